@@ -1,0 +1,72 @@
+// The application style: Fusion, with the skins' two button looks painted over it.
+//
+// Install it once with `installSkinStyle()`. A button marked with `skinPill` (tiles.h) is drawn
+// as the prominent capsule or the pill in nightfall and hibernia and left to Fusion in classic;
+// a button given a look directly with `setButtonLook` draws it in every skin, classic included
+// (where it takes the hibernia colours, as any skin other than nightfall does). Everything else
+// is Fusion's, untouched.
+//
+// The looks are pure values (`prominentLook`, `pillLook`) so they can be checked without a
+// window. A prominent button keeps a margin around its capsule for its glow.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QMarginsF>
+#include <QProxyStyle>
+
+#include "appearance/skin.h"
+
+namespace bramwick {
+
+enum class ButtonLook { prominent, pill };
+
+struct ButtonAppearance {
+    QFont font;
+    QColor text;
+    qreal horizontalInset = 0;
+    qreal verticalInset = 0;
+    // The fill runs across the capsule: nightfall's mint-to-green, leading to trailing, or two
+    // greens top to bottom; a pill's is one colour (`fillTop` == `fillBottom`).
+    bool horizontalFill = false;
+    QColor fillStart;
+    QColor fillEnd;
+    QColor border;
+    QColor glow; // transparent when none
+    qreal glowRadius = 0;
+    qreal scale = 1;
+    qreal opacity = 1;
+};
+
+ButtonAppearance prominentLook(Skin skin, bool large, bool pressed, bool enabled);
+ButtonAppearance pillLook(Skin skin, bool pressed, bool enabled);
+// The space kept around the capsule of a look so its glow is not clipped.
+qreal glowMargin(ButtonLook look);
+
+// Draws a look's capsule and label (and an optional icon before the text) into `rect`, which
+// includes the glow margin.
+void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin skin, bool large,
+                 bool pressed, bool enabled, const QString& text, const QIcon& icon = {});
+// The size a button of this look needs for `text` (and an icon), glow margin included.
+QSize buttonSize(ButtonLook look, bool large, const QString& text, bool hasIcon);
+
+// Gives `button` a look in every skin (what applying a button style directly does).
+void setButtonLook(QAbstractButton* button, ButtonLook look, bool large = false);
+
+class SkinStyle : public QProxyStyle {
+    Q_OBJECT
+  public:
+    SkinStyle();
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
+};
+
+// Makes `SkinStyle` the application's style (once; later calls do nothing).
+void installSkinStyle();
+
+} // namespace bramwick
