@@ -1,0 +1,143 @@
+#include "platform/held_item.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "base/paths.h"
+
+namespace bramwick::Held {
+
+namespace {
+
+// Folders held only as bases for *at calls: O_PATH needs no read permission on them.
+constexpr int baseFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The same as openat2 with RESOLVE_NO_SYMLINKS, one component at a time, for kernels without it.
+UniqueFd walkWithoutLinks(const std::string& path) {
+    UniqueFd at(::open("/", baseFlags));
+    if (!at) return at;
+    std::size_t start = 1;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        UniqueFd next(::openat(at.get(), part.c_str(), baseFlags));
+        if (!next) {
+            // O_PATH with O_NOFOLLOW on a link fails as "not a folder": say what it was.
+            if (errno == ENOTDIR) {
+                struct stat st {};
+                if (::fstatat(at.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode))
+                    errno = ELOOP;
+                else
+                    errno = ENOTDIR;
+            }
+            return {};
+        }
+        at = std::move(next);
+    }
+    return at;
+}
+
+} // namespace
+
+UniqueFd openFolder(const std::string& path) {
+    // "." and ".." would make the folder opened another than the one named; none may appear.
+    if (path.empty() || path.front() != '/' ||
+        Paths::standardised(path) != Paths::withoutTrailingSlash(path)) {
+        errno = EINVAL;
+        return {};
+    }
+#ifdef SYS_openat2
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+    if (errno != ENOSYS && errno != EPERM) return {};
+#endif
+    return walkWithoutLinks(path);
+}
+
+UniqueFd openChosenFolder(const std::string& path) {
+    auto real = Paths::resolved(path);
+    if (!real) return {};
+    return openFolder(*real);
+}
+
+std::optional<std::string> pathOf(int fd) {
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string out(4096, '\0');
+    for (;;) {
+        ssize_t n = ::readlink(link.c_str(), out.data(), out.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < out.size()) {
+            out.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        out.resize(out.size() * 2);
+    }
+    // A folder removed meanwhile has no path any more.
+    if (out.empty() || out.front() != '/' || out.ends_with(" (deleted)")) return std::nullopt;
+    return out;
+}
+
+namespace {
+
+std::variant<HeldItem, int> holdInOpen(UniqueFd folder, const std::string& name) {
+    HeldItem item;
+    item.folder = std::move(folder);
+    struct stat st {};
+    if (::fstat(item.folder.get(), &st) != 0) return errno;
+    item.folderIdentity = identityOf(st);
+    item.name = name;
+    if (::fstatat(item.folder.get(), name.c_str(), &item.seen, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return item;
+}
+
+} // namespace
+
+std::variant<HeldItem, int> hold(const std::string& rawPath) {
+    std::string path = Paths::withoutTrailingSlash(rawPath);
+    if (path.empty() || path.front() != '/' || path == "/") return EINVAL;
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (!Paths::isPlainName(name)) return EINVAL;
+    auto parent = Paths::resolved(Paths::parent(path));
+    if (!parent) return errno;
+    UniqueFd folder = openFolder(*parent);
+    if (!folder) return errno;
+    std::string base = pathOf(folder.get()).value_or(*parent);
+    auto held = holdInOpen(std::move(folder), name);
+    if (auto* item = std::get_if<HeldItem>(&held))
+        item->path = base == "/" ? "/" + name : base + "/" + name;
+    return held;
+}
+
+std::variant<HeldItem, int> holdIn(int folderFd, const std::string& name, const std::string& path) {
+    UniqueFd folder(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!folder) return errno;
+    auto held = holdInOpen(std::move(folder), name);
+    if (auto* item = std::get_if<HeldItem>(&held)) item->path = path;
+    return held;
+}
+
+std::optional<struct stat> current(const HeldItem& item) {
+    struct stat st {};
+    if (::fstatat(item.folder.get(), item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return st;
+}
+
+bool stillThere(const HeldItem& item) {
+    auto now = current(item);
+    return now && identityOf(*now) == item.identity() &&
+           (now->st_mode & S_IFMT) == (item.seen.st_mode & S_IFMT);
+}
+
+} // namespace bramwick::Held
