@@ -1,5 +1,7 @@
 // Which links on the way to an item are followed when it is held: those a user sets up to keep a
 // folder on another drive, never those deep in an application's own folders.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "base/edition.h"
@@ -28,6 +30,12 @@ TEST(HeldItem, LinksAreFollowedOnlyNearTheTopOfTheHomeOrOfTheDisk) {
     test::makeFolder(h + "/.config");
     test::makeLink(h, h + "/.config/again");
     const std::string inTmp = outside.substr(std::string("/tmp/").size());
+    // Nor one that leads to another user's folder.
+    test::makeFolder(outside + "/theirs/inner");
+    test::makeFile(outside + "/theirs/inner/item", 10);
+    // Only root can give a folder away; as another user the folder stays the test's own.
+    const bool given = ::chown((outside + "/theirs").c_str(), 65534, 65534) == 0;
+    test::makeLink(outside + "/theirs", h + "/.theirs");
 
     struct Case {
         std::string folder;
@@ -42,6 +50,8 @@ TEST(HeldItem, LinksAreFollowedOnlyNearTheTopOfTheHomeOrOfTheDisk) {
         {h + "/.config/again/real/inner", std::nullopt},
         {h + "/.root" + outside + "/real/inner", std::nullopt},
         {h + "/.tmp/" + inTmp + "/real/inner", std::nullopt},
+        {h + "/.theirs/inner",
+         given ? std::nullopt : std::optional<std::string>(outside + "/theirs/inner")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -54,5 +64,28 @@ TEST(HeldItem, LinksAreFollowedOnlyNearTheTopOfTheHomeOrOfTheDisk) {
             EXPECT_EQ(std::get<int>(held), ELOOP);
         }
     }
+
+    // A folder chosen for walking is walked where a deep link leads, when that is the user's own,
+    // and not at all through a link to what is not.
+    test::makeFolder(h + "/d/e/f");
+    test::makeLink("/var/lib", h + "/d/e/system");
+    test::makeLink("/var/lib", h + "/d/e/f/system");
+    test::makeLink(h + "/real", h + "/d/e/f/mine");
+    struct Walk {
+        std::string folder;
+        std::string walked;
+    } walks[] = {
+        {h + "/real", h + "/real"},
+        {h + "/.top", h + "/.top"},
+        {h + "/.var/app/org.example.App/cache", h + "/real"},
+        {h + "/d/e/f/mine", h + "/real"},
+        {h + "/d/e/system", ""},
+        {h + "/d/e/f/system", ""},
+        {h + "/.home", ""},
+        {h + "/.theirs", given ? "" : h + "/.theirs"},
+        {h + "/missing", h + "/missing"},
+    };
+    for (const auto& w : walks)
+        EXPECT_EQ(Held::walkableFolder(w.folder), w.walked) << w.folder;
     test::removeTree(outside);
 }
