@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QFont>
+#include <QString>
 
 namespace bramwick {
 
@@ -21,5 +22,9 @@ enum class TextStyle {
 
 // The font of a text style in pixels, with an optional weight (headline is bold by default).
 QFont textFont(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+
+// `font` made up to a fifth smaller, a pixel at a time, until `text` fits in `room` pixels; a
+// text that fits at no size keeps the smallest, for the caller to cut.
+QFont fittedFont(QFont font, const QString& text, qreal room);
 
 } // namespace bramwick
