@@ -1,9 +1,14 @@
-// A long history in the settings file: for 10,000, 100,000 and 1,000,000 records, how long the
-// settings and the history take to load, and one more record to save (the part the window's
-// thread waits for, and the whole write in the background), beside Python's json.load of the
-// same file.
+// A long history in the settings file, against what a user would compare it with:
+//  - `bramwick --report` (the real program) over a home whose history holds 100,000 records,
+//    beside the same run with none: a mode that does not show the history pays nothing for it;
+//  - loading the whole history as the window does at start-up, beside Python's json.load of the
+//    same file;
+//  - saving a setting, and adding a record, with 1,000,000 records: how long until the change
+//    is saved (in the journal, flushed to the disk), how long the caller waits (the window's
+//    thread: nothing, the write has a thread of its own), and until the file itself holds it.
+// Each goal ends in one line, "goal 1: … ratio X (target …)".
 //
-//   bench_history_settings [folder] [records...]
+//   bench_history_settings <bramwick> [folder]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +17,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "base/text.h"
 #include "engine/models.h"
@@ -31,15 +35,21 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A settings file as a long-used program leaves it: the usual keys and `records` records.
+// A settings file as a long-used program leaves it, written by the program's own writer: the
+// usual keys and `records` records.
 void writeSettings(const std::string& path, std::size_t records) {
-    bench::Random random(records);
+    fs::remove_all(fs::path(path).parent_path());
+    bramwick::Files::makeFolders(fs::path(path).parent_path());
+    bench::Random random(records + 1);
     namespace Keys = bramwick::SettingsKeys;
-    nlohmann::json document = {
-        {Keys::autoCleanSchedule, "weekly"}, {Keys::autoCleanHour, 13},
-        {Keys::skin, "nightfall"},           {Keys::levelOverrides, {{"npm", "Red Flag"}}},
-        {Keys::unusedAppDays, 100},          {Keys::animateScans, true}};
-    nlohmann::json log = nlohmann::json::array();
+    bramwick::Settings settings(path);
+    settings.set(Keys::autoCleanSchedule, "weekly");
+    settings.set(Keys::autoCleanHour, 13);
+    settings.set(Keys::skin, "nightfall");
+    settings.set(Keys::levelOverrides, {{"npm", "Red Flag"}});
+    settings.set(Keys::unusedAppDays, 100);
+    settings.set(Keys::animateScans, true);
+    // Oldest first, as they were made; queued together, they are written in one go.
     for (std::size_t i = 0; i < records; ++i) {
         bramwick::CleanupRecord record{
             bramwick::Text::newUuid(),
@@ -47,11 +57,12 @@ void writeSettings(const std::string& path, std::size_t records) {
             fmt::format("Cleaned all safe categories: {} MB", random.below(5000)),
             fmt::format("Freed {} MB. Free space went up by {} MB.", random.below(5000),
                         random.below(5000))};
-        log.push_back(bramwick::toJson(record));
+        bramwick::StoredLists::addToHistory(record, settings);
     }
-    document[Keys::history] = std::move(log);
-    bramwick::Files::makeFolders(fs::path(path).parent_path());
-    bramwick::Files::writeAtomically(path, document.dump(2) + "\n");
+    if (auto problem = settings.settle()) {
+        std::fprintf(stderr, "the settings could not be written: %s\n", problem->c_str());
+        std::exit(1);
+    }
 }
 
 double pythonLoad(const std::string& path, const std::string& folder) {
@@ -64,54 +75,127 @@ double pythonLoad(const std::string& path, const std::string& folder) {
     return std::atof(run.output.c_str());
 }
 
+// `bramwick --report` over `home`, in seconds: the whole process, as a user runs it.
+double report(const std::string& program, const std::string& home, const std::string& folder) {
+    ::setenv("BRAMWICK_HOME", home.c_str(), 1);
+    auto run = bench::run({program, "--report"}, folder + "/report.txt");
+    if (run.status != 0) {
+        std::fprintf(stderr, "--report failed in %s\n", home.c_str());
+        std::exit(1);
+    }
+    return run.seconds;
+}
+
+struct Save {
+    double caller = 0, saved = 0, folded = 0;
+};
+
+// One change with writes in the background, as the window makes it.
+template <typename Change> Save timeSave(const std::string& path, Change change) {
+    bramwick::Settings settings(path);
+    settings.setWritesInBackground(true);
+    settings.integer(bramwick::SettingsKeys::unusedAppDays); // read before the clock starts
+    Save save;
+    auto start = Clock::now();
+    change(settings);
+    save.caller = since(start);
+    auto problem = settings.flush();
+    save.saved = since(start);
+    settings.settle();
+    save.folded = since(start);
+    if (problem) {
+        std::fprintf(stderr, "the save failed: %s\n", problem->c_str());
+        std::exit(1);
+    }
+    return save;
+}
+
+void saves(const std::string& path, std::size_t records) {
+    constexpr int runs = 5;
+    std::vector<Save> settingSaves, recordSaves;
+    for (int run = 0; run < runs; ++run) {
+        settingSaves.push_back(timeSave(path, [&](bramwick::Settings& settings) {
+            settings.set(bramwick::SettingsKeys::skin, run % 2 ? "classic" : "hibernia");
+        }));
+        recordSaves.push_back(timeSave(path, [&](bramwick::Settings& settings) {
+            bramwick::StoredLists::addToHistory(
+                {bramwick::Text::newUuid(), std::chrono::system_clock::now(),
+                 "Cleaned all safe categories: 1 MB", "Freed 1 MB."},
+                settings);
+        }));
+    }
+    auto line = [&](const char* what, const std::vector<Save>& measured) {
+        std::vector<double> caller, saved, folded;
+        for (const auto& save : measured) {
+            caller.push_back(save.caller * 1000);
+            saved.push_back(save.saved * 1000);
+            folded.push_back(save.folded * 1000);
+        }
+        const double ms = bench::median(saved);
+        std::printf("goal 1: %s with %zu records: saved in %.1f ms (the caller waited %.2f ms; "
+                    "the file itself held it after %.0f ms), ratio %.2f of 50 ms (target <= "
+                    "1.00)\n",
+                    what, records, ms, bench::median(caller), bench::median(folded), ms / 50.0);
+    };
+    line("saving a setting", settingSaves);
+    line("adding a record", recordSaves);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string folder =
-        argc > 1 ? argv[1] : (fs::temp_directory_path() / "bramwick-bench-history").string();
-    std::vector<std::size_t> sizes{10'000, 100'000, 1'000'000};
-    if (argc > 2) {
-        sizes.clear();
-        for (int i = 2; i < argc; ++i)
-            sizes.push_back(std::stoul(argv[i]));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_history_settings <bramwick> [folder]\n");
+        return 2;
     }
+    const std::string program = argv[1];
+    const std::string folder =
+        argc > 2 ? argv[2] : (fs::temp_directory_path() / "bramwick-bench-history").string();
     fs::create_directories(folder);
-    std::printf("%10s %10s %10s %10s %8s %12s %12s\n", "records", "file MB", "load s", "python s",
-                "ratio", "record ms", "saved s");
-    for (std::size_t records : sizes) {
-        std::string path = folder + "/settings.json";
+
+    // --report with and without a long history, paired runs.
+    const std::string emptyHome = folder + "/empty-home", fullHome = folder + "/full-home";
+    const std::size_t reported = 100'000;
+    writeSettings(emptyHome + "/.config/bramwick/settings.json", 0);
+    writeSettings(fullHome + "/.config/bramwick/settings.json", reported);
+    std::vector<double> none, full;
+    report(program, emptyHome, folder); // warm
+    report(program, fullHome, folder);
+    for (int run = 0; run < 15; ++run) {
+        none.push_back(report(program, emptyHome, folder));
+        full.push_back(report(program, fullHome, folder));
+    }
+    const double reportRatio = bench::median(full) / bench::median(none);
+    std::printf("--report: %.1f ms with %zu records, %.1f ms with none\n",
+                bench::median(full) * 1000, reported, bench::median(none) * 1000);
+    std::printf("goal 1: --report with %zu history records beside none: ratio %.2f (target <= "
+                "1.20)\n",
+                reported, reportRatio);
+
+    // The whole history loaded, beside Python's json.load of the same file.
+    for (std::size_t records : {reported, std::size_t{1'000'000}}) {
+        const std::string path = folder + "/load/settings.json";
         writeSettings(path, records);
+        std::vector<double> ours, python;
+        for (int run = 0; run < 5; ++run) {
+            python.push_back(pythonLoad(path, folder));
+            auto start = Clock::now();
+            bramwick::Settings settings(path);
+            auto history = bramwick::StoredLists::history(settings);
+            ours.push_back(since(start));
+            if (history.value.size() != records || history.unreadable) {
+                std::fprintf(stderr, "the history did not load whole: %zu of %zu records\n",
+                             history.value.size(), records);
+                return 1;
+            }
+        }
         const double megabytes = static_cast<double>(fs::file_size(path)) / 1e6;
-        const double python = pythonLoad(path, folder);
-
-        // Loading as the store does at start-up: the file, then the history from it.
-        auto start = Clock::now();
-        auto settings = std::make_unique<bramwick::Settings>(path);
-        auto history = bramwick::StoredLists::history(*settings);
-        const double load = since(start);
-        if (history.value.size() != records || history.unreadable) {
-            std::fprintf(stderr, "the history did not load whole: %zu of %zu records\n",
-                         history.value.size(), records);
-            return 1;
-        }
-
-        // One more record: what the window's thread does, then the write it hands off.
-        bramwick::CleanupRecord record{bramwick::Text::newUuid(), std::chrono::system_clock::now(),
-                                       "Cleaned all safe categories: 1 MB", "Freed 1 MB."};
-        history.value.insert(history.value.begin(), record);
-        start = Clock::now();
-        bramwick::StoredLists::saveHistory(history.value, *settings);
-        const double onThread = since(start);
-        settings->flush();
-        const double saved = since(start);
-        if (auto problem = settings->unsaved()) {
-            std::fprintf(stderr, "the save failed: %s\n", problem->c_str());
-            return 1;
-        }
-        settings.reset();
-        std::printf("%10zu %10.1f %10.3f %10.3f %7.2fx %12.2f %12.3f\n", records, megabytes, load,
-                    python, python > 0 ? load / python : 0.0, onThread * 1000, saved);
-        std::fflush(stdout);
+        std::printf("loading %zu records (%.0f MB): %.3f s, python3 json.load %.3f s\n", records,
+                    megabytes, bench::median(ours), bench::median(python));
+        std::printf("goal 1: loading the whole history of %zu records beside python3 json.load: "
+                    "ratio %.2f (target <= 1.00)\n",
+                    records, bench::median(ours) / bench::median(python));
+        if (records == 1'000'000) saves(path, records);
     }
     fs::remove_all(folder);
     return 0;

@@ -74,8 +74,8 @@ if [ -x "$build/bench/bench_header_vitals" ]; then
 fi
 
 if [ -x "$build/bench/bench_history_settings" ]; then
-    echo "== a history of 10,000, 100,000 and 1,000,000 records: loading the settings and saving one more, against Python's json.load"
-    "$build/bench/bench_history_settings" "$work/history"
+    echo "== a long history: --report with 100,000 records beside none, loading 100,000 and 1,000,000 beside Python's json.load, saving with 1,000,000"
+    "$build/bench/bench_history_settings" "$build/bramwick" "$work/history"
 fi
 
 if [ -x "$build/bench/bench_list_refresh" ]; then

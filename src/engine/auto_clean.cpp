@@ -24,12 +24,12 @@ constexpr std::int64_t bytesPerGB = 1'000'000'000;
 static_assert(minimumLowSpaceGB > 0 &&
               maximumLowSpaceGB <= std::numeric_limits<std::int64_t>::max() / bytesPerGB);
 
-std::optional<Date> storedDate(const Settings& settings, const char* key) {
+std::optional<Date> storedDate(const Settings& settings, const char* key, Date now) {
     auto seconds = settings.number(key);
     if (!seconds) return std::nullopt;
     Date date = dateFromReferenceSeconds(*seconds);
-    if (date > std::chrono::system_clock::now()) return std::nullopt;
-    return date;
+    if (date > now + futureSlack) return std::nullopt;
+    return std::min(date, now);
 }
 
 std::optional<std::string> storeDate(Settings& settings, const char* key,
@@ -124,11 +124,11 @@ std::set<std::string> excluded(const Settings& settings) {
     return ids;
 }
 
-std::optional<Date> enabledAt(const Settings& settings) {
-    return storedDate(settings, SettingsKeys::autoCleanEnabledAt);
+std::optional<Date> enabledAt(const Settings& settings, Date now) {
+    return storedDate(settings, SettingsKeys::autoCleanEnabledAt, now);
 }
-std::optional<Date> lastRun(const Settings& settings) {
-    return storedDate(settings, SettingsKeys::autoCleanLastRun);
+std::optional<Date> lastRun(const Settings& settings, Date now) {
+    return storedDate(settings, SettingsKeys::autoCleanLastRun, now);
 }
 std::int64_t lastFreed(const Settings& settings) {
     return std::max<std::int64_t>(settings.integer(SettingsKeys::autoCleanLastFreed).value_or(0),
@@ -169,13 +169,13 @@ std::optional<std::string> setLastFreed(std::int64_t bytes, Settings& settings) 
     return settings.set(SettingsKeys::autoCleanLastFreed, bytes);
 }
 
-std::optional<Date> nextDue(const Settings& settings) {
+std::optional<Date> nextDue(const Settings& settings, Date now) {
     Schedule chosen = schedule(settings);
     if (chosen == Schedule::off) return std::nullopt;
     const std::int64_t h = hour(settings), m = minute(settings);
 
     // Anchored to the calendar day of the last run, not to its time of day.
-    if (auto last = lastRun(settings)) {
+    if (auto last = lastRun(settings, now)) {
         auto day = LocalTime::dayOf(*last);
         switch (chosen) {
         case Schedule::daily:
@@ -193,7 +193,7 @@ std::optional<Date> nextDue(const Settings& settings) {
         return LocalTime::moment(day, h, m);
     }
 
-    auto armed = enabledAt(settings);
+    auto armed = enabledAt(settings, now);
     if (!armed) return std::nullopt;
     auto day = LocalTime::dayOf(*armed);
     // The same day when the time is still ahead, else the next; a day whose time the clock
@@ -208,8 +208,8 @@ std::optional<Date> nextDue(const Settings& settings) {
 
 std::optional<std::string> reason(std::int64_t freeBytes, Settings& settings, Date now) {
     Schedule chosen = schedule(settings);
-    auto last = lastRun(settings);
-    if (chosen != Schedule::off && !last && !enabledAt(settings)) setEnabledAt(now, settings);
+    auto last = lastRun(settings, now);
+    if (chosen != Schedule::off && !last && !enabledAt(settings, now)) setEnabledAt(now, settings);
 
     if (onLowSpace(settings)) {
         // Stored dates are kept within the clock's range, so adding the spacing cannot overflow.
@@ -218,7 +218,7 @@ std::optional<std::string> reason(std::int64_t freeBytes, Settings& settings, Da
         if (freeBytes < gigabytes * bytesPerGB && spaced)
             return fmt::format("free space fell below {} GB", gigabytes);
     }
-    if (auto due = nextDue(settings); due && now >= *due)
+    if (auto due = nextDue(settings, now); due && now >= *due)
         return Text::lowercased(title(chosen)) + " clean";
     return std::nullopt;
 }

@@ -29,6 +29,11 @@ inline constexpr std::int64_t minimumLowSpaceGB = 1;
 inline constexpr std::int64_t maximumLowSpaceGB = 200;
 // A low-space clean follows any automatic clean only after this much time.
 inline constexpr std::chrono::seconds lowSpaceSpacing{3600};
+// How far ahead of the clock a stored date may lie and still be read as now: a clock set back
+// (corrected by an hour, or a clock kept in local time meeting another time zone) leaves the
+// last run a little in the future, and that run was a moment ago. Further ahead, the date is
+// nonsense and reads as none, so a clock once set far wrong cannot hold the clean off.
+inline constexpr std::chrono::hours futureSlack{48};
 
 enum class Schedule { off, daily, weekly, monthly };
 // In the order of every picker.
@@ -44,8 +49,8 @@ std::optional<Schedule> scheduleFromRaw(std::string_view raw);
 // Readers. A missing value, or one of the wrong type, reads as the default; a number out of its
 // range reads as the nearest end of it (the hour 0...23, the minute 0...59, the threshold
 // 1...200 GB, the bytes freed not below 0), so a hand-edited file never shows as a time of day
-// that is none or a negative size. Dates are stored as seconds since 2001-01-01; one in the
-// future reads as none, so a clock set wrong once cannot hold off the automatic clean.
+// that is none or a negative size. Dates are stored as seconds since 2001-01-01; one a little
+// ahead of `now` reads as `now`, one far ahead (`futureSlack`) as none.
 Schedule schedule(const Settings& settings); // unrecognised: off
 std::int64_t hour(const Settings& settings);
 std::int64_t minute(const Settings& settings);
@@ -53,8 +58,9 @@ bool onLowSpace(const Settings& settings);
 std::int64_t lowSpaceGB(const Settings& settings);
 bool notify(const Settings& settings);
 std::set<std::string> excluded(const Settings& settings);
-std::optional<Date> enabledAt(const Settings& settings);
-std::optional<Date> lastRun(const Settings& settings);
+std::optional<Date> enabledAt(const Settings& settings,
+                              Date now = std::chrono::system_clock::now());
+std::optional<Date> lastRun(const Settings& settings, Date now = std::chrono::system_clock::now());
 std::int64_t lastFreed(const Settings& settings);
 // A schedule is chosen, or the low-space clean is on.
 bool isEnabled(const Settings& settings);
@@ -75,7 +81,7 @@ std::optional<std::string> setLastFreed(std::int64_t bytes, Settings& settings);
 // last run's day (a monthly clean run on 31 January is due on the last day of February); before
 // the first run, the first such time strictly after the schedule was armed. A time the clock
 // skips moves to the moment it goes forward; a time it shows twice counts the first time.
-std::optional<Date> nextDue(const Settings& settings);
+std::optional<Date> nextDue(const Settings& settings, Date now = std::chrono::system_clock::now());
 
 // Why an automatic clean should run now ("free space fell below 10 GB", "daily clean"), or
 // none. `freeBytes` is the home volume's available space; pass the largest value when it is

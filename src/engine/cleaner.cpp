@@ -24,6 +24,7 @@
 #include "platform/safe_copy.h"
 #include "platform/safe_delete.h"
 #include "platform/trash.h"
+#include "platform/tree_size.h"
 
 namespace bramwick::Cleaner {
 
@@ -327,7 +328,11 @@ void runItemCommand(const ScanItem& item, const Shell::Runner& run, Outcome& out
 void removeHeld(const ScanItem& item, const HeldItem& held, const Removal& remove,
                 Outcome& outcome) {
     if (auto problem = remove(held)) {
-        outcome.failures.push_back({item, *problem});
+        Failure failure{item, *problem};
+        // A quit stopped it halfway: what went of it is freed and must be told.
+        if (*problem == SafeDelete::endingReason)
+            failure.removed = std::max<std::int64_t>(item.size - TreeSize::allocated(held.path), 0);
+        outcome.failures.push_back(std::move(failure));
         return;
     }
     // Removing an item of a trash also takes its record, so none is left behind.

@@ -22,6 +22,9 @@ namespace bramwick::Cleaner {
 struct Failure {
     ScanItem item;
     std::string reason;
+    // The bytes of the item that went all the same: a folder whose removal a quit stopped
+    // halfway (the item's measured size less what is left of it).
+    std::int64_t removed = 0;
 
     bool operator==(const Failure&) const = default;
 };

@@ -1,8 +1,28 @@
 // The user's settings ("user defaults"): one JSON object in one file, typed values kept as JSON
-// keeps them (an integer stays an integer), readable from any thread, written atomically. A
-// settings file that is a link (kept in a dotfiles repository) is written where it leads.
+// keeps them (an integer stays an integer), readable from any thread. A settings file that is a
+// link (kept in a dotfiles repository) is written where it leads.
+//
+// One key, the history ("cleanupLog"), is a list that grows for years. It is written last in the
+// file, and a small index beside the file says where it lies, so reading a setting never reads
+// the list and a change never parses or encodes it again: the list's bytes are copied as they
+// are, with the new entries put in front. A file without a valid index (written by hand, or by
+// an older version) is read whole, once.
+//
+// Several programs may share one home (the window, the command-line modes, another machine over
+// a network home). No one writes the file from what it holds in memory: each change is first
+// appended to a journal beside the file (under a lock, and flushed to the disk, so it is saved
+// once that returns), then folded into the file from what the file and the journal hold at that
+// moment. A change another program made meanwhile is therefore never dropped, and a program
+// killed at any point leaves each change in the file or in the journal, where every reader
+// finds it. Readers take the same lock shared, so they never see a fold half done.
+//
+// A file that cannot be read whole is never written over: it is kept as
+// "settings.json.corrupt-<time>" by the next save. Damage that leaves the rest readable (a number
+// out of JSON's range, a stray byte) costs only itself: the rest is read, and the problem said.
+// A file larger than `maximumFileSize` is not read at all.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,9 +42,14 @@ namespace bramwick {
 
 class Settings {
   public:
+    // Larger settings files are refused (a million history records take about 170 MB).
+    static constexpr std::int64_t maximumFileSize = 256LL << 20;
+    // The key of the long list.
+    static constexpr const char* listKey = "cleanupLog";
+
     // A store over `file`. Nothing is read until the first access.
     explicit Settings(std::string file);
-    // Waits for a write still running in the background.
+    // Waits for the writes still queued.
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -34,10 +60,8 @@ class Settings {
 
     const std::string& path() const { return path_; }
 
+    // The settings: every key but the long list.
     std::optional<nlohmann::json> value(std::string_view key) const;
-    // Lets `read` look at the stored value in place (null when there is none), without the copy
-    // `value` makes: for long values read once, as the history at start-up.
-    void read(std::string_view key, const std::function<void(const nlohmann::json*)>& read) const;
     // Only a JSON integer counts (a text "30" or the number 30.5 does not).
     std::optional<std::int64_t> integer(std::string_view key) const;
     // Any JSON number.
@@ -46,65 +70,96 @@ class Settings {
     std::optional<std::string> string(std::string_view key) const;
     bool contains(std::string_view key) const;
 
-    // Sets or removes a key and saves the file. On a failed save the value stays in memory,
-    // the file on disk is unchanged, and the reason is returned.
+    // Sets or removes a key: at once in memory, and saved. Saved before the call returns, with
+    // the reason when it could not be, unless writes go in the background (below): then the
+    // call returns at once with what `unsaved` says, and the outcome is told to those following
+    // the writes.
     std::optional<std::string> set(const std::string& key, nlohmann::json value);
     std::optional<std::string> remove(const std::string& key);
+    // For a program whose caller must never wait on the disk (the window's thread).
+    void setWritesInBackground(bool background);
 
-    // Changes a key in memory at once (in place: a long history is not copied) and writes the
-    // file on a thread of its own, for values too large for their caller to wait on the write.
-    // Changes made while a write runs are written together after it. A failed write is kept in
-    // `unsaved`, as for `set`, and told to those following the writes.
-    void updateLater(const std::string& key, const std::function<void(nlohmann::json&)>& change);
-    // Waits until every change made so far is in the file (or its write failed). What `unsaved`
-    // says then.
+    // The long list as it is stored now, once this program's own changes are written (setting
+    // `listKey` replaces it whole; `value` never reads it): its JSON
+    // text (none when there is none) and the entries the journal adds to it (oldest first, each
+    // the JSON text of one entry, each once). Read from the file when asked, never kept.
+    struct StoredList {
+        std::optional<std::string> text;
+        std::vector<std::string> added;
+    };
+    StoredList list();
+    // Puts an entry (the compact JSON text of an object) in front of the list, in the
+    // background: the caller never waits on the file.
+    void addToList(std::string entry);
+    // Replaces the list, in the background, with what `rewrite` makes of the list as stored
+    // at that moment (its text, "[]" when there is none, with the journal's entries in front):
+    // for a list whose damaged entries were kept elsewhere. `rewrite` runs on the writer's
+    // thread and returns the list's new JSON text.
+    void rewriteList(std::function<std::string(const std::string& stored)> rewrite);
+
+    // Waits until every change made so far is saved (or its save failed): in the journal,
+    // flushed to the disk. What `unsaved` says then.
     std::optional<std::string> flush();
+    // Waits until every change made so far is folded into the settings file as well, as the end
+    // of a program must, so that what reads the file alone finds it there.
+    std::optional<std::string> settle();
 
     // Called after a key changed, on the thread that changed it.
     using Observer = std::function<void(const std::string& key)>;
     std::size_t subscribe(Observer observer);
-    // Called after each write made by `updateLater`, on the writer's thread, with why it failed
-    // (none when it succeeded). Never called once `unsubscribe` has returned.
+    // Called after each write made in the background, on the writer's thread, with why it
+    // failed (none when it succeeded). Never called once `unsubscribe` has returned.
     using WriteObserver = std::function<void(const std::optional<std::string>& problem)>;
     std::size_t subscribeToWrites(WriteObserver observer);
     void unsubscribe(std::size_t token);
 
-    // Why the file could not be read at load, if it could not.
+    // Why the file could not be read whole at load, if it could not (what was kept is read).
     std::optional<std::string> loadProblem() const;
-    // Why the values in memory are not all in the file: the reason the last save failed, until
-    // a save succeeds. Every save writes all the values, so one that succeeds saves those kept
-    // only in memory by the failures before it.
+    // Why the values in memory are not all saved: the reason the last save failed, until a save
+    // succeeds. A save writes the changes not saved before it too.
     std::optional<std::string> unsaved() const;
 
   private:
+    // One queued change: a journal line, or a rewrite of the list.
+    struct Change {
+        std::string line;
+        std::function<std::string(const std::string&)> rewrite;
+    };
+
     void load() const;
-    // The document, to be changed: a copy of its own while a write still reads the old one.
-    nlohmann::json& changeable();
-    std::optional<std::string> save(const nlohmann::json& document);
-    std::optional<std::string> writeFile(const nlohmann::json& document);
+    std::optional<std::string> change(const std::string& key, Change change);
+    void queue(Change change);
+    // Appends the changes to the journal and folds the journal into the file, under the lock.
+    // Why the changes are not saved, if they are not (a fold that fails leaves them saved in
+    // the journal, and is tried again by the next write).
+    std::optional<std::string> write(std::vector<Change> changes,
+                                     const std::function<void()>& journalled = {});
+    std::optional<std::string>
+    fold(const std::string& target,
+         std::vector<std::function<std::string(const std::string&)>>& rewrites);
     void notify(const std::string& key);
     void writeInBackground();
 
     std::string path_;
     mutable std::shared_mutex mutex_;
     mutable bool loaded_ = false;
-    // Shared with a write that is dumping it, so the write needs no copy and holds no lock.
-    mutable std::shared_ptr<nlohmann::json> document_ =
-        std::make_shared<nlohmann::json>(nlohmann::json::object());
-    // The file on disk could not be read: it is set aside before the first save, never
-    // overwritten in place, and left exactly as it is by a run that only reads.
-    mutable bool setAsideBeforeSave_ = false;
+    mutable nlohmann::json document_ = nlohmann::json::object();
     mutable std::optional<std::string> loadProblem_;
     std::optional<std::string> unsaved_;
-    // Held across every write, so writes never overlap and each writes the latest document.
+    std::atomic<bool> background_ = false;
+    // Held across every write, so this program's writes never overlap.
     std::mutex writeMutex_;
+    // Changes a write could not save, saved with the next one.
+    std::vector<Change> failed_;
     bool temporariesChecked_ = false;
 
     // The background writer: changes queued and written, counted, so `flush` knows its own.
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
+    std::vector<Change> pending_;
     std::uint64_t queued_ = 0;
-    std::uint64_t written_ = 0;
+    std::uint64_t journalled_ = 0; // saved
+    std::uint64_t written_ = 0;    // and folded
     bool stopping_ = false;
     std::thread writer_;
 

@@ -15,10 +15,16 @@ SaveNotice::SaveNotice(Settings& settings, QWidget* parent) : QLabel(parent), se
     token_ = settings_.subscribe([this](const std::string&) {
         QMetaObject::invokeMethod(this, &SaveNotice::follow, Qt::QueuedConnection);
     });
+    // Where saves go in the background, their outcome comes from the writer's thread.
+    writesToken_ = settings_.subscribeToWrites([this](const std::optional<std::string>& problem) {
+        QMetaObject::invokeMethod(
+            this, [this, problem] { problem ? say(problem) : follow(); }, Qt::QueuedConnection);
+    });
 }
 
 SaveNotice::~SaveNotice() {
     settings_.unsubscribe(token_);
+    settings_.unsubscribe(writesToken_);
 }
 
 void SaveNotice::check(const std::optional<std::string>& problem) {

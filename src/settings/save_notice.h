@@ -35,6 +35,7 @@ class SaveNotice : public QLabel {
 
     Settings& settings_;
     std::size_t token_ = 0;
+    std::size_t writesToken_ = 0;
     bool shown_ = false;
 };
 

@@ -49,6 +49,15 @@ HistorySheet::HistorySheet(Store& store, QWidget* parent) : QWidget(parent), sto
     layout->addWidget(new SheetText(QStringLiteral("Cleanup History"), TextStyle::title2,
                                     SheetText::Tone::primary, QFont::Bold));
 
+    // A history that could not be read whole says so above what could be.
+    if (const auto& problem = store_.historyProblem()) {
+        auto* said =
+            new SheetText(toQString(*problem), TextStyle::callout, SheetText::Tone::secondary);
+        said->setObjectName("historyProblem");
+        said->setWordWrap(true);
+        layout->addWidget(said);
+    }
+
     auto* empty =
         new SheetText(QStringLiteral("Nothing cleaned yet. Every clean you run here, by hand or on "
                                      "a schedule, is listed with what it freed."),

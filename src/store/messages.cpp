@@ -113,6 +113,24 @@ RecordText cleanRecord(const CleanupCategory& category, const std::vector<ScanIt
             joinedNames(cleaned, 0, namesRecorded)};
 }
 
+std::int64_t freedBy(const Cleaner::Outcome& outcome) {
+    std::int64_t freed = totalSize(outcome.cleaned);
+    for (const auto& failure : outcome.failures)
+        freed = add(freed, failure.removed);
+    return freed;
+}
+
+RecordText cleanRecord(const CleanupCategory& category, const Cleaner::Outcome& outcome) {
+    std::vector<ScanItem> named = outcome.cleaned;
+    for (const auto& failure : outcome.failures)
+        if (failure.removed > 0) {
+            named.push_back(failure.item);
+            named.back().name += " (in part)";
+        }
+    return {category.name + ": " + Text::byteCount(freedBy(outcome)),
+            joinedNames(named, 0, namesRecorded)};
+}
+
 ReportText withUnsavedHistory(const ReportText& report, std::string_view problem) {
     const std::string said =
         concat({"The history could not be saved: ", Text::sentence(problem),
@@ -135,11 +153,24 @@ ReportText busyReport(std::string_view category) {
 
 ReportText unreadableSettingsReport(std::string_view problem) {
     return {"Settings could not be read",
-            std::string(problem) +
-                ". The default settings are in use. The file stays as it is until a setting is "
-                "changed; it is then kept beside the new one, named with \".corrupt-\" and the "
-                "date.",
+            Text::sentence(problem) +
+                " What could not be read stands at its default. The file stays as it is until a "
+                "setting is changed; it is then kept beside the new one, named with "
+                "\".corrupt-\" and the date.",
             true};
+}
+
+std::optional<std::string> historyProblem(const std::optional<std::string>& settingsProblem,
+                                          const std::optional<std::string>& historyProblem) {
+    if (!settingsProblem && !historyProblem) return std::nullopt;
+    std::string text;
+    if (settingsProblem)
+        text = "The settings file, which holds the history, could not be read whole: " +
+               Text::sentence(*settingsProblem) +
+               " Records it held that could not be read are "
+               "not listed; the file is kept beside the new one, named with \".corrupt-\".";
+    if (historyProblem) text += (text.empty() ? "" : " ") + *historyProblem;
+    return text;
 }
 
 ReportText stopReport(const RunningItem& item, const std::optional<Shell::Result>& result) {

@@ -56,6 +56,11 @@ std::string cleanMessage(std::string_view verb, std::size_t cleaned, std::int64_
                          const std::vector<std::string>& notKept = {});
 // The record of a clean or move: the category and the size, and the first six names.
 RecordText cleanRecord(const CleanupCategory& category, const std::vector<ScanItem>& cleaned);
+// The same for a whole outcome: what a quit stopped halfway counts with what it removed of it,
+// and is named after the cleaned items, "(in part)".
+RecordText cleanRecord(const CleanupCategory& category, const Cleaner::Outcome& outcome);
+// The bytes an outcome freed: its cleaned items, and what went of the items a quit stopped.
+std::int64_t freedBy(const Cleaner::Outcome& outcome);
 
 // The report after stopping a running item; `result` is none when the command did not start.
 ReportText stopReport(const RunningItem& item, const std::optional<Shell::Result>& result);
@@ -65,6 +70,10 @@ ReportText busyReport(std::string_view category);
 
 // The report at start when the settings file could not be read (`problem` says why).
 ReportText unreadableSettingsReport(std::string_view problem);
+// What the history sheet says when the settings file or the history in it could not be read
+// whole: the file's problem and the history's, as sentences; none when both were read.
+std::optional<std::string> historyProblem(const std::optional<std::string>& settingsProblem,
+                                          const std::optional<std::string>& historyProblem);
 
 // A report that also says the history could not be saved (`problem` says why): what it holds
 // only in memory is lost if the program quits before a save succeeds. Every report says so

@@ -31,6 +31,7 @@ Store::Store(StoreServices services, QObject* parent)
     auto history = StoredLists::history(settings);
     log_ = std::move(history.value);
     unreadableLog_ = std::move(history.unreadable);
+    historyProblem_ = StoreText::historyProblem(settings.loadProblem(), history.problem);
 
     rebuildCategories();
     refreshDisk();
@@ -46,7 +47,7 @@ Store::Store(StoreServices services, QObject* parent)
         hasFullDiskAccess_ || settings.boolean(SettingsKeys::skippedFullDiskAccess).value_or(false);
     releaseFirstScan();
 
-    // The history is written in the background (StoredLists::saveHistory): how each write went
+    // The history is written in the background (StoredLists::addToHistory): how each write went
     // comes from the writer's thread, and is taken on the store's.
     writesToken_ = settings.subscribeToWrites([this](const std::optional<std::string>& problem) {
         QMetaObject::invokeMethod(
@@ -506,10 +507,13 @@ QCoro::Task<> Store::addFolders(Level level) {
 void Store::record(const std::string& title, const std::string& detail) {
     log_.insert(log_.begin(), CleanupRecord{Text::newUuid(), services_.now(), title, detail});
     emit logChanged();
-    // A failed save keeps the record in memory; the next one writes the whole list again.
+    // A failed save keeps the record queued; the next save writes it too. What could not be read
+    // of the stored history leaves it only once it is kept aside.
     Settings& settings = *services_.settings;
-    if (!StoredLists::keepAside(settings, SettingsKeys::history, unreadableLog_))
-        StoredLists::saveHistory(log_, settings);
+    const bool hadUnreadable = unreadableLog_.has_value();
+    if (!StoredLists::keepAside(settings, SettingsKeys::history, unreadableLog_) && hadUnreadable)
+        StoredLists::dropUnreadableHistory(settings);
+    StoredLists::addToHistory(log_.front(), settings);
 }
 
 void Store::historyWritten(const std::optional<std::string>& problem) {

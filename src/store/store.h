@@ -111,6 +111,9 @@ class Store : public QObject {
     const std::optional<Disk>& disk() const { return disk_; }
     bool scanningAll() const { return scanningAll_; }
     const std::vector<CleanupRecord>& log() const { return log_; }
+    // What could not be read of the stored history, or of the settings file that holds it, as
+    // the history sheet says it; none when all of it was read.
+    const std::optional<std::string>& historyProblem() const { return historyProblem_; }
     const std::optional<Report>& report() const { return report_; }
     void dismissReport();
     bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
@@ -296,6 +299,9 @@ class Store : public QObject {
     QCoro::Task<std::optional<Cleaner::Outcome>> cleanWhatIsListed(CleanupCategory category,
                                                                    bool background);
     void record(const std::string& title, const std::string& detail);
+    // A category of Clean All Safe or the automatic clean is done: its own record, as a single
+    // clean of it leaves, when it removed anything.
+    void recordCategory(const CleanupCategory& category, const Cleaner::Outcome& outcome);
     // How a background write of the settings (the history) went: none when it succeeded.
     void historyWritten(const std::optional<std::string>& problem);
     void saveLevels();
@@ -320,6 +326,7 @@ class Store : public QObject {
     bool firstScanWanted_ = false;
     bool firstScanHeld_ = false;
     std::vector<CleanupRecord> log_;
+    std::optional<std::string> historyProblem_;
     std::optional<Report> report_;
     bool hasFullDiskAccess_ = true;
     std::int64_t unusedAppDays_ = 100;

@@ -135,8 +135,8 @@ QCoro::Task<> Store::finish(CleanupCategory category, Cleaner::Outcome outcome, 
     // What went is recorded (and saved) at once: the record needs no measurement, and the
     // program may be asked to end while the categories are measured again. Only the report
     // waits for the free space those measurements end with.
-    if (!outcome.cleaned.empty()) {
-        auto entry = StoreText::cleanRecord(category, outcome.cleaned);
+    if (!outcome.cleaned.empty() || StoreText::freedBy(outcome) > 0) {
+        auto entry = StoreText::cleanRecord(category, outcome);
         record(entry.title, entry.detail);
     }
     // The Trash got what went there at the same moment the category lost it, and every other
@@ -162,7 +162,7 @@ QCoro::Task<> Store::finish(CleanupCategory category, Cleaner::Outcome outcome, 
     co_await rescanning;
     refreshDisk();
     const std::int64_t gain = gainSince(before);
-    const std::int64_t freed = StoreText::totalSize(outcome.cleaned);
+    const std::int64_t freed = StoreText::freedBy(outcome);
     std::string message =
         StoreText::cleanMessage(verb, outcome.cleaned.size(), freed, wentToTrash, gain,
                                 outcome.failures, outcome.extraCommandProblem, outcome.notKept);
@@ -170,6 +170,14 @@ QCoro::Task<> Store::finish(CleanupCategory category, Cleaner::Outcome outcome, 
 }
 
 // Clean All Safe and the automatic clean
+
+void Store::recordCategory(const CleanupCategory& category, const Cleaner::Outcome& outcome) {
+    // Recorded (and saved) the moment the category is done: a run killed before its end still
+    // leaves what each finished category removed.
+    if (outcome.cleaned.empty() && StoreText::freedBy(outcome) == 0) return;
+    auto entry = StoreText::cleanRecord(category, outcome);
+    record(entry.title, entry.detail);
+}
 
 QCoro::Task<std::optional<Cleaner::Outcome>> Store::cleanWhatIsListed(CleanupCategory category,
                                                                       bool background) {
@@ -281,7 +289,8 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
         auto cleaning = cleanWhatIsListed(category, false);
         auto outcome = co_await cleaning;
         if (!outcome) continue;
-        freed = StoreText::add(freed, StoreText::totalSize(outcome->cleaned));
+        recordCategory(category, *outcome);
+        freed = StoreText::add(freed, StoreText::freedBy(*outcome));
         // Items left because the program is ending are no app's open files.
         const std::size_t left = leftForEnding(outcome->failures);
         failures += outcome->failures.size() - left;
@@ -356,7 +365,8 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
         auto cleaning = cleanWhatIsListed(category, true);
         auto outcome = co_await cleaning;
         if (!outcome) continue;
-        freed = StoreText::add(freed, StoreText::totalSize(outcome->cleaned));
+        recordCategory(category, *outcome);
+        freed = StoreText::add(freed, StoreText::freedBy(*outcome));
         // Items left because the program is ending were not in use.
         const std::size_t held = outcome->failures.size() - leftForEnding(outcome->failures);
         inUse = StoreText::add(inUse, static_cast<std::int64_t>(held));

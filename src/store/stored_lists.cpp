@@ -1,47 +1,240 @@
 #include "store/stored_lists.h"
 
+#include <algorithm>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
 #include "engine/settings_keys.h"
+#include "platform/json_repair.h"
 
 namespace bramwick::StoredLists {
 
 namespace {
 
-// A list read entry by entry with `decode`, which gives none for an entry it cannot read. The
-// stored value is read where it is (a history can be long); a text may hold the list as JSON.
+using Json = nlohmann::json;
+
+// A list read entry by entry with `decode`, which gives none for an entry it cannot read. A
+// text may hold the list as JSON.
 template <typename T, typename Decode>
 Loaded<std::vector<T>> listOf(const Settings& settings, const char* key, Decode decode) {
     Loaded<std::vector<T>> loaded;
-    settings.read(key, [&](const nlohmann::json* stored) {
-        if (!stored) return;
-        nlohmann::json parsed;
-        const nlohmann::json* list = stored;
-        if (stored->is_string()) {
-            parsed = nlohmann::json::parse(stored->get_ref<const std::string&>(), nullptr, false);
-            list = &parsed;
-        }
-        if (!list->is_array()) {
-            loaded.unreadable = *stored;
-            return;
-        }
-        loaded.value.reserve(list->size());
-        for (const auto& entry : *list)
-            if (std::optional<T> one = decode(entry)) loaded.value.push_back(std::move(*one));
-        if (loaded.value.size() < list->size()) loaded.unreadable = *stored;
-    });
+    auto stored = settings.value(key);
+    if (!stored) return loaded;
+    Json parsed;
+    const Json* list = &*stored;
+    if (stored->is_string()) {
+        parsed = Json::parse(stored->get_ref<const std::string&>(), nullptr, false);
+        list = &parsed;
+    }
+    if (!list->is_array()) {
+        loaded.unreadable = *stored;
+        return loaded;
+    }
+    loaded.value.reserve(list->size());
+    for (const auto& entry : *list)
+        if (std::optional<T> one = decode(entry)) loaded.value.push_back(std::move(*one));
+    if (loaded.value.size() < list->size()) loaded.unreadable = *stored;
     return loaded;
 }
 
-bool sameId(const nlohmann::json& stored, const CleanupRecord& record) {
-    if (!stored.is_object()) return false;
-    auto id = stored.find("id");
-    return id != stored.end() && id->is_string() && id->get_ref<const std::string&>() == record.id;
+// Reads the records of a stored history as they stream past, without building a document of
+// the whole list: a long history loads in about the time its text takes to scan. An entry that
+// is not a whole record is counted, and left for `damagedEntries` to find.
+class RecordReader : public nlohmann::json_sax<Json> {
+  public:
+    std::vector<CleanupRecord> records;
+    std::size_t damaged = 0;
+    bool notAList = false;
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t v) override { return date(static_cast<double>(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return date(static_cast<double>(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return date(v); }
+    bool string(string_t& text) override {
+        if (depth_ != 2 || !inRecord_) return scalar();
+        switch (field_) {
+        case Field::id:
+            if (auto uuid = Text::parseUuid(text)) {
+                record_.id = std::move(*uuid);
+                seen_ |= 1;
+            }
+            break;
+        case Field::title:
+            record_.title = std::move(text);
+            seen_ |= 4;
+            break;
+        case Field::detail:
+            record_.detail = std::move(text);
+            seen_ |= 8;
+            break;
+        default:
+            break;
+        }
+        field_ = Field::other;
+        return true;
+    }
+    bool binary(binary_t&) override { return scalar(); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) notAList = true;
+        if (depth_ == 1) {
+            inRecord_ = true;
+            record_ = {};
+            seen_ = 0;
+        } else if (depth_ >= 2) {
+            inRecord_ = false; // a record holds no objects
+        }
+        ++depth_;
+        return !notAList;
+    }
+    bool key(string_t& name) override {
+        if (depth_ == 2)
+            field_ = name == "id"       ? Field::id
+                     : name == "date"   ? Field::date
+                     : name == "title"  ? Field::title
+                     : name == "detail" ? Field::detail
+                                        : Field::other;
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        if (depth_ == 1) {
+            if (inRecord_ && seen_ == 15)
+                records.push_back(std::move(record_));
+            else
+                ++damaged;
+            inRecord_ = false;
+        }
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ == 1) ++damaged; // an element that is no record
+        if (depth_ >= 2) inRecord_ = false;
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    enum class Field { id, date, title, detail, other };
+    bool scalar() {
+        if (depth_ == 0) notAList = true;
+        if (depth_ == 1) ++damaged;
+        if (depth_ == 2) field_ = Field::other;
+        return !notAList;
+    }
+    bool date(double seconds) {
+        if (depth_ != 2 || !inRecord_ || field_ != Field::date) return scalar();
+        record_.date = dateFromReferenceSeconds(seconds);
+        seen_ |= 2;
+        field_ = Field::other;
+        return true;
+    }
+    int depth_ = 0;
+    bool inRecord_ = false;
+    Field field_ = Field::other;
+    unsigned seen_ = 0;
+    CleanupRecord record_;
+};
+
+// The entries of a list that are no record, as they stand.
+Json damagedEntries(const Json& list) {
+    Json damaged = Json::array();
+    for (const auto& entry : list)
+        if (!recordFromJson(entry)) damaged.push_back(entry);
+    return damaged;
+}
+
+// Reads a stored list's text. Damage that mending mends costs only what it spoiled.
+struct ReadList {
+    std::vector<CleanupRecord> records;
+    std::optional<Json> unreadable;
+    std::optional<std::string> mended; // what was mended
+    bool whole = true;
+};
+
+ReadList readList(std::string text) {
+    ReadList read;
+    // An older version kept the list as a text holding it.
+    if (!text.empty() && text.front() == '"') {
+        Json inner = Json::parse(text, nullptr, false);
+        if (inner.is_string()) text = inner.get<std::string>();
+    }
+    RecordReader reader;
+    bool parsed = Json::sax_parse(text, &reader);
+    if (!parsed && !reader.notAList) {
+        auto mends = JsonRepair::mend(text);
+        if (mends) {
+            reader = RecordReader();
+            parsed = Json::sax_parse(text, &reader);
+            read.mended = JsonRepair::described(*mends);
+        }
+    }
+    if (!parsed || reader.notAList) {
+        read.whole = false;
+        Json value = Json::parse(text, nullptr, false);
+        read.unreadable = value.is_discarded() ? Json(text) : value;
+        return read;
+    }
+    read.records = std::move(reader.records);
+    if (reader.damaged > 0) {
+        read.whole = false;
+        read.unreadable = damagedEntries(Json::parse(text, nullptr, false));
+    }
+    return read;
 }
 
 } // namespace
 
-Loaded<std::vector<CleanupRecord>> history(const Settings& settings) {
-    return listOf<CleanupRecord>(settings, SettingsKeys::history,
-                                 [](const nlohmann::json& entry) { return recordFromJson(entry); });
+std::string recordText(const CleanupRecord& record) {
+    auto text = [](const std::string& s) {
+        return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    return "{\"id\":" + text(record.id) +
+           ",\"date\":" + Json(secondsSinceReferenceDate(record.date)).dump() +
+           ",\"title\":" + text(record.title) + ",\"detail\":" + text(record.detail) + "}";
+}
+
+Loaded<std::vector<CleanupRecord>> history(Settings& settings) {
+    Loaded<std::vector<CleanupRecord>> loaded;
+    Settings::StoredList stored = settings.list();
+    // The journal's records are the newest; a record in both the journal and the list counts once.
+    std::unordered_set<std::string> ids;
+    for (auto entry = stored.added.rbegin(); entry != stored.added.rend(); ++entry)
+        if (auto record = recordFromJson(Json::parse(*entry, nullptr, false)))
+            if (ids.insert(record->id).second) loaded.value.push_back(std::move(*record));
+    if (!stored.text) return loaded;
+    ReadList read = readList(std::move(*stored.text));
+    const std::size_t fromJournal = loaded.value.size();
+    loaded.value.reserve(fromJournal + read.records.size());
+    for (auto& record : read.records)
+        if (fromJournal == 0 || !ids.contains(record.id)) loaded.value.push_back(std::move(record));
+    loaded.unreadable = std::move(read.unreadable);
+    if (read.unreadable || !read.whole) {
+        const std::size_t count =
+            loaded.unreadable && loaded.unreadable->is_array() ? loaded.unreadable->size() : 0;
+        loaded.problem =
+            count > 0 ? fmt::format("{} {} of the history could not be read; {} kept aside in the "
+                                    "settings as \"{}{}\".",
+                                    count, count == 1 ? "record" : "records",
+                                    count == 1 ? "it is" : "they are", SettingsKeys::history,
+                                    SettingsKeys::unreadableSuffix)
+                      : fmt::format("The stored history could not be read; it is kept aside in the "
+                                    "settings as \"{}{}\".",
+                                    SettingsKeys::history, SettingsKeys::unreadableSuffix);
+    } else if (read.mended) {
+        loaded.problem = fmt::format(
+            "The stored history was damaged ({}); the rest of it was read.", *read.mended);
+    }
+    return loaded;
 }
 
 Loaded<LevelOverrides::Overrides> levelOverrides(const Settings& settings) {
@@ -64,18 +257,20 @@ Loaded<std::vector<CustomFolder>> customFolders(const Settings& settings) {
     return listOf<CustomFolder>(settings, SettingsKeys::customFolders, CustomFolders::fromJson);
 }
 
-void saveHistory(const std::vector<CleanupRecord>& log, Settings& settings) {
-    settings.updateLater(SettingsKeys::history, [&](nlohmann::json& stored) {
-        // The usual case, one record added: a long list is not rebuilt for it.
-        if (!log.empty() && stored.is_array() && stored.size() + 1 == log.size() &&
-            (stored.empty() || sameId(stored.front(), log[1]))) {
-            stored.insert(stored.begin(), toJson(log.front()));
-            return;
+void addToHistory(const CleanupRecord& record, Settings& settings) {
+    settings.addToList(recordText(record));
+}
+
+void dropUnreadableHistory(Settings& settings) {
+    settings.rewriteList([](const std::string& stored) {
+        ReadList read = readList(stored);
+        std::string list = "[";
+        for (const auto& record : read.records) {
+            if (list.size() > 1) list += ',';
+            list += recordText(record);
         }
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& record : log)
-            list.push_back(toJson(record));
-        stored = std::move(list);
+        list += ']';
+        return list;
     });
 }
 

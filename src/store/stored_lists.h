@@ -1,8 +1,8 @@
 // The lists the store keeps in the settings: the history ("cleanupLog"), the level overrides
 // and the custom folders. Each is read entry by entry, so one damaged entry costs only itself.
 // A stored value that cannot be read in full (not a list, or an entry that cannot be read) is
-// remembered, and copied whole to "<key>.unreadable" before the store first writes the key
-// again, so nothing the user had is lost unseen.
+// remembered, and what could not be read is copied to "<key>.unreadable" before the store first
+// writes the key again, so nothing the user had is lost unseen.
 #pragma once
 
 #include <optional>
@@ -20,19 +20,30 @@ namespace bramwick::StoredLists {
 
 template <typename T> struct Loaded {
     T value{};
-    // The stored value when some or all of it could not be read.
+    // What of the stored value could not be read: the whole value, or for the history the
+    // entries that could not be read.
     std::optional<nlohmann::json> unreadable;
+    // For the history: a sentence saying what could not be read, for where the history shows.
+    std::optional<std::string> problem;
 };
 
-// Newest first, as stored. A list, or a text holding one, of {"id","date","title","detail"}.
-Loaded<std::vector<CleanupRecord>> history(const Settings& settings);
+// Newest first, as stored. A list, or a text holding one, of {"id","date","title","detail"},
+// in any order of keys and any spacing; the records the journal adds come in front of it.
+// Damage the settings' mending mends (a stray byte) costs only the damaged record.
+Loaded<std::vector<CleanupRecord>> history(Settings& settings);
 Loaded<LevelOverrides::Overrides> levelOverrides(const Settings& settings);
 Loaded<std::vector<CustomFolder>> customFolders(const Settings& settings);
 
-// Stores the whole history as a list of records, newest first, and writes it in the background
-// (Settings::updateLater): the caller, the window's thread, never waits on the file. When the
-// stored list is the history without its newest record, that record is only put in front of it.
-void saveHistory(const std::vector<CleanupRecord>& log, Settings& settings);
+// The stored form of one record: {"id":…,"date":…,"title":…,"detail":…}, in that order, with no
+// whitespace.
+std::string recordText(const CleanupRecord& record);
+// Puts a record in front of the stored history, in the background (Settings::addToList): the
+// caller, the window's thread, never waits on the file, and a record another program added
+// meanwhile stays.
+void addToHistory(const CleanupRecord& record, Settings& settings);
+// Writes the stored history again without the entries that cannot be read (copy those aside
+// first, with keepAside): every record that can be read stays, another program's included.
+void dropUnreadableHistory(Settings& settings);
 
 // Copies a value that could not be read to "<key>.unreadable", once, before `key` is written.
 // Forgets it when the copy is made; the reason when it could not be.

@@ -561,3 +561,30 @@ TEST_F(AutoCleanTest, StoredValuesReadWithinTheirRangesAndAFutureDateAsNone) {
     ASSERT_TRUE(AutoClean::enabledAt(settings));
     EXPECT_TRUE(AutoClean::reason(largest, settings, now + hours(25)));
 }
+
+// The daily clean ran ten minutes ago, then the clock went back an hour (a correction, a clock
+// kept in local time meeting another zone): its last run now lies ahead, and it ran recently.
+TEST_F(AutoCleanTest, ALastRunALittleAheadOfTheClockMeansItRanJustNow) {
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    const Date now = utc(2025, 6, 11, 12, 0); // 14:00 in Berlin, after the 13:00 clean
+    AutoClean::setSchedule(Schedule::daily, settings);
+    AutoClean::setEnabledAt(now - hours(24 * 30), settings);
+    struct Case {
+        hours ahead;
+        bool due;
+    } cases[] = {{hours(1), false}, {hours(30), false}, {hours(24 * 400), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ahead.count());
+        AutoClean::setLastRun(now + c.ahead - minutes(10), settings);
+        EXPECT_EQ(AutoClean::reason(largest, settings, now).has_value(), c.due);
+        EXPECT_EQ(AutoClean::lastRun(settings, now), c.due ? std::nullopt : std::optional(now));
+    }
+    // Once the clock has passed it again, the schedule goes on from that day.
+    AutoClean::setLastRun(now + hours(1), settings);
+    EXPECT_FALSE(AutoClean::reason(largest, settings, now + hours(2)));
+    EXPECT_TRUE(AutoClean::reason(largest, settings, now + hours(24)));
+    // The low-space clean waits its hour from that run too.
+    settings.set("autoCleanOnLowSpace", true);
+    EXPECT_FALSE(AutoClean::reason(0, settings, now + minutes(90)).has_value());
+    EXPECT_TRUE(AutoClean::reason(0, settings, now + hours(3)).has_value());
+}

@@ -150,6 +150,7 @@ TEST_F(SettingsTest, AFileInThePlaceOfTheFolderIsAClearError) {
 TEST_F(SettingsTest, AFailedBackgroundWriteIsToldAndFlushSaysWhy) {
     test::makeFile(folder + "/bramwick", 10);
     Settings s(file);
+    s.setWritesInBackground(true);
     std::mutex mutex;
     std::vector<std::optional<std::string>> heard;
     auto token = s.subscribeToWrites([&](const std::optional<std::string>& problem) {
@@ -160,22 +161,31 @@ TEST_F(SettingsTest, AFailedBackgroundWriteIsToldAndFlushSaysWhy) {
         std::lock_guard lock(mutex);
         return heard;
     };
-    s.updateLater("cleanupLog", [](nlohmann::json& value) { value = 1; });
+    EXPECT_FALSE(s.set("a", 1)) << "nothing known yet: the write has not run";
     auto problem = s.flush();
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("not a folder"), std::string::npos);
     EXPECT_EQ(heardNow(), std::vector<std::optional<std::string>>{problem});
+    EXPECT_EQ(s.set("b", 2), problem) << "what is known is said at once";
+    s.flush();
 
+    // The next write that succeeds saves what the failed ones could not.
     fs::remove(folder + "/bramwick");
-    s.updateLater("cleanupLog", [](nlohmann::json& value) { value = 2; });
-    EXPECT_FALSE(s.flush());
-    EXPECT_EQ(heardNow(), (std::vector<std::optional<std::string>>{problem, std::nullopt}));
+    s.addToList("{\"id\":\"x\"}");
+    EXPECT_FALSE(s.settle());
+    EXPECT_EQ(heardNow().back(), std::nullopt);
 
     s.unsubscribe(token);
-    s.updateLater("cleanupLog", [](nlohmann::json& value) { value = 3; });
-    EXPECT_FALSE(s.flush());
-    EXPECT_EQ(heardNow().size(), 2u) << "heard after unsubscribing";
-    EXPECT_EQ(Settings(file).integer("cleanupLog"), 3);
+    const auto count = heardNow().size();
+    s.set("c", 3);
+    EXPECT_FALSE(s.settle());
+    EXPECT_EQ(heardNow().size(), count) << "heard after unsubscribing";
+    Settings again(file);
+    EXPECT_EQ(again.integer("a"), 1);
+    EXPECT_EQ(again.integer("b"), 2);
+    EXPECT_EQ(again.integer("c"), 3);
+    auto list = again.list();
+    EXPECT_EQ(list.text, "[{\"id\":\"x\"}]");
 }
 
 TEST_F(SettingsTest, SomethingOtherThanAFileIsReportedWithoutWaitingOnIt) {

@@ -188,7 +188,7 @@ TEST(StoreHistory, NewestFirstSavedAtOnceAndSurvivingABadRecord) {
     for (const auto& record : store.log())
         titles.push_back(record.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Caches: 2 KB", "Caches: 1 KB", "Old: 1 MB"}));
-    EXPECT_EQ(h.settings->value("cleanupLog.unreadable"), stored)
+    EXPECT_EQ(h.settings->value("cleanupLog.unreadable"), nlohmann::json::array({stored[1]}))
         << "the record that could not be read is kept aside, not written over";
     Store reloaded(h.services());
     ASSERT_EQ(reloaded.log().size(), 3u);
@@ -211,7 +211,7 @@ TEST(StoreHistory, AHistoryThatCannotBeReadIsKeptAsideBeforeTheNextRecord) {
         h.settings->set(SettingsKeys::history, unreadable);
         Store store(h.services());
         EXPECT_TRUE(store.log().empty());
-        EXPECT_EQ(h.settings->value(SettingsKeys::history), unreadable);
+        EXPECT_EQ(nlohmann::json::parse(h.settings->list().text.value_or("null")), unreadable);
 
         h.contents["caches"] = {item("one", 1000)};
         auto cleaning = store.clean(caches(), {item("one", 1000)});
@@ -259,7 +259,8 @@ TEST(StoreHistory, AHistoryThatCouldNotBeWrittenIsToldUntilAWriteSucceeds) {
     h.user.runAll();
     h.settings->flush();
     test::deliver();
-    EXPECT_EQ(StoredLists::history(Settings(file)).value.size(), 2u) << "both records are saved";
+    Settings stored(file);
+    EXPECT_EQ(StoredLists::history(stored).value.size(), 2u) << "both records are saved";
     auto third = store.clean(caches(), {item("three", 3000)});
     h.user.runAll();
     ASSERT_TRUE(store.report());
@@ -301,8 +302,13 @@ TEST(StoreCleanAllSafe, TakesWhatItsTotalShowsAndReportsOnce) {
     EXPECT_EQ(h.scans, cleaned);
     EXPECT_EQ(store->report()->title, "Freed 137 bytes");
     EXPECT_EQ(store->report()->message, "All safe categories are clean.");
-    ASSERT_EQ(store->log().size(), 1u);
-    EXPECT_EQ(store->log()[0].title, "Cleaned all safe categories");
+    // Each category as it ended, then the run.
+    std::vector<std::string> titles;
+    for (const auto& record : store->log())
+        titles.push_back(record.title);
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Cleaned all safe categories", "Trash: 7 bytes",
+                                        "Category command: 30 bytes", "Caches: 100 bytes"}));
     EXPECT_EQ(store->log()[0].detail, "Freed 137 bytes. Free space went up by Zero KB.");
     EXPECT_EQ(store->safeTotal(), 0);
 }
@@ -389,6 +395,8 @@ TEST(StoreCleanAllSafe, LeavesACategoryToTheCleanAlreadyWorkingOnIt) {
         std::vector<Record> expected = {c.first == First::byHand ? byHand : automatic,
                                         c.second == Second::cleanAllSafe ? allSafeNothing
                                                                          : automaticNothing};
+        // The automatic clean records the category it cleaned before its own record.
+        if (c.first == First::automatic) expected.push_back(byHand);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(records, expected) << c.name;
     }
@@ -433,7 +441,9 @@ TEST(StoreClean, ACleanOrMoveOfACategoryAnotherCleanIsWorkingOnStartsNothing) {
         EXPECT_EQ(h.cleans.size(), 1u) << c.name;
         EXPECT_TRUE(h.moves.empty()) << c.name;
         EXPECT_FALSE(store->state("caches")->cleaning) << c.name;
-        EXPECT_EQ(store->log().size(), 1u) << c.name << ": the bytes recorded once";
+        // Clean All Safe records the category, then the run.
+        EXPECT_EQ(store->log().size(), c.first == First::allSafe ? 2u : 1u)
+            << c.name << ": the bytes recorded once";
     }
 }
 
@@ -525,4 +535,43 @@ TEST(StoreCleanAllSafe, MeasuresTheTrashAgainAfterTheRunWhenItPutSomethingThere)
     EXPECT_EQ(h.cleans, cleaned) << "the Trash as it was listed, never what the run put there";
     EXPECT_EQ(h.scans,
               (std::vector<std::string>{"mine", Store::trashId, "caches", Store::trashId}));
+}
+
+// A run killed before its end (SIGKILL) must leave what its finished categories removed in the
+// history file, and a category whose removal a quit stopped halfway counts what went of it.
+TEST(StoreCleanAllSafe, EachCategoryIsSavedAsItEndsAndAStoppedOneCountsWhatWent) {
+    test::StoreHarness h;
+    h.catalog = {test::category("logs"), test::category("caches")};
+    h.contents["logs"] = {item("old.log", 4'000)};
+    h.contents["caches"] = {item("big-cache", 900'000)};
+    h.stoppedHalfway["big-cache"] = 300'000;
+    auto store = h.make();
+    const std::string file = h.folder + "/settings.json";
+    auto savedTitles = [&] {
+        h.settings->settle();
+        Settings stored(file);
+        std::vector<std::string> titles;
+        for (const auto& record : StoredLists::history(stored).value)
+            titles.push_back(record.title);
+        return titles;
+    };
+
+    auto running = store->cleanAllSafe();
+    h.user.run(); // the logs are cleaned; the caches not yet
+    EXPECT_EQ(h.cleans.size(), 1u);
+    EXPECT_EQ(savedTitles(), std::vector<std::string>{"Category logs: 4 KB"})
+        << "a kill now would leave the finished category in the history";
+
+    h.user.runAll();
+    test::deliver();
+    ASSERT_EQ(store->log().size(), 3u);
+    EXPECT_EQ(store->log()[1].title, "Category caches: 300 KB");
+    EXPECT_EQ(store->log()[1].detail, "big-cache (in part)");
+    EXPECT_EQ(store->log()[0].title, "Cleaned all safe categories");
+    EXPECT_EQ(store->log()[0].detail.rfind("Freed 304 KB.", 0), 0u) << store->log()[0].detail;
+    ASSERT_TRUE(store->report());
+    EXPECT_EQ(store->report()->title, "Freed 304 KB");
+    EXPECT_EQ(savedTitles(),
+              (std::vector<std::string>{"Cleaned all safe categories", "Category caches: 300 KB",
+                                        "Category logs: 4 KB"}));
 }

@@ -101,7 +101,8 @@ TEST(StoreFailure, UnreadableSettingsAreReportedAtStartAndTheFileIsLeftAlone) {
     auto store = h.make();
     ASSERT_TRUE(store->report());
     EXPECT_EQ(store->report()->title, "Settings could not be read");
-    EXPECT_NE(store->report()->message.find(path + " is not valid JSON. The default settings"),
+    EXPECT_NE(store->report()->message.find(
+                  path + " is not valid JSON. What could not be read stands at its default"),
               std::string::npos);
     EXPECT_TRUE(store->report()->hasFailures);
     EXPECT_EQ(test::readFile(path), broken);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/applications.h"
+#include "platform/safe_delete.h"
 #include "support/fixture.h"
 
 namespace bramwick::test {
@@ -82,6 +83,10 @@ StoreServices StoreHarness::services() {
         for (const auto& it : items) {
             if (failing.contains(it.name)) {
                 outcome.failures.push_back({it, "It is in use"});
+                continue;
+            }
+            if (auto stopped = stoppedHalfway.find(it.name); stopped != stoppedHalfway.end()) {
+                outcome.failures.push_back({it, SafeDelete::endingReason, stopped->second});
                 continue;
             }
             outcome.cleaned.push_back(it);

@@ -74,6 +74,8 @@ class StoreHarness {
     std::vector<std::pair<std::string, std::vector<ScanItem>>> cleans; // id, items, as cleaned
     std::vector<std::pair<std::vector<ScanItem>, std::string>> moves;  // items, folder
     std::set<std::string> failing; // names of items a clean or move cannot remove
+    // Names of items whose removal a quit stops halfway, with the bytes that went before it.
+    std::map<std::string, std::int64_t> stoppedHalfway;
     std::optional<DiskFigures> disk =
         DiskFigures{1'000'000'000'000, 100'000'000'000, 100'000'000'000};
     bool freesSpace = false; // cleaned bytes show at once in the disk's available space

@@ -73,12 +73,19 @@ TEST(RealStore, ScansCleansToTheTrashAndKeepsTheHistoryOnDisk) {
 
     // The history is in the settings file (written in the background), and the next store
     // reads it back.
-    Settings::standard().flush();
-    auto stored = nlohmann::json::parse(test::readFile(Settings::standardPath()));
+    Settings::standard().settle();
+    const std::string text = test::readFile(Settings::standardPath());
+    auto stored = nlohmann::json::parse(text);
     ASSERT_TRUE(stored.contains("cleanupLog"));
     ASSERT_EQ(stored["cleanupLog"].size(), 1u);
     EXPECT_EQ(stored["cleanupLog"][0]["detail"], "build, draft.txt");
     EXPECT_EQ(stored["cleanupLog"][0]["id"], store.log()[0].id);
+    // Each record as every reader expects it: its keys in the order id, date, title, detail,
+    // with no whitespace.
+    const std::string form = "[{\"id\":\"" + store.log()[0].id + "\",\"date\":";
+    EXPECT_NE(text.find(form), std::string::npos) << text;
+    EXPECT_NE(text.find(",\"title\":\"Old Projects: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\",\"detail\":\"build, draft.txt\"}]"), std::string::npos) << text;
 
     Store next(services);
     ASSERT_EQ(next.log().size(), 1u);

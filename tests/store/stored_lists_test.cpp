@@ -46,6 +46,7 @@ TEST(StoredHistory, ALongHistoryLoadsInTimeLinearInItsLengthAndSavesWithoutWaiti
             auto start = Clock::now();
             Settings settings(file);
             auto history = StoredLists::history(settings);
+            EXPECT_FALSE(history.problem);
             best = std::min(best, seconds(start));
             EXPECT_EQ(history.value.size(), records);
         }
@@ -60,16 +61,18 @@ TEST(StoredHistory, ALongHistoryLoadsInTimeLinearInItsLengthAndSavesWithoutWaiti
     Settings settings(file);
     auto log = StoredLists::history(settings).value;
     log.insert(log.begin(), record(160'000));
+    settings.setWritesInBackground(true);
     auto start = Clock::now();
-    StoredLists::saveHistory(log, settings);
+    StoredLists::addToHistory(log.front(), settings);
     const double handedOff = seconds(start);
-    settings.flush();
+    settings.settle();
     const double written = seconds(start);
     EXPECT_LT(handedOff, written / 4) << handedOff << " s of " << written << " s";
     std::printf("load: %.3f s for 10,000 records, %.3f s for 160,000; save: %.4f s of %.3f s\n",
                 small, large, handedOff, written);
     EXPECT_FALSE(settings.unsaved());
-    auto again = StoredLists::history(Settings(file)).value;
+    Settings reread(file);
+    auto again = StoredLists::history(reread).value;
     ASSERT_EQ(again.size(), 160'001u);
     EXPECT_EQ(again.front().id, log.front().id);
     EXPECT_EQ(again.back().id, log.back().id);

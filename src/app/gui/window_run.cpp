@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include "app/gui/desktop_store.h"
 #include "app/gui/ending_signals.h"
@@ -53,7 +54,20 @@ int run(int& argc, char** argv, const std::vector<std::string>& arguments) {
     SingleInstance instance;
     QStringList request{QStringLiteral("reopen")};
     if (Launch::wantsWindow(arguments)) request << QStringLiteral("--window");
-    if (!instance.claim(request)) return 0;
+    if (!instance.claim(request)) {
+        const auto& holder = instance.unreachable();
+        if (!holder) return 0; // the first one has the request
+        // Said where a terminal shows it, and in a window, for a launch from the desktop.
+        const QString text = SingleInstance::alreadyRunningText(*holder);
+        std::fprintf(stderr, "bramwick: %s\n", text.toLocal8Bit().constData());
+        QMessageBox box(QMessageBox::Information, toQString(Edition::displayName), text,
+                        QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("alreadyRunning"));
+        QObject::connect(&box, &QMessageBox::finished, &application, &QCoreApplication::quit);
+        box.show();
+        QApplication::exec();
+        return 1;
+    }
 
     // A signal that comes before the event loop runs is heard once it does.
     EndingSignals endingSignals;
@@ -64,6 +78,8 @@ int run(int& argc, char** argv, const std::vector<std::string>& arguments) {
     Scenes::Options options;
     options.trayAvailable = trayPresence.available();
     Settings& settings = Settings::standard();
+    // The window's thread never waits on the disk: a save is written by the settings' own thread.
+    settings.setWritesInBackground(true);
     options.openWindowAtLaunch = Launch::openWindowAtLaunch(
         arguments, [] { return StorePlatform::fullDiskAccessGranted(); },
         settings.boolean(SettingsKeys::skippedFullDiskAccess).value_or(false));
@@ -85,7 +101,7 @@ int run(int& argc, char** argv, const std::vector<std::string>& arguments) {
     scenes.reset();
     // The history is written in the background: what it still writes is waited for, and a
     // failure is said where it can still be read.
-    if (auto problem = settings.flush())
+    if (auto problem = settings.settle())
         std::fprintf(stderr, "bramwick: the settings could not be saved: %s\n", problem->c_str());
     instance.leave();
     // Work still out on the pools (a scan in flight) is left as the store leaves it: the

@@ -1,18 +1,22 @@
 #include "platform/qt/single_instance.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 
 #include "base/edition.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 
 namespace bramwick {
 
@@ -46,11 +50,68 @@ QString addressOf(const QString& name) {
     return in(folder);
 }
 
+QString settingsFolder() {
+    const std::string path = Settings::standardPath();
+    return QString::fromStdString(path.substr(0, path.rfind('/')));
+}
+
+QString hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return QString::fromLocal8Bit(name);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
-    : QObject(parent), name_(addressOf(name)) {
+    : QObject(parent), name_(addressOf(name)),
+      lockPath_(settingsFolder() + u'/' +
+                (name == defaultName() ? QStringLiteral("running") : name) +
+                QStringLiteral(".lock")) {
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+}
+
+std::optional<bool> SingleInstance::lock() {
+    if (Files::makeFolders(settingsFolder().toStdString())) return std::nullopt;
+    const QByteArray path = lockPath_.toLocal8Bit();
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return std::nullopt;
+    // An open-file-description lock: a network file system passes it to its server, so a
+    // program on another machine over the same home sees it held; it goes when this program
+    // ends, however it ends.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+        lockFd_ = fd;
+        return true;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES) return false;
+    return std::nullopt; // no locking here (ENOLCK): the socket alone decides
+}
+
+void SingleInstance::tell() {
+    if (lockFd_ < 0) return;
+    const QByteArray said = (QString::number(::getpid()) + u'\n' + hostName() + u'\n' +
+                             (server_.isListening() ? server_.fullServerName() : name_) + u'\n')
+                                .toUtf8();
+    if (::ftruncate(lockFd_, 0) == 0 &&
+        ::pwrite(lockFd_, said.constData(), static_cast<std::size_t>(said.size()), 0) > 0)
+        ::fsync(lockFd_);
+}
+
+QString SingleInstance::alreadyRunningText(const Holder& holder) {
+    QString who =
+        holder.process.isEmpty() ? QString() : QStringLiteral("process ") + holder.process;
+    if (!holder.host.isEmpty())
+        who += (who.isEmpty() ? QStringLiteral("on ") : QStringLiteral(" on ")) + holder.host;
+    return QStringLiteral("Bramwick already runs for this home%1, and this launch cannot reach it "
+                          "to bring its window forward, so it ends. Only one Bramwick runs for a "
+                          "home at a time, so that the settings and the history are never "
+                          "written by two at once: use that one, or quit it first.")
+        .arg(who.isEmpty() ? QString() : QStringLiteral(" (") + who + u')');
 }
 
 QString SingleInstance::defaultName() {
@@ -66,17 +127,47 @@ QString SingleInstance::defaultName() {
 bool SingleInstance::claim(const QStringList& request) {
     // Two launches at the same moment take turns here, so only one of them listens.
     // Beside the socket (a name alone puts it in the temporary folder).
-    QLockFile lock(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
-    lock.lock();
+    QLockFile turn(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
+    turn.lock();
 
-    if (handOver(request)) return false;
-    if (listen()) return true;
-    // No socket can be made beside the settings (a read-only folder, a file system without
-    // sockets): the temporary folder serves, rather than a program that ends as if another ran.
-    const QString fallback = QFileInfo(name_).fileName();
-    if (fallback == name_) return false;
-    name_ = fallback;
-    return !handOver(request) && listen();
+    const std::optional<bool> held = lock();
+    if (held == false) {
+        // Another program holds the home: its own file says where it listens.
+        QFile file(lockPath_);
+        QStringList said;
+        if (file.open(QIODevice::ReadOnly)) said = QString::fromUtf8(file.read(4096)).split(u'\n');
+        Holder holder{said.value(0), said.value(1)};
+        const QString address = said.value(2);
+        if (holder.host == hostName() || holder.host.isEmpty()) {
+            for (const QString& at : {address, name_, QFileInfo(name_).fileName()}) {
+                if (at.isEmpty()) continue;
+                const QString mine = name_;
+                name_ = at;
+                const bool handed = handOver(request);
+                name_ = mine;
+                if (handed) return false;
+            }
+        }
+        unreachable_ = holder;
+        return false;
+    }
+
+    if (handOver(request)) {
+        leave(); // a program without the lock (an older version) runs here
+        return false;
+    }
+    if (!listen()) {
+        // No socket can be made beside the settings (a read-only folder, a file system without
+        // sockets): the temporary folder serves, rather than a program that ends as if another
+        // ran.
+        const QString fallback = QFileInfo(name_).fileName();
+        if (fallback == name_ || (name_ = fallback, handOver(request)) || !listen()) {
+            leave();
+            return false;
+        }
+    }
+    tell();
+    return true;
 }
 
 SingleInstance::~SingleInstance() {
@@ -86,6 +177,11 @@ SingleInstance::~SingleInstance() {
 void SingleInstance::leave() {
     // Closing removes the socket's file.
     if (server_.isListening()) server_.close();
+    if (lockFd_ >= 0) {
+        ::ftruncate(lockFd_, 0);
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
 }
 
 QString SingleInstance::address() const {

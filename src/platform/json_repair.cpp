@@ -1,0 +1,98 @@
+#include "platform/json_repair.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace bramwick::JsonRepair {
+
+namespace {
+
+// Where a parse of the text stopped, and why: a handler that builds nothing.
+struct Stop : nlohmann::json_sax<nlohmann::json> {
+    std::size_t position = 0;
+    std::string token;
+    int id = 0;
+    bool failed = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string& last,
+                     const nlohmann::detail::exception& error) override {
+        failed = true;
+        position = at;
+        token = last;
+        id = error.id;
+        return false;
+    }
+};
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> mend(std::string& text, int most) {
+    std::string mended = text;
+    std::vector<std::string> mends;
+    for (int round = 0; round <= most; ++round) {
+        Stop stop;
+        nlohmann::json::sax_parse(mended, &stop);
+        if (!stop.failed) {
+            text = std::move(mended);
+            return mends;
+        }
+        if (round == most) break;
+        // The parser's position counts the bytes it read, the one it stopped at included.
+        const std::size_t at = stop.position;
+        if (at == 0 || at > mended.size()) break; // the text ended: nothing to leave out
+        if (stop.id == 406) {
+            // The token just read is the number; it ends where the parser stopped.
+            const std::size_t length = stop.token.size();
+            if (length == 0 || length > at) break;
+            const bool negative = stop.token.front() == '-';
+            mended.replace(at - length, length,
+                           negative ? "-1.7976931348623157e308" : "1.7976931348623157e308");
+            mends.push_back(fmt::format("a number out of range at byte {}", at - length));
+            continue;
+        }
+        std::size_t bad = at - 1;
+        const auto byte = static_cast<unsigned char>(mended[bad]);
+        if (byte == '}' || byte == ']') {
+            // "[1, 2,]": the comma before is what cannot stand.
+            std::size_t before = bad;
+            while (before > 0 && isSpace(mended[before - 1]))
+                --before;
+            if (before == 0 || mended[before - 1] != ',') break;
+            bad = before - 1;
+        } else if (byte < 0x80 && at >= 2 && static_cast<unsigned char>(mended[at - 2]) >= 0x80) {
+            // An ill-formed sequence noticed at the byte after it: the lead byte goes.
+            bad = at - 2;
+        }
+        mended.erase(bad, 1);
+        mends.push_back(fmt::format("a stray byte at byte {}", bad));
+    }
+    return std::nullopt;
+}
+
+std::string described(const std::vector<std::string>& mends) {
+    constexpr std::size_t shown = 3;
+    std::string text;
+    for (std::size_t i = 0; i < mends.size() && i < shown; ++i)
+        text +=
+            (i == 0 ? "" : (i + 1 == std::min(mends.size(), shown) ? " and " : ", ")) + mends[i];
+    if (mends.size() > shown) text += fmt::format(" ({} places in all)", mends.size());
+    return text;
+}
+
+} // namespace bramwick::JsonRepair
