@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/safe_delete.h"
 #include "platform/trash.h"
+#include "platform/tree_size.h"
 #include "support/fixture.h"
 
 using namespace bramwick;
@@ -1049,4 +1050,25 @@ TEST_F(CleanerTest, AMoveToADriveThatRefusesExtendedAttributesSaysSo) {
     });
     if (status == 77) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(status, 0);
+}
+
+// A quit stops the removal of a large folder halfway: what went of it is counted (the clean
+// records it), never "Zero KB" for files that are gone.
+TEST_F(CleanerTest, AFolderAQuitStoppedHalfwayCountsWhatWentOfIt) {
+    const std::string cache = home("/.cache/big");
+    for (int i = 0; i < 8; ++i)
+        test::makeFile(cache + "/file-" + std::to_string(i), 40'000);
+    ScanItem folder = item(cache);
+    folder.size = TreeSize::allocated(cache);
+    ASSERT_GT(folder.size, 0);
+    services_.remove = [&](const HeldItem&) {
+        for (int i = 0; i < 4; ++i)
+            ::unlink((cache + "/file-" + std::to_string(i)).c_str());
+        return std::optional<std::string>(SafeDelete::endingReason);
+    };
+    auto outcome = Cleaner::clean({folder}, withAction(CleanAction::Kind::delete_), services_);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(Cleaner::leftForEnding(outcome.failures[0]));
+    EXPECT_EQ(outcome.failures[0].removed, folder.size - TreeSize::allocated(cache));
+    EXPECT_GT(outcome.failures[0].removed, folder.size / 4);
 }

@@ -255,3 +255,118 @@ TEST_F(SettingsTest, TemporaryFilesOfAWriteThatNeverEndedAreRemovedByTheNextSave
     EXPECT_TRUE(test::exists(fresh));
     EXPECT_TRUE(test::exists(other)) << "only the settings' own temporary files go";
 }
+
+// Two programs over one home (the window and a command-line mode, or two machines over a
+// network home): what one saved stays when the other saves what it holds, the history included.
+TEST_F(SettingsTest, TwoProgramsOverOneFileKeepEachOthersChanges) {
+    Settings window(file), other(file);
+    EXPECT_FALSE(window.contains("skin"));
+    EXPECT_FALSE(other.contains("skin")); // both have read the file before either saves
+    EXPECT_FALSE(window.set("skin", "classic"));
+    window.addToList(R"({"id":"A"})");
+    EXPECT_FALSE(window.settle());
+    EXPECT_FALSE(other.set("unusedAppDays", 30));
+    other.addToList(R"({"id":"B"})");
+    EXPECT_FALSE(other.settle());
+    EXPECT_FALSE(window.set("arrangement", "size"));
+
+    Settings fresh(file);
+    EXPECT_EQ(fresh.string("skin"), "classic");
+    EXPECT_EQ(fresh.integer("unusedAppDays"), 30);
+    EXPECT_EQ(fresh.string("arrangement"), "size");
+    EXPECT_EQ(fresh.list().text, R"([{"id":"B"},{"id":"A"}])");
+    // The file itself holds it all, for what reads it alone.
+    auto stored = nlohmann::json::parse(test::readFile(file));
+    EXPECT_EQ(stored["cleanupLog"].size(), 2u);
+    EXPECT_EQ(stored["unusedAppDays"], 30);
+}
+
+// A program killed after saving a change in the journal but before folding it in: every reader
+// finds the change, and the next save folds it in once.
+TEST_F(SettingsTest, AChangeLeftInTheJournalIsReadUntilASaveFoldsItIn) {
+    {
+        Settings s(file);
+        s.set("skin", "classic");
+        s.addToList(R"({"id":"A"})");
+        s.settle();
+    }
+    std::ofstream(file + ".journal", std::ios::app)
+        << R"({"set":"skin","to":"hibernia"})"
+        << "\n"
+        << R"({"add":{"id":"B"}})"
+        << "\n"
+        << R"({"set":"cut sh)"; // the line the kill cut short
+    Settings reader(file);
+    EXPECT_EQ(reader.string("skin"), "hibernia");
+    auto list = reader.list();
+    EXPECT_EQ(list.text, R"([{"id":"A"}])");
+    EXPECT_EQ(list.added, std::vector<std::string>{R"({"id":"B"})"});
+
+    EXPECT_FALSE(reader.set("arrangement", "size"));
+    EXPECT_FALSE(test::exists(file + ".journal"));
+    Settings after(file);
+    EXPECT_EQ(after.string("skin"), "hibernia");
+    EXPECT_EQ(after.string("arrangement"), "size");
+    list = after.list();
+    EXPECT_EQ(list.text, R"([{"id":"B"},{"id":"A"}])");
+    EXPECT_TRUE(list.added.empty());
+}
+
+// A hand, a crash or a bad disk spoiled one spot: the rest is read, the problem said, and the
+// file kept beside the next one as it was. A file of a size no settings reach is not read.
+TEST_F(SettingsTest, DamageCostsOnlyWhatItSpoilsAndAHugeFileIsNotRead) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"a number out of range",
+         R"({"skin": "classic", "autoCleanLowSpaceGB": 1e999, "cleanupLog": [{"id":"A"}]})",
+         "a number out of range"},
+        {"a stray byte", "{\"skin\": \"classic\",\x01 \"cleanupLog\": [{\"id\":\"A\"}]}",
+         "a stray byte"},
+        {"ill-formed UTF-8 in a record",
+         "{\"skin\": \"classic\", \"cleanupLog\": [{\"id\":\"A\",\"title\":\"x\xffy\"}]}",
+         "a stray byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::removeTree(folder + "/bramwick");
+        test::makeFolder(folder + "/bramwick");
+        std::ofstream(file) << c.text;
+        Settings s(file);
+        ASSERT_TRUE(s.loadProblem());
+        EXPECT_NE(s.loadProblem()->find(c.problem), std::string::npos) << *s.loadProblem();
+        EXPECT_EQ(s.string("skin"), "classic");
+        ASSERT_TRUE(s.list().text);
+        EXPECT_EQ(s.list().text->rfind(R"([{"id":"A")", 0), 0u) << *s.list().text;
+        EXPECT_EQ(test::readFile(file), c.text) << "reading never changes the file";
+
+        EXPECT_FALSE(s.set("animateScans", false));
+        auto aside = asideFiles(folder);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(test::readFile(folder + "/bramwick/" + aside[0]), c.text);
+        Settings again(file);
+        EXPECT_FALSE(again.loadProblem());
+        EXPECT_EQ(again.string("skin"), "classic");
+        EXPECT_EQ(again.list().text->rfind(R"([{"id":"A")", 0), 0u);
+    }
+
+    test::removeTree(folder + "/bramwick");
+    test::makeFolder(folder + "/bramwick");
+    std::ofstream(file) << R"({"skin": "classic", "x": ")";
+    ASSERT_EQ(::truncate(file.c_str(), Settings::maximumFileSize + 1), 0); // sparse: no disk
+    Settings huge(file);
+    ASSERT_TRUE(huge.loadProblem());
+    EXPECT_NE(huge.loadProblem()->find("more than the 256 MB a settings file may hold"),
+              std::string::npos)
+        << *huge.loadProblem();
+    EXPECT_FALSE(huge.string("skin"));
+    EXPECT_FALSE(huge.set("skin", "nightfall"));
+    auto aside = asideFiles(folder);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(folder + "/bramwick/" + aside[0])),
+              Settings::maximumFileSize + 1)
+        << "the file is kept whole";
+    EXPECT_EQ(Settings(file).string("skin"), "nightfall");
+}

@@ -1,5 +1,7 @@
 // The history sheet over a harness store: the empty state, the log newest first, and a record
 // arriving while the sheet is open.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -78,4 +80,35 @@ TEST(HistorySheet, OpensWindowModalWithoutBlocking) {
     dialog->findChild<QPushButton*>("done")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// A settings file damaged in one record: the history shows what could be read, and says that
+// the rest could not be, where the user looks for it.
+TEST(HistorySheet, AHistoryThatCouldNotBeReadWholeSaysSoAboveWhatCould) {
+    test::guiApplication();
+    test::StoreHarness h;
+    h.access = false;
+    const std::string path = h.folder + "/settings.json";
+    std::ofstream(path) << "{\"skin\": \"classic\", \"cleanupLog\": ["
+                           "{\"id\":\"11111111-1111-1111-1111-111111111111\",\"date\":1e999,"
+                           "\"title\":\"Caches: 1 MB\",\"detail\":\"a\"},"
+                           "{\"id\":\"22222222-2222-2222-2222-222222222222\",\"date\":7e8,"
+                           "\"title\":\"Logs: 2 MB\",\"detail\":\"b\"}, 5]}";
+    h.settings = std::make_unique<Settings>(path);
+    auto store = h.make();
+    HistorySheet sheet(*store);
+    sheet.show();
+    EXPECT_EQ(texts(sheet, "historyTitle"), (QStringList{"Caches: 1 MB", "Logs: 2 MB"}));
+    const QStringList said = texts(sheet, "historyProblem");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains("could not be read whole")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("a number out of range")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("1 record of the history could not be read"))
+        << said[0].toStdString();
+
+    test::StoreHarness fine;
+    fine.access = false;
+    auto whole = fine.make();
+    HistorySheet clean(*whole);
+    EXPECT_TRUE(texts(clean, "historyProblem").isEmpty());
 }

@@ -65,9 +65,10 @@ QString hostName() {
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
     : QObject(parent), name_(addressOf(name)),
-      lockPath_(settingsFolder() + u'/' +
-                (name == defaultName() ? QStringLiteral("running") : name) +
-                QStringLiteral(".lock")) {
+      // Never the name of the lock launches take turns on (`claim`), which sits beside the
+      // socket when that is in the settings folder.
+      lockPath_(settingsFolder() + u'/' + (name == defaultName() ? QString() : name + u'.') +
+                QStringLiteral("running.lock")) {
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 

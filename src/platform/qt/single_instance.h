@@ -22,7 +22,7 @@ class SingleInstance : public QObject {
     // `name` is the socket's name; by default one per user and home folder. The socket lives in
     // the user's runtime folder ($XDG_RUNTIME_DIR), else in the settings file's folder. The lock
     // is "running.lock" in the settings folder (a test that gives a name of its own gets a lock
-    // of its own, "<name>.lock").
+    // of its own, "<name>.running.lock").
     explicit SingleInstance(QString name = defaultName(), QObject* parent = nullptr);
     ~SingleInstance() override;
 

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -6,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/edition.h"
+#include "base/unique_fd.h"
 #include "platform/qt/single_instance.h"
 #include "support/fixture.h"
 
@@ -103,4 +108,65 @@ TEST(SingleInstance, TheSocketLivesInTheRuntimeFolderAndGoesWithTheProgram) {
         EXPECT_FALSE(QFileInfo(path).exists());
     }
     test::removeTree(runtime);
+}
+
+// One program per home, whatever the runtime folder: a launch from another session, or from a
+// shell without XDG_RUNTIME_DIR, still finds the first through the lock in the settings folder;
+// one whose first runs on another machine over a network home learns who it is.
+TEST(SingleInstance, ALaunchFromAnotherRuntimeFolderOrMachineFindsTheProgramOfItsHome) {
+    int argc = 1;
+    char name[] = "platform_qt_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+    const QString socket = SingleInstance::defaultName() + QStringLiteral("-home");
+    const std::string sessionA = test::makeTemporaryFolder("session-a");
+    const std::string sessionB = test::makeTemporaryFolder("session-b");
+    auto first = [&] {
+        test::EnvironmentChange runtime("XDG_RUNTIME_DIR", sessionA);
+        auto made = std::make_unique<SingleInstance>(socket);
+        EXPECT_TRUE(made->claim({}));
+        return made;
+    }();
+    QSignalSpy spy(first.get(), &SingleInstance::received);
+    auto waitFor = [&](int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (spy.count() < count && clock.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    for (const std::string& runtime : {sessionB, std::string()}) {
+        SCOPED_TRACE(runtime);
+        test::EnvironmentChange change("XDG_RUNTIME_DIR", runtime);
+        SingleInstance later(socket);
+        EXPECT_FALSE(later.claim({"reopen", "--window"}));
+        EXPECT_FALSE(later.unreachable()) << "it handed its request over";
+    }
+    waitFor(2);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toStringList(), (QStringList{"reopen", "--window"}));
+    first->leave();
+
+    // Another machine holds the home: its lock, and the file saying who it is.
+    const std::string lock =
+        Edition::configHome() + "/bramwick/" + socket.toStdString() + ".running.lock";
+    UniqueFd held(::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(held);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(held.get(), F_OFD_SETLK, &whole), 0);
+    const std::string said = "4242\nother-machine\n/run/user/1000/elsewhere\n";
+    ASSERT_EQ(::write(held.get(), said.data(), said.size()), static_cast<ssize_t>(said.size()));
+    SingleInstance here(socket);
+    EXPECT_FALSE(here.claim({"reopen"}));
+    ASSERT_TRUE(here.unreachable());
+    EXPECT_EQ(here.unreachable()->process.toStdString(), "4242");
+    EXPECT_EQ(here.unreachable()->host.toStdString(), "other-machine");
+    EXPECT_TRUE(SingleInstance::alreadyRunningText(*here.unreachable())
+                    .startsWith("Bramwick already runs for this home (process 4242 on "
+                                "other-machine)"));
+    held.reset();
+    SingleInstance after(socket);
+    EXPECT_TRUE(after.claim({})) << "the machine that held it has gone";
+    test::removeTree(sessionA);
+    test::removeTree(sessionB);
 }
