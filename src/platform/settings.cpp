@@ -542,13 +542,13 @@ void Settings::load() const {
         std::shared_lock lock(mutex_);
         if (loaded_) return;
     }
+    // A fold under way (in another program, or this one's writer) is waited for: it replaces the
+    // file and empties the journal, and half of that would count the journal twice. Taken
+    // before the document's lock, which this program's writer needs to finish.
+    auto shared = FileLock::take(path_ + lockSuffix, false, readerPatience);
     std::unique_lock lock(mutex_);
     if (loaded_) return;
     loaded_ = true;
-
-    // A fold under way in another program is waited for: it replaces the file and empties the
-    // journal, and half of that would count the journal twice.
-    auto shared = FileLock::take(path_ + lockSuffix, false, readerPatience);
     Base base = readBase(path_, path_ + indexSuffix);
     Journal journal = readJournal(path_, base);
     document_ = std::move(base.document);
