@@ -1,8 +1,15 @@
 #include "platform/mounts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "base/unique_fd.h"
 #include "platform/files.h"
 
 namespace bramwick::Mounts {
@@ -72,6 +79,49 @@ std::optional<std::vector<Mount>> current() {
     auto text = Files::read("/proc/self/mountinfo");
     if (!text) return std::nullopt;
     return parse(*text);
+}
+
+std::shared_ptr<const std::vector<Mount>> recent(bool fresh) {
+    static std::mutex mutex;
+    static UniqueFd table;
+    static std::shared_ptr<const std::vector<Mount>> last;
+    // The table open is the one of the process and mount namespace that opened it: a child
+    // process, or one that entered a namespace of its own, opens its own.
+    static std::pair<pid_t, ino_t> owner{};
+    struct stat space {};
+    std::pair<pid_t, ino_t> now{::getpid(),
+                                ::stat("/proc/self/ns/mnt", &space) == 0 ? space.st_ino : 0};
+    std::lock_guard lock(mutex);
+    if (now != owner) {
+        table.reset();
+        last.reset();
+        owner = now;
+    }
+    if (!table) table.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (!table) return nullptr;
+    // The poll answers whether the table changed since the last poll, and forgets it: the table
+    // is read after it, so a change that comes between the two is seen by both.
+    pollfd changed{table.get(), POLLPRI, 0};
+    if (::poll(&changed, 1, 0) == 0 && last && !fresh) return last;
+    std::string text;
+    char buffer[16384];
+    bool read = ::lseek(table.get(), 0, SEEK_SET) == 0;
+    for (ssize_t n = 0; read;) {
+        n = ::read(table.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!read) {
+        table.reset(); // opened again next time
+        last.reset();
+        return nullptr;
+    }
+    last = std::make_shared<const std::vector<Mount>>(parse(text));
+    return last;
 }
 
 bool isSystemInternal(const Mount& mount) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ std::vector<Mount> parse(std::string_view mountinfo);
 
 // The mounts of this process; none when the table cannot be read.
 std::optional<std::vector<Mount>> current();
+
+// The mounts of this process as last read, read again only when the kernel tells (through poll
+// on the open table) that something was mounted or unmounted since: while nothing is, a look
+// costs one system call. A folder renamed with a mount inside it moves that mount without such
+// a word, so a check that must see where every mount is now asks for a `fresh` read. Null when
+// the table cannot be read. Safe to call from any thread.
+std::shared_ptr<const std::vector<Mount>> recent(bool fresh = false);
 
 // Whether a mount is one of the system's own that the desktop leaves out of its Trash (and
 // refuses to trash items on): a file system that lives in memory or stands for the kernel

@@ -38,21 +38,21 @@ namespace {
 
 // Where file systems are mounted at `folder` (a path with its links resolved) or anywhere below
 // it, as this process sees them, bind mounts included; none when the table cannot be read.
-std::optional<std::vector<std::string>> mountsWithin(const std::string& folder) {
-    auto table = Mounts::current();
+std::optional<std::vector<std::string>> mountsWithin(const std::string& folder, bool fresh) {
+    auto table = Mounts::recent(fresh);
     if (!table) return std::nullopt;
     std::vector<std::string> mounts;
-    for (auto& mount : *table)
+    for (const auto& mount : *table)
         if (mount.point == folder || mount.point.starts_with(folder == "/" ? folder : folder + "/"))
-            mounts.push_back(std::move(mount.point));
+            mounts.push_back(mount.point);
     return mounts;
 }
 
 } // namespace
 
-std::optional<std::string> mountedWithin(const std::string& folder) {
+std::optional<std::string> mountedWithin(const std::string& folder, bool fresh) {
     std::string shown = Text::homeShortened(folder);
-    auto mounts = mountsWithin(folder);
+    auto mounts = mountsWithin(folder, fresh);
     if (!mounts)
         return "Could not read which file systems are mounted, so " + shown + " was left alone";
     for (const auto& mount : *mounts)
