@@ -208,6 +208,7 @@ const test::Role homeBelowUsers("home-below-users", [](const std::vector<std::st
 
 TEST(CleanerHome, EveryFolderAboveTheHomeIsProtected) {
     // A home outside /home: the folders that hold it would take it along.
+    test::clearHome();
     const std::string d = test::home();
     test::makeFile(d + "/users/me/Documents/old/x", 4000);
     test::makeFile(d + "/users/other/notes.txt", 4000);

@@ -194,20 +194,30 @@ StartedRole startRole(const std::string& name, const std::vector<std::string>& a
     argv.push_back(nullptr);
 
     StartedRole started;
-    int pipefd[2];
-    if (::pipe2(pipefd, O_CLOEXEC) != 0) return started;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return started;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return started;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
         started.pid = pid;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipefd[1]);
-    if (started.pid < 0)
-        ::close(pipefd[0]);
-    else
-        started.output = pipefd[0];
+    ::close(in[0]);
+    ::close(out[1]);
+    if (started.pid < 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+    } else {
+        started.input = in[1];
+        started.output = out[0];
+    }
     return started;
 }
 
@@ -216,6 +226,7 @@ ProgramRun runRole(const std::string& name, const std::vector<std::string>& argu
     ProgramRun run;
     StartedRole started = startRole(name, arguments, environment);
     if (started.pid < 0) return run;
+    ::close(started.input);
     char buffer[4096];
     ssize_t n;
     while ((n = ::read(started.output, buffer, sizeof buffer)) > 0)

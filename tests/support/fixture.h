@@ -69,10 +69,12 @@ class Role {
     Role(const std::string& name, Body body);
 };
 
-// A role started in a process of its own, its standard output read through `output`.
+// A role started in a process of its own, its standard input written through `input` and its
+// standard output read through `output`; the caller closes both.
 struct StartedRole {
     pid_t pid = -1;
-    int output = -1; // the reading end of its standard output; the caller closes it
+    int input = -1;
+    int output = -1;
 };
 StartedRole startRole(const std::string& name, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment = {});
