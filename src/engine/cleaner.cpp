@@ -23,6 +23,7 @@
 #include "engine/scanner.h"
 #include "platform/admin.h"
 #include "platform/bundle.h"
+#include "platform/mounts.h"
 #include "platform/safe_copy.h"
 #include "platform/safe_delete.h"
 #include "platform/trash.h"
@@ -238,6 +239,15 @@ bool exactlyAsFound(const struct stat& now, const FoundEntry& found) {
     return seen == found;
 }
 
+// Whether the held entry lies on a file system whose identities prove two files to be two
+// (Mounts::identitiesTrusted): looked at through the entry itself, which may be a mount.
+bool onTrustedFileSystem(const HeldItem& held) {
+    UniqueFd entry(::openat(held.folder.get(), held.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    return entry && ::fstat(entry.get(), &st) == 0 && identityOf(st) == held.identity() &&
+           Mounts::identitiesTrustedAt(entry.get());
+}
+
 // Why a redundant copy must stay: it, or the copy it duplicates, is no longer as found (the
 // kept copy edited or removed, or this one edited into new work), so it may be the last copy
 // of something. None when both are exactly as found.
@@ -254,9 +264,17 @@ std::optional<std::string> stillNeeded(const ScanItem& item, const HeldItem& hel
             "Could not look at the copy it duplicates, {} ({}), so this one was kept", keeper,
             errorText(*error));
     }
-    if (!exactlyAsFound(std::get<HeldItem>(holding).seen, kept.found))
+    const HeldItem& keeperHeld = std::get<HeldItem>(holding);
+    if (!exactlyAsFound(keeperHeld.seen, kept.found))
         return fmt::format("The copy it duplicates, {}, changed since it was found, so this one "
                            "was kept",
+                           keeper);
+    // Two identities prove two files only where the file system keeps one identity per file:
+    // through a FUSE mirror or a network share the kept copy may be this very file.
+    if (kept.identical && (keeperHeld.identity() == held.identity() || !onTrustedFileSystem(held) ||
+                           !onTrustedFileSystem(keeperHeld)))
+        return fmt::format("It and the copy it duplicates, {}, may be one file shown twice (a "
+                           "network or FUSE file system cannot tell), so it was kept",
                            keeper);
     return std::nullopt;
 }

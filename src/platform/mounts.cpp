@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "base/unique_fd.h"
@@ -122,6 +124,39 @@ std::shared_ptr<const std::vector<Mount>> recent(bool fresh) {
     }
     last = std::make_shared<const std::vector<Mount>>(parse(text));
     return last;
+}
+
+bool identitiesTrusted(std::int64_t type) {
+    // The f_type values of <linux/magic.h> and of the file systems' own sources.
+    static constexpr std::uint32_t local[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // XFS
+        0x9123683E, // Btrfs
+        0xF2F52010, // F2FS
+        0xCA451A4E, // bcachefs
+        0x2FC12FC1, // ZFS
+        0x3153464A, // JFS
+        0x52654973, // ReiserFS
+        0x3434,     // NILFS
+        0x01021994, // tmpfs
+        0x858458F6, // ramfs
+        0x4D44,     // FAT (vfat, msdos)
+        0x2011BAB0, // exFAT
+        0x7366746E, // NTFS (the kernel's ntfs3)
+        0x482B,     // HFS+
+        0x4244,     // HFS
+        0x15013346, // UDF
+        0x9660,     // ISO 9660
+        0x73717368, // SquashFS
+        0xE0F5E1E2, // EROFS
+    };
+    auto value = static_cast<std::uint32_t>(type);
+    return std::find(std::begin(local), std::end(local), value) != std::end(local);
+}
+
+bool identitiesTrustedAt(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && identitiesTrusted(static_cast<std::int64_t>(fs.f_type));
 }
 
 bool isSystemInternal(const Mount& mount) {
