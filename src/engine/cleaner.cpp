@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -66,10 +67,18 @@ std::size_t componentCount(const std::string& standardisedPath) {
     return count;
 }
 
+// Folders with their links resolved, by path, for the items of one clean or move: most of them
+// share a few folders, and resolving one costs a look at every folder on its way.
+using ResolvedFolders = std::unordered_map<std::string, std::optional<std::string>>;
+
 // The path with its parent folder's links resolved: where the entry really is.
-std::optional<std::string> physical(const std::string& standardisedPath) {
+std::optional<std::string> physical(const std::string& standardisedPath,
+                                    ResolvedFolders& resolved) {
     if (standardisedPath == "/") return standardisedPath;
-    auto parent = Paths::resolved(Paths::parent(standardisedPath));
+    std::string folder = Paths::parent(standardisedPath);
+    auto known = resolved.find(folder);
+    if (known == resolved.end()) known = resolved.emplace(folder, Paths::resolved(folder)).first;
+    const auto& parent = known->second;
     if (!parent) return std::nullopt;
     std::string name = Scanner::lastComponent(standardisedPath);
     return *parent == "/" ? "/" + name : *parent + "/" + name;
@@ -148,7 +157,8 @@ class Judge {
             return false;
         std::string lexical = Paths::standardised(path);
         if (refused(lexical, bundles_)) return false;
-        if (auto real = physical(lexical); real && *real != lexical && refused(*real, bundles_))
+        if (auto real = physical(lexical, resolved_);
+            real && *real != lexical && refused(*real, bundles_))
             return false;
         return componentCount(lexical) > 2;
     }
@@ -157,9 +167,16 @@ class Judge {
         return byPath(item.path) && !refused(item.path, bundles_) && byIdentity(item.identity());
     }
 
+    // The folders the items are held in, followed as Held::hold follows them.
+    Held::FollowedFolders& followed() const { return followed_; }
+
   private:
     std::vector<std::string> bundles_;
     ProtectedIdentities protected_;
+    // Kept for one clean or move: a folder swapped for a link meanwhile is still caught, since
+    // every item is then held without following links and checked against what the scan found.
+    mutable ResolvedFolders resolved_;
+    mutable Held::FollowedFolders followed_;
 };
 
 std::optional<std::string> defaultTrash(const HeldItem& item) {
@@ -294,7 +311,7 @@ Judged judge(const ScanItem& item, const Judge& judgement, Outcome& outcome, boo
     // From here on only the path that was judged removable is used: the system would read
     // "link/.." as the folder above the link's target, and "link/" as the target itself.
     const std::string path = Paths::standardised(item.url);
-    auto holding = Held::hold(path);
+    auto holding = Held::hold(path, &judgement.followed());
     if (auto* error = std::get_if<int>(&holding)) {
         if (goneIsClean && isGone(*error) && item.found && !goneFromItsFolder(path, *item.found))
             fail(changedSinceChosen(path));

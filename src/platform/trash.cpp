@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -109,12 +110,17 @@ bool writeAll(int fd, const std::string& text) {
 // trash folder and run, before the first item goes in.
 void forgetOrphans(int infoFd, int filesFd) {
     static std::mutex mutex;
-    static std::set<std::pair<dev_t, ino_t>> done;
-    struct stat info {};
-    if (::fstat(infoFd, &info) != 0) return;
+    // A folder made anew may get the inode of one removed: its birth time tells them apart.
+    static std::set<std::tuple<dev_t, ino_t, std::int64_t, std::uint32_t>> done;
+    struct statx info {};
+    if (::statx(infoFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return;
     {
         std::lock_guard lock(mutex);
-        if (!done.insert({info.st_dev, info.st_ino}).second) return;
+        bool born = info.stx_mask & STATX_BTIME;
+        if (!done.insert({::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
+                          born ? info.stx_btime.tv_sec : 0, born ? info.stx_btime.tv_nsec : 0})
+                 .second)
+            return;
     }
     UniqueDir dir =
         UniqueDir::adopt(UniqueFd(::openat(infoFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
@@ -287,6 +293,35 @@ std::optional<Along> mountCameAlong(const HeldItem& item, int filesFd, const std
                  true};
 }
 
+// Where a trash folder is, its links resolved, and that folder opened (without following a
+// link) into `opened`. Resolving a path looks at every folder on its way, so the answer is kept
+// for the next item, and used while the trash's path still leads to the very folder it found.
+std::optional<std::string> resolvedTrash(const std::string& path, UniqueFd& opened) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> known;
+    std::optional<std::string> resolved;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = known.find(path); found != known.end()) resolved = found->second;
+    }
+    if (resolved) {
+        opened = Held::openFolder(*resolved);
+        struct stat there {
+        }, open{};
+        if (opened && ::stat(path.c_str(), &there) == 0 && ::fstat(opened.get(), &open) == 0 &&
+            identityOf(there) == identityOf(open))
+            return resolved;
+    }
+    resolved = Paths::resolved(path);
+    if (!resolved) return std::nullopt;
+    opened = Held::openFolder(*resolved);
+    if (!opened) return std::nullopt;
+    std::lock_guard lock(mutex);
+    if (known.size() > 64) known.clear();
+    known[path] = *resolved;
+    return resolved;
+}
+
 // Moves the item into files/ under a free name, its record written to info/ first.
 std::optional<std::string> moveUnderFreeName(const HeldItem& item, int infoFd, int filesFd,
                                              const std::string& recorded,
@@ -323,8 +358,9 @@ std::optional<std::string> moveUnderFreeName(const HeldItem& item, int infoFd, i
             release();
             continue;
         }
-        bool written =
-            writeAll(fd.get(), infoText(recorded, ::time(nullptr))) && ::fsync(fd.get()) == 0;
+        // Not flushed to the disk one by one, as the desktop's own Trash does not: after a
+        // crash a record may be empty, and its item is then shown without its old place.
+        bool written = writeAll(fd.get(), infoText(recorded, ::time(nullptr)));
         int writeError = errno;
         if (::close(fd.release()) != 0 && written) {
             written = false;
@@ -389,7 +425,9 @@ std::optional<std::string> moveInto(const HeldItem& item, const Folder& trash) {
     if (auto problem = whyItCannotGo(item, shown)) return problem;
 
     if (auto problem = ensureTrash(trash, trash.topDirectory.has_value())) return problem;
-    auto trashPath = Paths::resolved(trash.path);
+    // The trash's own folders are reached without following a link from where it resolved.
+    UniqueFd trashFd;
+    auto trashPath = resolvedTrash(trash.path, trashFd);
     if (!trashPath) return fmt::format("Could not open the Trash: {}", errorText(errno));
     if (*trashPath == original || trashPath->starts_with(original + "/"))
         return "The Trash itself is inside it";
@@ -397,8 +435,6 @@ std::optional<std::string> moveInto(const HeldItem& item, const Folder& trash) {
 
     std::string recorded = recordedPath(original, trash);
 
-    // The trash's own folders are reached without following a link from where it resolved.
-    UniqueFd trashFd = Held::openFolder(*trashPath);
     constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd infoFd(trashFd ? ::openat(trashFd.get(), "info", folderFlags) : -1);
     UniqueFd filesFd(trashFd ? ::openat(trashFd.get(), "files", folderFlags) : -1);
