@@ -34,6 +34,9 @@ echo "== one vitals sample, with and without the top processes"
 echo "== project build folders, large files and deleting, against find and rm"
 "$build/bench/bench_cleaner_walks" 60 "$work/projects"
 
+echo "== deleting and trashing as a clean does: one folder of 1,000,000 entries and 10,000 cache items beside rm -rf, the same items to the Trash beside gio trash"
+"$build/bench/bench_deleting" 1000000 10000 "$work/deleting"
+
 echo "== --duplicates against jdupes and rmlint"
 BRAMWICK_HOME="$work/duplicates" "$build/bench/bench_duplicates" "$build/bramwick"
 rm -rf "$work/duplicates"

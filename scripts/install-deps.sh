@@ -17,6 +17,8 @@ packages=(
     # AppImages are read with libsquashfs; the tests build their images with mksquashfs and
     # follow the program's file calls on a generated home with strace.
     libsquashfs-dev squashfs-tools strace
+    # The duplicate finders are tested over a FUSE mirror of a folder.
+    bindfs
 )
 
 missing=()

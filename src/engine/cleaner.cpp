@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -21,6 +24,7 @@
 #include "engine/scanner.h"
 #include "platform/admin.h"
 #include "platform/bundle.h"
+#include "platform/mounts.h"
 #include "platform/safe_copy.h"
 #include "platform/safe_delete.h"
 #include "platform/trash.h"
@@ -64,10 +68,18 @@ std::size_t componentCount(const std::string& standardisedPath) {
     return count;
 }
 
+// Folders with their links resolved, by path, for the items of one clean or move: most of them
+// share a few folders, and resolving one costs a look at every folder on its way.
+using ResolvedFolders = std::unordered_map<std::string, std::optional<std::string>>;
+
 // The path with its parent folder's links resolved: where the entry really is.
-std::optional<std::string> physical(const std::string& standardisedPath) {
+std::optional<std::string> physical(const std::string& standardisedPath,
+                                    ResolvedFolders& resolved) {
     if (standardisedPath == "/") return standardisedPath;
-    auto parent = Paths::resolved(Paths::parent(standardisedPath));
+    std::string folder = Paths::parent(standardisedPath);
+    auto known = resolved.find(folder);
+    if (known == resolved.end()) known = resolved.emplace(folder, Paths::resolved(folder)).first;
+    const auto& parent = known->second;
     if (!parent) return std::nullopt;
     std::string name = Scanner::lastComponent(standardisedPath);
     return *parent == "/" ? "/" + name : *parent + "/" + name;
@@ -146,7 +158,8 @@ class Judge {
             return false;
         std::string lexical = Paths::standardised(path);
         if (refused(lexical, bundles_)) return false;
-        if (auto real = physical(lexical); real && *real != lexical && refused(*real, bundles_))
+        if (auto real = physical(lexical, resolved_);
+            real && *real != lexical && refused(*real, bundles_))
             return false;
         return componentCount(lexical) > 2;
     }
@@ -155,9 +168,16 @@ class Judge {
         return byPath(item.path) && !refused(item.path, bundles_) && byIdentity(item.identity());
     }
 
+    // The folders the items are held in, followed as Held::hold follows them.
+    Held::FollowedFolders& followed() const { return followed_; }
+
   private:
     std::vector<std::string> bundles_;
     ProtectedIdentities protected_;
+    // Kept for one clean or move: a folder swapped for a link meanwhile is still caught, since
+    // every item is then held without following links and checked against what the scan found.
+    mutable ResolvedFolders resolved_;
+    mutable Held::FollowedFolders followed_;
 };
 
 std::optional<std::string> defaultTrash(const HeldItem& item) {
@@ -237,6 +257,15 @@ bool exactlyAsFound(const struct stat& now, const FoundEntry& found) {
     return seen == found;
 }
 
+// Whether the held entry lies on a file system whose identities prove two files to be two
+// (Mounts::identitiesTrusted): looked at through the entry itself, which may be a mount.
+bool onTrustedFileSystem(const HeldItem& held) {
+    UniqueFd entry(::openat(held.folder.get(), held.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    return entry && ::fstat(entry.get(), &st) == 0 && identityOf(st) == held.identity() &&
+           Mounts::identitiesTrustedAt(entry.get());
+}
+
 // Why a redundant copy must stay: it, or the copy it duplicates, is no longer as found (the
 // kept copy edited or removed, or this one edited into new work), so it may be the last copy
 // of something. None when both are exactly as found.
@@ -253,9 +282,17 @@ std::optional<std::string> stillNeeded(const ScanItem& item, const HeldItem& hel
             "Could not look at the copy it duplicates, {} ({}), so this one was kept", keeper,
             errorText(*error));
     }
-    if (!exactlyAsFound(std::get<HeldItem>(holding).seen, kept.found))
+    const HeldItem& keeperHeld = std::get<HeldItem>(holding);
+    if (!exactlyAsFound(keeperHeld.seen, kept.found))
         return fmt::format("The copy it duplicates, {}, changed since it was found, so this one "
                            "was kept",
+                           keeper);
+    // Two identities prove two files only where the file system keeps one identity per file:
+    // through a FUSE mirror or a network share the kept copy may be this very file.
+    if (kept.identical && (keeperHeld.identity() == held.identity() || !onTrustedFileSystem(held) ||
+                           !onTrustedFileSystem(keeperHeld)))
+        return fmt::format("It and the copy it duplicates, {}, may be one file shown twice (a "
+                           "network or FUSE file system cannot tell), so it was kept",
                            keeper);
     return std::nullopt;
 }
@@ -275,7 +312,7 @@ Judged judge(const ScanItem& item, const Judge& judgement, Outcome& outcome, boo
     // From here on only the path that was judged removable is used: the system would read
     // "link/.." as the folder above the link's target, and "link/" as the target itself.
     const std::string path = Paths::standardised(item.url);
-    auto holding = Held::hold(path);
+    auto holding = Held::hold(path, &judgement.followed());
     if (auto* error = std::get_if<int>(&holding)) {
         if (goneIsClean && isGone(*error) && item.found && !goneFromItsFolder(path, *item.found))
             fail(changedSinceChosen(path));
@@ -498,6 +535,28 @@ bool arrivedIsJudged(const HeldItem& held, const Destination& destination) {
     return false;
 }
 
+// A folder just renamed into the destination took along a file system mounted inside it (by
+// another program after it was checked): it is put back, as the move would otherwise be of more
+// than the item. The table is read afresh, as a mount that came in with a renamed folder leaves
+// no other trace. The reason when a mount came along.
+std::optional<std::string> mountCameAlong(const HeldItem& held, const Destination& destination) {
+    if (!S_ISDIR(held.seen.st_mode)) return std::nullopt;
+    auto folder = Held::pathOf(destination.folder.get());
+    std::optional<std::string> inside =
+        folder ? SafeDelete::mountedWithin((*folder == "/" ? "" : *folder) + "/" + held.name, true)
+               : std::optional<std::string>("the destination could not be found");
+    if (!inside) return std::nullopt;
+    std::string shown = Text::homeShortened(held.path);
+    if (::renameat2(destination.folder.get(), held.name.c_str(), held.folder.get(),
+                    held.name.c_str(), RENAME_NOREPLACE) != 0)
+        return fmt::format("A file system was mounted inside {} as it was moved, and it could not "
+                           "be put back ({}): it is in {}",
+                           shown, errorText(errno), destination.path);
+    return fmt::format("A file system was mounted inside {} as it was moved, so it was put back "
+                       "and left alone",
+                       shown);
+}
+
 enum class Renamed { moved, acrossDrives, failed };
 
 // On one file system a rename moves the item whole, in one step.
@@ -510,12 +569,16 @@ Renamed renameInto(const ScanItem& item, const HeldItem& held, const Destination
     }
     if (::renameat2(held.folder.get(), held.name.c_str(), destination.folder.get(),
                     held.name.c_str(), RENAME_NOREPLACE) == 0) {
-        if (arrivedIsJudged(held, destination)) {
-            outcome.cleaned.push_back(item);
-            return Renamed::moved;
+        if (!arrivedIsJudged(held, destination)) {
+            fail(changedReason);
+            return Renamed::failed;
         }
-        fail(changedReason);
-        return Renamed::failed;
+        if (auto along = mountCameAlong(held, destination)) {
+            fail(*along);
+            return Renamed::failed;
+        }
+        outcome.cleaned.push_back(item);
+        return Renamed::moved;
     }
     int error = errno;
     if (error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
@@ -528,15 +591,87 @@ Renamed renameInto(const ScanItem& item, const HeldItem& held, const Destination
     return Renamed::failed;
 }
 
-// To another drive: copied, checked against what the copy saw, and only then removed.
+// The name a copy to another drive is made under until it is whole: hidden, and telling what
+// it is, so that a copy left by a run that was killed is never taken for the item, and the next
+// move of the item recognises it as its own. Shortened to fit, never inside a character.
+std::string unfinishedName(const std::string& name) {
+    constexpr std::string_view prefix = ".", suffix = ".bramwick-unfinished";
+    std::size_t room = NAME_MAX - prefix.size() - suffix.size();
+    std::string kept = name.substr(0, std::min(room, name.size()));
+    while (kept.size() < name.size() && !kept.empty() &&
+           (static_cast<unsigned char>(name[kept.size()]) & 0xC0) == 0x80)
+        kept.pop_back();
+    return std::string(prefix) + kept + std::string(suffix);
+}
+
+// The destination folder opened for reading, locked against another move into it (another
+// instance of the program) for as long as it lives: an unfinished copy found in it while it is
+// held is one a killed move left. A file system that cannot lock a folder moves unlocked.
+std::variant<UniqueFd, std::string> lockDestination(const Destination& destination) {
+    UniqueFd folder(
+        ::openat(destination.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (!folder) return fmt::format("Could not open {}: {}", destination.path, errorText(errno));
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return fmt::format("Another move into {} is under way; try again when it has ended",
+                           destination.path);
+    return folder;
+}
+
+// Takes away an unfinished copy of the item that a killed move left in the destination. None
+// when there is none left, else the reason.
+std::optional<std::string> removeUnfinished(const Destination& destination, const std::string& name,
+                                            const std::string& path) {
+    auto left = Held::holdIn(destination.folder.get(), name, path);
+    if (auto* error = std::get_if<int>(&left)) {
+        if (*error == ENOENT) return std::nullopt;
+        return fmt::format("Could not look at {}: {}", path, errorText(*error));
+    }
+    const HeldItem& unfinished = std::get<HeldItem>(left);
+    if (unfinished.seen.st_uid != ::geteuid())
+        return fmt::format("{} is in the way and is not the user's own", path);
+    if (auto problem = SafeDelete::remove(unfinished, SafeDelete::OnEnding::finish))
+        return fmt::format("An unfinished copy from an earlier move is in the way at {}: {}", path,
+                           *problem);
+    return std::nullopt;
+}
+
+// To another drive: copied under a name of its own, checked against what the copy saw, renamed
+// to the item's name once whole (and that made lasting), and only then removed where it was. So
+// whenever the program stops, the item's name at the destination holds either nothing or the
+// whole copy.
 void copyAcross(const ScanItem& item, const HeldItem& held, const Destination& destination,
                 const std::string& target, const Services& services, Outcome& outcome) {
     auto fail = [&](std::string reason) { outcome.failures.push_back({item, std::move(reason)}); };
     const Copier& copy = services.copy ? services.copy : Copier(defaultCopy);
     const Removal& remove = services.remove ? services.remove : Removal(defaultRemove);
-    auto copied = copy(held, destination.folder.get(), held.name, target);
+    auto locked = lockDestination(destination);
+    if (auto* problem = std::get_if<std::string>(&locked)) return fail(*problem);
+    const int folder = std::get<UniqueFd>(locked).get();
+    const std::string unfinished = unfinishedName(held.name);
+    const std::string unfinishedPath = Paths::parent(target) + "/" + unfinished;
+    if (auto problem = removeUnfinished(destination, unfinished, unfinishedPath))
+        return fail(*problem);
+    auto copied = copy(held, destination.folder.get(), unfinished, unfinishedPath);
     if (copied.intoItself) return fail(intoItselfReason);
     if (copied.problem) return fail(*copied.problem);
+    auto takeAway = [&] {
+        if (auto left = removeUnfinished(destination, unfinished, unfinishedPath))
+            return " (" + *left + ")";
+        return std::string();
+    };
+    if (::renameat2(destination.folder.get(), unfinished.c_str(), destination.folder.get(),
+                    held.name.c_str(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        std::string left = takeAway();
+        if (error == EEXIST) return fail(alreadyExistsReason + target + left);
+        return fail(fmt::format("Could not move {}: {}{}", Text::homeShortened(held.path),
+                                errorText(error), left));
+    }
+    // The copy's new name reaches its drive before the original goes from the other one.
+    if (::fsync(folder) != 0)
+        return fail(fmt::format("Copied to {}, but the copy could not be written to its drive, so "
+                                "the original was kept: {}",
+                                target, errorText(errno)));
     if (!SafeCopy::unchangedSince(held, copied.seen))
         return fail(fmt::format("Copied to {}, but the original changed while it was being "
                                 "copied and was kept",

@@ -153,6 +153,9 @@ struct FoundEntry {
 struct KeptCopy {
     std::string path;
     FoundEntry found;
+    // Byte for byte the same as the copy (a duplicate file, not a picture saved again): only
+    // the two identities tell them apart, so they must be identities that prove two files.
+    bool identical = false;
     bool operator==(const KeptCopy&) const = default;
 };
 

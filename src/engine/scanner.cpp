@@ -11,6 +11,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "base/edition.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/unique_fd.h"
@@ -205,7 +206,27 @@ std::vector<ScanItem> excludingNested(std::vector<ScanItem> items, const std::st
     return items;
 }
 
+namespace {
+
+// Whether removing what is at `path` would take the home along: the home itself or a folder
+// that holds it, as written or with links resolved (a folder of the user's own above a home
+// outside /home lists it among what it holds).
+bool holdsTheHome(const std::string& path) {
+    static const std::string written = Edition::home();
+    static const std::string physical = Paths::resolved(written).value_or(written);
+    if (path.empty() || path.front() != '/') return false;
+    std::string standardised = Paths::standardised(path);
+    for (const std::string* home : {&written, &physical})
+        if (*home == standardised ||
+            home->starts_with(standardised == "/" ? standardised : standardised + "/"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::vector<ScanItem> keepAndSort(std::vector<ScanItem> items, bool keepEmpty) {
+    std::erase_if(items, [](const ScanItem& item) { return holdsTheHome(item.url); });
     if (!keepEmpty)
         std::erase_if(items, [](const ScanItem& item) { return item.size <= 0 && !item.command; });
     std::stable_sort(items.begin(), items.end(),

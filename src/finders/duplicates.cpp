@@ -10,10 +10,12 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "base/unique_fd.h"
 #include "engine/catalog.h"
 #include "engine/scanner.h"
 #include "finders/file_digest.h"
 #include "platform/held_item.h"
+#include "platform/mounts.h"
 
 namespace bramwick::Duplicates {
 
@@ -116,11 +118,33 @@ std::vector<ScanItem> rows(const Group& group) {
         item.size = FileWalk::freedByRemoving(copy.size, copy.links);
         item.modified = copy.modified;
         item.found = copy.found;
-        item.keeps = KeptCopy{keeper.path, keeper.found};
+        item.keeps = KeptCopy{keeper.path, keeper.found, true};
         item.note = fmt::format("Copy {} of {} \u00b7 {}", p + 2, count, tail);
         rows.push_back(std::move(item));
     }
     return rows;
+}
+
+// The chosen files that lie on file systems whose identities prove two files to be two
+// (Mounts::identitiesTrusted), in their order. A FUSE mirror or a network share can show one
+// file under a second identity: such a file could be the very copy it seems to duplicate, so it
+// is neither offered nor kept in place of another. One look per file system (a device), on the
+// first of its files that still opens as the walk found it.
+std::vector<std::size_t> onTrustedFileSystems(const std::vector<Candidate>& files,
+                                              const std::vector<std::size_t>& chosen) {
+    std::unordered_map<std::uint64_t, bool> trusted;
+    std::vector<std::size_t> kept;
+    for (std::size_t i : chosen) {
+        auto known = trusted.find(files[i].identity.device);
+        if (known == trusted.end()) {
+            UniqueFd fd(FileWalk::openRegular(files[i].path, files[i].identity));
+            if (!fd) continue; // gone or changed: it would take part in no set anyway
+            known = trusted.emplace(files[i].identity.device, Mounts::identitiesTrustedAt(fd.get()))
+                        .first;
+        }
+        if (known->second) kept.push_back(i);
+    }
+    return kept;
 }
 
 } // namespace
@@ -153,6 +177,7 @@ std::vector<Group> groups(const std::vector<std::string>& roots, std::int64_t mi
     for (const auto& [size, list] : bySize)
         if (list.size() >= 2) sharing.insert(sharing.end(), list.begin(), list.end());
     std::sort(sharing.begin(), sharing.end());
+    sharing = onTrustedFileSystems(files, sharing);
 
     // Of those, only files whose first 4 KiB may match another's are digested at all. The print
     // takes in every byte the 64 KiB digest starts with, so files it sets apart differ, and

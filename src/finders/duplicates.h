@@ -35,9 +35,11 @@ using LeadingPrinter = std::function<std::optional<std::uint64_t>(const Candidat
 
 // Every set of identical files of at least `minimumBytes` under the roots ("~" allowed), the
 // larger files first, then by the kept copy's path. A file that cannot be read, or that changed
-// since the walk, takes part in no set. By default files are printed with
-// FileDigest::leadingPrint and read with FileDigest::sha256; a caller that gives its own digester
-// and no printer has every stage read through its digester, without the first split.
+// since the walk, takes part in no set; nor does a file on a file system whose identities do not
+// prove two files to be two (a FUSE mirror, a network share: Mounts::identitiesTrusted), so no
+// copy goes on the strength of one that may be the same file shown again. By default files are
+// printed with FileDigest::leadingPrint and read with FileDigest::sha256; a caller that gives its
+// own digester and no printer has every stage read through its digester, without the first split.
 std::vector<Group> groups(const std::vector<std::string>& roots, std::int64_t minimumBytes,
                           const Digester& digest = {}, const LeadingPrinter& print = {});
 

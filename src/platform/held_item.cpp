@@ -175,13 +175,22 @@ std::string walkableFolder(const std::string& folder) {
     return ownFolder(*resolved) ? *resolved : std::string();
 }
 
-std::variant<HeldItem, int> hold(const std::string& rawPath) {
+std::variant<HeldItem, int> hold(const std::string& rawPath, FollowedFolders* followed) {
     std::string path = Paths::withoutTrailingSlash(rawPath);
     if (path.empty() || path.front() != '/' || path == "/") return EINVAL;
     std::string name = path.substr(path.rfind('/') + 1);
     if (!Paths::isPlainName(name)) return EINVAL;
-    auto parent = followedFolder(Paths::parent(path));
-    if (!parent) return errno;
+    std::string above = Paths::parent(path);
+    std::optional<std::string> parent;
+    if (auto known = followed ? followed->find(above) : FollowedFolders::iterator{};
+        followed && known != followed->end()) {
+        parent = known->second;
+    } else {
+        parent = followedFolder(above);
+        if (!parent) return errno;
+        // Only what was found is kept: a folder missing now may be made before the next item.
+        if (followed) followed->emplace(above, parent);
+    }
     UniqueFd folder = openFolder(*parent);
     if (!folder) return errno;
     std::string base = pathOf(folder.get()).value_or(*parent);

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unordered_map>
 #include <variant>
 
 #include "base/unique_fd.h"
@@ -68,10 +69,15 @@ bool reachedWithoutDeepLinks(const std::string& folder);
 // is not one of the user's own folders (the home, above it, the system's).
 std::string walkableFolder(const std::string& folder);
 
-// Holds the entry at `path` (absolute). The folder above it is found with followedFolder,
-// opened without following any further link (ELOOP when there is one), and the entry looked at
-// in it (not followed). On failure the error number: ENOENT or ENOTDIR when nothing is there.
-std::variant<HeldItem, int> hold(const std::string& path);
+// followedFolder's answers by folder (the folders it found), for a caller that holds many items
+// of a few folders.
+using FollowedFolders = std::unordered_map<std::string, std::optional<std::string>>;
+
+// Holds the entry at `path` (absolute). The folder above it is found with followedFolder (or
+// taken from `followed`, which keeps what it finds), opened without following any further link
+// (ELOOP when there is one), and the entry looked at in it (not followed). On failure the error
+// number: ENOENT or ENOTDIR when nothing is there.
+std::variant<HeldItem, int> hold(const std::string& path, FollowedFolders* followed = nullptr);
 
 // Holds the entry `name` of an already open folder (`path` names it for messages).
 std::variant<HeldItem, int> holdIn(int folderFd, const std::string& name, const std::string& path);

@@ -1,8 +1,17 @@
 #include "platform/mounts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
+#include <iterator>
+#include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
+#include "base/unique_fd.h"
 #include "platform/files.h"
 
 namespace bramwick::Mounts {
@@ -72,6 +81,82 @@ std::optional<std::vector<Mount>> current() {
     auto text = Files::read("/proc/self/mountinfo");
     if (!text) return std::nullopt;
     return parse(*text);
+}
+
+std::shared_ptr<const std::vector<Mount>> recent(bool fresh) {
+    static std::mutex mutex;
+    static UniqueFd table;
+    static std::shared_ptr<const std::vector<Mount>> last;
+    // The table open is the one of the process and mount namespace that opened it: a child
+    // process, or one that entered a namespace of its own, opens its own.
+    static std::pair<pid_t, ino_t> owner{};
+    struct stat space {};
+    std::pair<pid_t, ino_t> now{::getpid(),
+                                ::stat("/proc/self/ns/mnt", &space) == 0 ? space.st_ino : 0};
+    std::lock_guard lock(mutex);
+    if (now != owner) {
+        table.reset();
+        last.reset();
+        owner = now;
+    }
+    if (!table) table.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (!table) return nullptr;
+    // The poll answers whether the table changed since the last poll, and forgets it: the table
+    // is read after it, so a change that comes between the two is seen by both.
+    pollfd changed{table.get(), POLLPRI, 0};
+    if (::poll(&changed, 1, 0) == 0 && last && !fresh) return last;
+    std::string text;
+    char buffer[16384];
+    bool read = ::lseek(table.get(), 0, SEEK_SET) == 0;
+    for (ssize_t n = 0; read;) {
+        n = ::read(table.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!read) {
+        table.reset(); // opened again next time
+        last.reset();
+        return nullptr;
+    }
+    last = std::make_shared<const std::vector<Mount>>(parse(text));
+    return last;
+}
+
+bool identitiesTrusted(std::int64_t type) {
+    // The f_type values of <linux/magic.h> and of the file systems' own sources.
+    static constexpr std::uint32_t local[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // XFS
+        0x9123683E, // Btrfs
+        0xF2F52010, // F2FS
+        0xCA451A4E, // bcachefs
+        0x2FC12FC1, // ZFS
+        0x3153464A, // JFS
+        0x52654973, // ReiserFS
+        0x3434,     // NILFS
+        0x01021994, // tmpfs
+        0x858458F6, // ramfs
+        0x4D44,     // FAT (vfat, msdos)
+        0x2011BAB0, // exFAT
+        0x7366746E, // NTFS (the kernel's ntfs3)
+        0x482B,     // HFS+
+        0x4244,     // HFS
+        0x15013346, // UDF
+        0x9660,     // ISO 9660
+        0x73717368, // SquashFS
+        0xE0F5E1E2, // EROFS
+    };
+    auto value = static_cast<std::uint32_t>(type);
+    return std::find(std::begin(local), std::end(local), value) != std::end(local);
+}
+
+bool identitiesTrustedAt(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && identitiesTrusted(static_cast<std::int64_t>(fs.f_type));
 }
 
 bool isSystemInternal(const Mount& mount) {

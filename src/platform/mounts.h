@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,24 @@ std::vector<Mount> parse(std::string_view mountinfo);
 
 // The mounts of this process; none when the table cannot be read.
 std::optional<std::vector<Mount>> current();
+
+// The mounts of this process as last read, read again only when the kernel tells (through poll
+// on the open table) that something was mounted or unmounted since: while nothing is, a look
+// costs one system call. A folder renamed with a mount inside it moves that mount without such
+// a word, so a check that must see where every mount is now asks for a `fresh` read. Null when
+// the table cannot be read. Safe to call from any thread.
+std::shared_ptr<const std::vector<Mount>> recent(bool fresh = false);
+
+// Whether a file system of this type (statfs's f_type) gives every file one identity (device and
+// inode) that no other file has and that the file keeps under every name it is reached by: the
+// local disk and memory file systems (ext2/3/4, XFS, Btrfs, F2FS, bcachefs, tmpfs, FAT, exFAT,
+// NTFS…). Not a network one (NFS, SMB/CIFS, Ceph, 9p, AFS…), not FUSE (sshfs, bindfs, ntfs-3g, a
+// mirror of another folder), not an overlay and no type unknown here: those can show one file
+// under two identities, so two identities there do not prove two files.
+bool identitiesTrusted(std::int64_t fileSystemType);
+// The same for the file system of an open file (a path handle will do); false when it cannot
+// be told.
+bool identitiesTrustedAt(int fd);
 
 // Whether a mount is one of the system's own that the desktop leaves out of its Trash (and
 // refuses to trash items on): a file system that lives in memory or stands for the kernel

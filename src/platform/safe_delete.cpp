@@ -1,5 +1,6 @@
 #include "platform/safe_delete.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,21 +39,21 @@ namespace {
 
 // Where file systems are mounted at `folder` (a path with its links resolved) or anywhere below
 // it, as this process sees them, bind mounts included; none when the table cannot be read.
-std::optional<std::vector<std::string>> mountsWithin(const std::string& folder) {
-    auto table = Mounts::current();
+std::optional<std::vector<std::string>> mountsWithin(const std::string& folder, bool fresh) {
+    auto table = Mounts::recent(fresh);
     if (!table) return std::nullopt;
     std::vector<std::string> mounts;
-    for (auto& mount : *table)
+    for (const auto& mount : *table)
         if (mount.point == folder || mount.point.starts_with(folder == "/" ? folder : folder + "/"))
-            mounts.push_back(std::move(mount.point));
+            mounts.push_back(mount.point);
     return mounts;
 }
 
 } // namespace
 
-std::optional<std::string> mountedWithin(const std::string& folder) {
+std::optional<std::string> mountedWithin(const std::string& folder, bool fresh) {
     std::string shown = Text::homeShortened(folder);
-    auto mounts = mountsWithin(folder);
+    auto mounts = mountsWithin(folder, fresh);
     if (!mounts)
         return "Could not read which file systems are mounted, so " + shown + " was left alone";
     for (const auto& mount : *mounts)
@@ -64,11 +65,19 @@ std::optional<std::string> mountedWithin(const std::string& folder) {
 
 namespace {
 
-// One folder being emptied: its descriptor and the names it held when it was listed.
+// An entry of a folder as its listing gave it: the type is DT_UNKNOWN where the file system
+// does not say.
+struct Entry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    ino_t inode = 0;
+};
+
+// One folder being emptied: its descriptor and the entries it held when it was listed.
 struct Frame {
     UniqueFd fd;       // closed while the walk is far below it; reopened on the way back up
     Identity identity; // the folder as it was opened, to be checked when it is reopened
-    std::vector<std::string> names;
+    std::vector<Entry> names;
     std::size_t next = 0;
     std::string name; // its name in the folder above
     std::string path; // for messages only, and only near the top (see emptyWithoutRecursion)
@@ -119,12 +128,26 @@ class Removal {
         return true;
     }
 
+    // Removes an entry the listing says is no folder at once, without looking at it first: a
+    // file, link, pipe or socket is removed as itself, whatever it is, and a name that has
+    // become a folder since is refused by the system (EISDIR) and looked at as one. True when
+    // the entry is settled.
+    bool removedAsListed(Frame& folder, const Entry& entry, const PathOf& path) {
+        if (entry.type == DT_UNKNOWN || entry.type == DT_DIR) return false;
+        if (::unlinkat(folder.fd.get(), entry.name.c_str(), 0) == 0 || errno == ENOENT) return true;
+        if (errno == EISDIR) return false;
+        unlink(folder, entry.name, path, 0); // tried again, as for any entry
+        return true;
+    }
+
     // Removes everything inside an opened folder, leaving the folder itself.
     void empty(Frame& folder, int depth) {
         std::vector<Subfolder> subfolders;
-        for (const auto& entry : folder.names) {
+        for (const auto& listed : folder.names) {
             if (stopping()) return;
+            const std::string& entry = listed.name;
             auto entryPath = [&] { return folder.path + "/" + entry; };
+            if (removedAsListed(folder, listed, entryPath)) continue;
             struct stat child {};
             if (::fstatat(folder.fd.get(), entry.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) note("Could not look at", entryPath(), errno);
@@ -179,10 +202,12 @@ class Removal {
             if (stopping()) return;
             Frame& top = stack.back();
             if (top.next < top.names.size()) {
-                std::string entry = top.names[top.next++];
+                const Entry& listed = top.names[top.next++];
+                std::string entry = listed.name;
                 auto entryPath = [&, level = stack.size() - 1] {
                     return pathAt(level) + "/" + entry;
                 };
+                if (removedAsListed(top, listed, entryPath)) continue;
                 struct stat child {};
                 if (::fstatat(top.fd.get(), entry.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno != ENOENT) note("Could not look at", entryPath(), errno);
@@ -282,10 +307,17 @@ class Removal {
             }
             const char* n = entry->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-            frame.names.emplace_back(n);
+            frame.names.push_back({n, entry->d_type, entry->d_ino});
         }
+        // A large folder is emptied in the order of its entries' inodes, as rm does: one inode
+        // table block after another rather than all over the disk for each next name.
+        if (frame.names.size() >= inodeOrderFrom)
+            std::sort(frame.names.begin(), frame.names.end(),
+                      [](const Entry& a, const Entry& b) { return a.inode < b.inode; });
         return frame;
     }
+
+    static constexpr std::size_t inodeOrderFrom = 10'000;
 
     // Removes one entry of a folder inside the item. A folder of the user's that was made
     // read-only (module caches do that) is given write access once and the removal retried.

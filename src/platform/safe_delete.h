@@ -42,6 +42,8 @@ bool isMountRoot(int folderFd, const std::string& name);
 // Why a folder (a path with its links resolved) that is, or holds, a mounted file system must
 // not be removed, trashed or moved whole: none when it holds no mount. Deleting stops at every
 // mount, but a Trash that is emptied later, or a rename that takes the mount along, does not.
-std::optional<std::string> mountedWithin(const std::string& folder);
+// The mount table is the one last read unless something was mounted since (Mounts::recent);
+// `fresh` reads it again whatever happened, as the look after a rename must.
+std::optional<std::string> mountedWithin(const std::string& folder, bool fresh = false);
 
 } // namespace bramwick::SafeDelete

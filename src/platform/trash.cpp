@@ -6,12 +6,16 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <tuple>
 #include <unistd.h>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -106,12 +110,17 @@ bool writeAll(int fd, const std::string& text) {
 // trash folder and run, before the first item goes in.
 void forgetOrphans(int infoFd, int filesFd) {
     static std::mutex mutex;
-    static std::set<std::pair<dev_t, ino_t>> done;
-    struct stat info {};
-    if (::fstat(infoFd, &info) != 0) return;
+    // A folder made anew may get the inode of one removed: its birth time tells them apart.
+    static std::set<std::tuple<dev_t, ino_t, std::int64_t, std::uint32_t>> done;
+    struct statx info {};
+    if (::statx(infoFd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return;
     {
         std::lock_guard lock(mutex);
-        if (!done.insert({info.st_dev, info.st_ino}).second) return;
+        bool born = info.stx_mask & STATX_BTIME;
+        if (!done.insert({::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino,
+                          born ? info.stx_btime.tv_sec : 0, born ? info.stx_btime.tv_nsec : 0})
+                 .second)
+            return;
     }
     UniqueDir dir =
         UniqueDir::adopt(UniqueFd(::openat(infoFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
@@ -201,14 +210,132 @@ std::string recordedPath(const std::string& original, const Folder& trash) {
     return recorded;
 }
 
-// Moves the item into files/ under the first free name, its record written to info/ first.
+// Whether a name is taken in the trash: by a record, or by an item left without its record.
+bool nameTaken(int infoFd, int filesFd, const std::string& candidate) {
+    struct stat st {};
+    return ::fstatat(infoFd, (candidate + ".trashinfo").c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+           ::fstatat(filesFd, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The highest counter a name is given; far beyond what any Trash holds.
+constexpr long lastCounter = 1L << 30;
+
+// A counter from `from` on whose name is free, found without trying every taken one: counters
+// are tried at doubling distances until one is free, then the last taken one before it is found
+// by halving the distance. Names are taken from the first on, so this is as a rule the first
+// free one after them; a free name among taken ones may be passed over, which does no harm.
+// 0 when none is free.
+long freeCounter(long from, const std::function<bool(long)>& taken) {
+    if (!taken(from)) return from;
+    long low = from, step = 1, high = 0; // `low` is taken, `high` free
+    for (;;) {
+        high = low + step;
+        if (high > lastCounter) return 0;
+        if (!taken(high)) break;
+        low = high;
+        step *= 2;
+    }
+    while (high - low > 1) {
+        long middle = low + (high - low) / 2;
+        (taken(middle) ? low : high) = middle;
+    }
+    return high;
+}
+
+// Where the search for a free name of each name went last, by trash folder: trashing many
+// items of one name starts after the names it gave already. Only a hint, so it may be lost.
+class NameHints {
+  public:
+    long next(const struct stat& info, const std::string& name) {
+        std::lock_guard lock(mutex_);
+        auto found = hints_.find({info.st_dev, info.st_ino, name});
+        return found == hints_.end() ? 2 : found->second;
+    }
+    void gave(const struct stat& info, const std::string& name, long counter) {
+        std::lock_guard lock(mutex_);
+        if (hints_.size() > 4096) hints_.clear();
+        hints_[{info.st_dev, info.st_ino, name}] = counter + 1;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::tuple<dev_t, ino_t, std::string>, long> hints_;
+};
+
+NameHints& nameHints() {
+    static NameHints hints;
+    return hints;
+}
+
+// A folder just renamed into files/ took along a file system mounted inside it (mounted there
+// by another program after it was checked): it is put back, since emptying the Trash would
+// delete what is mounted there. The table is read afresh, as a mount that came in with a
+// renamed folder leaves no other trace.
+struct Along {
+    std::string reason;
+    bool putBack = false;
+};
+std::optional<Along> mountCameAlong(const HeldItem& item, int filesFd, const std::string& candidate,
+                                    const std::string& shown) {
+    auto files = Held::pathOf(filesFd);
+    std::optional<std::string> inside =
+        files ? SafeDelete::mountedWithin(*files + "/" + candidate, true)
+              : std::optional<std::string>("the Trash could not be found");
+    if (!inside) return std::nullopt;
+    if (::renameat2(filesFd, candidate.c_str(), item.folder.get(), item.name.c_str(),
+                    RENAME_NOREPLACE) != 0)
+        return Along{fmt::format("A file system was mounted inside {} as it went to the Trash, "
+                                 "and it could not be put back ({}): it is in the Trash as {}",
+                                 shown, errorText(errno), candidate)};
+    return Along{fmt::format("A file system was mounted inside {} as it went to the Trash, so "
+                             "it was put back and left alone",
+                             shown),
+                 true};
+}
+
+// Where a trash folder is, its links resolved, and that folder opened (without following a
+// link) into `opened`. Resolving a path looks at every folder on its way, so the answer is kept
+// for the next item, and used while the trash's path still leads to the very folder it found.
+std::optional<std::string> resolvedTrash(const std::string& path, UniqueFd& opened) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> known;
+    std::optional<std::string> resolved;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = known.find(path); found != known.end()) resolved = found->second;
+    }
+    if (resolved) {
+        opened = Held::openFolder(*resolved);
+        struct stat there {
+        }, open{};
+        if (opened && ::stat(path.c_str(), &there) == 0 && ::fstat(opened.get(), &open) == 0 &&
+            identityOf(there) == identityOf(open))
+            return resolved;
+    }
+    resolved = Paths::resolved(path);
+    if (!resolved) return std::nullopt;
+    opened = Held::openFolder(*resolved);
+    if (!opened) return std::nullopt;
+    std::lock_guard lock(mutex);
+    if (known.size() > 64) known.clear();
+    known[path] = *resolved;
+    return resolved;
+}
+
+// Moves the item into files/ under a free name, its record written to info/ first.
 std::optional<std::string> moveUnderFreeName(const HeldItem& item, int infoFd, int filesFd,
                                              const std::string& recorded,
                                              const std::string& shown) {
     const std::string& name = item.name;
+    struct stat info {};
+    if (::fstat(infoFd, &info) != 0)
+        return fmt::format("Could not open the Trash: {}", errorText(errno));
+    auto taken = [&](long n) { return nameTaken(infoFd, filesFd, candidateName(name, int(n))); };
     std::optional<std::string> problem = "No free name was found in the Trash";
-    for (int n = 1; n <= 10000; ++n) {
-        std::string candidate = candidateName(name, n);
+    // The name itself when it is free, else after the names given to others of that name.
+    long from = taken(1) ? nameHints().next(info, name) : 1;
+    for (long n = freeCounter(from, taken); n > 0; n = freeCounter(n + 1, taken)) {
+        std::string candidate = candidateName(name, static_cast<int>(n));
         std::string infoName = candidate + ".trashinfo";
         // Reserving the info file first is what makes a name ours: another program trashing
         // at the same moment gets EEXIST and moves on.
@@ -224,15 +351,16 @@ std::optional<std::string> moveUnderFreeName(const HeldItem& item, int infoFd, i
         UniqueFd held(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
         if (held) ::flock(held.get(), LOCK_EX);
         auto release = [&] { ::unlinkat(infoFd, infoName.c_str(), 0); };
-        struct stat taken {};
-        if (::fstatat(filesFd, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        struct stat there {};
+        if (::fstatat(filesFd, candidate.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
             // An item without its info file holds this name: leave it be.
             fd.reset();
             release();
             continue;
         }
-        bool written =
-            writeAll(fd.get(), infoText(recorded, ::time(nullptr))) && ::fsync(fd.get()) == 0;
+        // Not flushed to the disk one by one, as the desktop's own Trash does not: after a
+        // crash a record may be empty, and its item is then shown without its old place.
+        bool written = writeAll(fd.get(), infoText(recorded, ::time(nullptr)));
         int writeError = errno;
         if (::close(fd.release()) != 0 && written) {
             written = false;
@@ -266,6 +394,14 @@ std::optional<std::string> moveUnderFreeName(const HeldItem& item, int infoFd, i
                     fmt::format("{} changed after it was chosen, so it was left alone", shown);
                 break;
             }
+            if (S_ISDIR(arrived.st_mode))
+                if (auto along = mountCameAlong(item, filesFd, candidate, shown)) {
+                    // While the folder is in the Trash, its record says where it came from.
+                    if (along->putBack) release();
+                    problem = std::move(along->reason);
+                    break;
+                }
+            nameHints().gave(info, name, n);
             problem.reset();
             break;
         }
@@ -289,7 +425,9 @@ std::optional<std::string> moveInto(const HeldItem& item, const Folder& trash) {
     if (auto problem = whyItCannotGo(item, shown)) return problem;
 
     if (auto problem = ensureTrash(trash, trash.topDirectory.has_value())) return problem;
-    auto trashPath = Paths::resolved(trash.path);
+    // The trash's own folders are reached without following a link from where it resolved.
+    UniqueFd trashFd;
+    auto trashPath = resolvedTrash(trash.path, trashFd);
     if (!trashPath) return fmt::format("Could not open the Trash: {}", errorText(errno));
     if (*trashPath == original || trashPath->starts_with(original + "/"))
         return "The Trash itself is inside it";
@@ -297,8 +435,6 @@ std::optional<std::string> moveInto(const HeldItem& item, const Folder& trash) {
 
     std::string recorded = recordedPath(original, trash);
 
-    // The trash's own folders are reached without following a link from where it resolved.
-    UniqueFd trashFd = Held::openFolder(*trashPath);
     constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd infoFd(trashFd ? ::openat(trashFd.get(), "info", folderFlags) : -1);
     UniqueFd filesFd(trashFd ? ::openat(trashFd.get(), "files", folderFlags) : -1);
@@ -399,10 +535,11 @@ std::optional<std::string> moveToTrash(const HeldItem& item) {
                            shown, Paths::resolved(home.path).value_or(home.path));
     // Nor does the desktop's Trash show the system's own file systems (/dev/shm, a tmpfs at
     // /tmp, a drive mounted at /var/tmp).
-    const auto mounts = Mounts::current().value_or(std::vector<Mounts::Mount>{});
+    const auto mounts = Mounts::recent();
     const Mounts::Mount* holder = nullptr;
-    for (const auto& mount : mounts)
-        if (parent->byId ? mount.id == parent->value : mount.point == *top) holder = &mount;
+    if (mounts)
+        for (const auto& mount : *mounts)
+            if (parent->byId ? mount.id == parent->value : mount.point == *top) holder = &mount;
     if (!holder)
         return fmt::format("Could not tell which file system holds {}, so it was not moved to "
                            "the Trash",

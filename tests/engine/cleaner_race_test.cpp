@@ -4,17 +4,28 @@
 // cleaned must really have gone.
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <linux/fs.h>
+#include <map>
+#include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/unique_fd.h"
 #include "engine/cleaner.h"
 #include "engine/scanner.h"
+#include "platform/mounts.h"
 #include "platform/trash.h"
 #include "support/fixture.h"
 
@@ -291,4 +302,257 @@ TEST_F(CleanerRaceTest, AFolderAtTheTopOfTheHomeSwappedForALinkAfterTheScanRedir
         EXPECT_GT(cleaned, 0) << "the chosen item was never removed";
         EXPECT_GT(refused, 0) << "the swap never came between the scan and the clean";
     }
+}
+
+namespace {
+
+// Runs `body` in a child process (so that what it mounts dies with it) and gives its exit
+// status; 77 when the child could not set up what the test needs.
+int inChild(const std::function<int()>& body) {
+    std::fflush(stdout);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int status = body();
+        std::fflush(stdout);
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Another process that mounts a folder at `target` when told, after the pause it is told.
+class Mounter {
+  public:
+    Mounter(const std::string& source, const std::string& target) {
+        if (::pipe(ask_) != 0 || ::pipe(answer_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        for (int pause = 0; ::read(ask_[0], &pause, sizeof pause) == sizeof pause && pause >= 0;) {
+            auto until = Clock::now() + std::chrono::microseconds(pause);
+            while (Clock::now() < until) {
+            }
+            char mounted =
+                ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0 ? 1 : 0;
+            if (::write(answer_[1], &mounted, 1) != 1) break;
+        }
+        ::_exit(0);
+    }
+    ~Mounter() {
+        int stop = -1;
+        if (::write(ask_[1], &stop, sizeof stop) == sizeof stop) ::waitpid(pid_, nullptr, 0);
+    }
+    void mountAfter(int microseconds) {
+        if (::write(ask_[1], &microseconds, sizeof microseconds) != sizeof microseconds) pid_ = -1;
+    }
+    // Whether the mount was made.
+    bool mounted() {
+        char answer = 0;
+        return ::read(answer_[0], &answer, 1) == 1 && answer == 1;
+    }
+    bool started() const { return pid_ > 0; }
+
+  private:
+    int ask_[2]{-1, -1}, answer_[2]{-1, -1};
+    pid_t pid_ = -1;
+};
+
+// The mount points at `folder` or below it, as the kernel lists them now.
+std::vector<std::string> mountsIn(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& mount : Mounts::current().value_or(std::vector<Mounts::Mount>{}))
+        if (mount.point == folder || mount.point.starts_with(folder + "/"))
+            out.push_back(mount.point);
+    return out;
+}
+
+} // namespace
+
+TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlong) {
+    // Another program mounts a folder inside the item just before it is renamed into the Trash
+    // (or the backup folder): emptying the Trash would then delete what is mounted. Whatever
+    // the timing, no mount may end up there, and what is mounted stays untouched.
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    const std::string precious = test::makeTemporaryFolder("precious");
+    test::makeFile(precious + "/keep.txt", 100, 'p');
+    const std::string folder = home("/.cache/item"), inside = folder + "/inner";
+    test::makeFolder(home("/Backup"));
+    int status = inChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+        Mounter mounter(precious, inside);
+        if (!mounter.started()) return 77;
+        struct Action {
+            const char* name;
+            std::function<Cleaner::Outcome()> run;
+            std::string place; // where the item goes
+        } actions[] = {
+            {"trash",
+             [&] {
+                 return Cleaner::clean({item(folder)}, withAction(CleanAction::Kind::trash),
+                                       services_);
+             },
+             Trash::homeTrash() + "/files"},
+            {"move", [&] { return Cleaner::move({item(folder)}, home("/Backup"), services_); },
+             home("/Backup")},
+        };
+        std::mt19937 random(35);
+        int wrong = 0;
+        for (const auto& action : actions) {
+            // How long one takes with nothing in the way: the mounts are spread over that.
+            auto start = Clock::now();
+            for (int i = 0; i < 5; ++i) {
+                test::makeFolder(inside);
+                action.run();
+                test::removeTree(action.place + "/item");
+                test::removeTree(Trash::homeTrash() + "/info");
+            }
+            int span = std::max<int>(
+                20, int(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)
+                            .count() /
+                        5));
+            int along = 0, refused = 0, moved = 0;
+            for (int round = 0; round < 300; ++round) {
+                test::makeFolder(inside);
+                mounter.mountAfter(std::uniform_int_distribution<int>(0, span)(random));
+                auto outcome = action.run();
+                bool mounted = mounter.mounted();
+                auto went = mountsIn(action.place);
+                if (!went.empty()) ++along;
+                for (const auto& point : went)
+                    ::umount2(point.c_str(), MNT_DETACH);
+                for (const auto& point : mountsIn(folder))
+                    ::umount2(point.c_str(), MNT_DETACH);
+                if (test::readFile(precious + "/keep.txt") != std::string(100, 'p')) {
+                    std::printf("%s: what was mounted changed\n", action.name);
+                    return 1;
+                }
+                if (outcome.cleaned.empty() && mounted) ++refused;
+                if (!outcome.cleaned.empty()) ++moved;
+                if (!outcome.cleaned.empty() == test::exists(folder)) {
+                    std::printf("%s: reported %s, but the folder is %s\n", action.name,
+                                outcome.cleaned.empty() ? "left" : "gone",
+                                test::exists(folder) ? "there" : "gone");
+                    ++wrong;
+                }
+                test::removeTree(action.place + "/item");
+                test::removeTree(Trash::homeTrash() + "/info");
+            }
+            std::printf("%s: %d moved, %d refused for a mount, %d took a mount along\n",
+                        action.name, moved, refused, along);
+            wrong += along;
+        }
+        return wrong == 0 ? 0 : 1;
+    });
+    test::removeTree(precious);
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// Starts moves for the test below to kill: for each byte read, a process of its own (forked
+// from this one, which runs no threads, so it starts none) moves the item to the folder given; its
+// id is written back, and once the test has killed it (another byte), it is waited for and a byte
+// says so.
+const test::Role movers("movers", [](const std::vector<std::string>& args) {
+    // What a running program has built by its first move, built once here.
+    Cleaner::isRemovable(args.at(0));
+    for (char go = 0; ::read(0, &go, 1) == 1;) {
+        pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(Cleaner::move({item(args.at(0))}, args.at(1)).cleaned.size() == 1 ? 0 : 1);
+        if (::write(1, &child, sizeof child) != sizeof child || ::read(0, &go, 1) != 1) return 1;
+        ::waitpid(child, nullptr, 0);
+        if (::write(1, "d", 1) != 1) return 1;
+    }
+    return 0;
+});
+
+// The files of a small tree, by path below it, with their contents.
+std::map<std::string, std::string> treeAt(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file())
+            files[it->path().string().substr(folder.size())] = test::readFile(it->path());
+    return files;
+}
+
+} // namespace
+
+TEST_F(CleanerRaceTest, AMoveToAnotherDriveKilledMidwayNeverLeavesAPartialCopyUnderItsName) {
+    std::string drive = test::makeFolderOnAnotherDrive("killed-move");
+    if (drive.empty()) GTEST_SKIP() << "needs a second file system at /dev/shm";
+    const std::string source = home("/Movies/Trip"), copy = drive + "/Trip";
+    // One folder inside at most: the removal of the original then runs no thread pool, which a
+    // process forked from a test must not start.
+    auto make = [&] {
+        test::removeTree(source);
+        for (int i = 0; i < 40; ++i)
+            test::makeFile(fmt::format("{}/{}clip{}.mov", source, i % 4 ? "" : "part/", i), 2000,
+                           static_cast<char>('a' + i % 26));
+    };
+    make();
+    const auto whole = treeAt(source);
+    auto started = test::startRole("movers", {source, drive});
+    ASSERT_GT(started.pid, 0);
+    // Starts a move, and after the pause given kills it (none: lets it end).
+    auto moveFor = [&](std::optional<std::chrono::microseconds> pause) {
+        pid_t pid = -1;
+        ASSERT_EQ(::write(started.input, "g", 1), 1);
+        ASSERT_EQ(::read(started.output, &pid, sizeof pid), sizeof pid);
+        if (pause) {
+            std::this_thread::sleep_for(*pause);
+            ::kill(pid, SIGKILL);
+        }
+        char done = 0;
+        ASSERT_EQ(::write(started.input, "k", 1), 1);
+        ASSERT_EQ(::read(started.output, &done, 1), 1);
+    };
+    // How long one whole move takes, at the least.
+    int span = 0;
+    for (int i = 0; i < 5; ++i) {
+        test::removeTree(copy);
+        make();
+        auto begun = Clock::now();
+        moveFor(std::nullopt);
+        int took = int(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun).count());
+        span = i == 0 ? took : std::min(span, took);
+        ASSERT_EQ(treeAt(copy), whole);
+    }
+    std::mt19937 random(3);
+    int unfinished = 0, copied = 0;
+    for (int round = 0; round < 300; ++round) {
+        test::removeTree(copy);
+        make();
+        moveFor(std::chrono::microseconds(std::uniform_int_distribution<int>(0, span)(random)));
+        if (HasFatalFailure()) break;
+        if (test::exists(copy)) {
+            // Under the item's name there is nothing, or the whole of it.
+            ++copied;
+            auto there = treeAt(copy);
+            ASSERT_TRUE(there == whole) << "a partial copy under the item's name: " << there.size()
+                                        << " of " << whole.size() << " files";
+            continue;
+        }
+        if (test::exists(drive + "/.Trip.bramwick-unfinished")) ++unfinished;
+        ASSERT_EQ(treeAt(source), whole) << "the original went before it was copied";
+        // The next move takes away what the killed one left, and moves the item.
+        auto moved = Cleaner::move({item(source)}, drive, services_);
+        ASSERT_EQ(moved.cleaned.size(), 1u)
+            << (moved.failures.empty() ? "" : moved.failures[0].reason);
+        ASSERT_EQ(treeAt(copy), whole);
+        ASSERT_FALSE(test::exists(source));
+        ASSERT_EQ(std::filesystem::directory_iterator(drive)->path(), copy) << "a leftover stayed";
+    }
+    std::printf("%d kills left an unfinished copy, %d came after the copy was whole\n", unfinished,
+                copied);
+    ::close(started.input);
+    ::close(started.output);
+    ::waitpid(started.pid, nullptr, 0);
+    test::removeTree(drive);
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "engine/admin_removal.h"
 #include "engine/catalog.h"
 #include "engine/cleaner.h"
+#include "engine/custom_folders.h"
 #include "engine/scanner.h"
 #include "platform/admin.h"
 #include "platform/files.h"
@@ -174,22 +176,46 @@ TEST_F(CleanerTest, ProtectedAndRemovablePaths) {
     EXPECT_FALSE(Cleaner::isRemovable(own.substr(0, own.rfind('/'))));
 }
 
+namespace {
+
+// Run under the home <d>/users/me, in a process of its own (the home is fixed once it is read):
+// what holds that home is protected and never offered, while what lies beside it is. Prints
+// what is wrong.
+const test::Role homeBelowUsers("home-below-users", [](const std::vector<std::string>& args) {
+    const std::string d = args.at(0), deep = d + "/users/me";
+    int wrong = 0;
+    auto say = [&](const std::string& what) {
+        std::printf("%s\n", what.c_str());
+        ++wrong;
+    };
+    if (Edition::home() != deep) say("the home is " + Edition::home());
+    for (const auto& path : {d + "/users", d, deep, deep + "/.local/share"})
+        if (Cleaner::isRemovable(path)) say("removable: " + path);
+    for (const auto& path : {d + "/users/other", deep + "/Documents/old"})
+        if (!Cleaner::isRemovable(path)) say("protected: " + path);
+    // Folders of the user's own above the home, added as categories.
+    for (const auto& [root, expected] : std::vector<std::pair<std::string, std::string>>{
+             {d + "/users", d + "/users/other"}, {d, d + "/old.zip"}}) {
+        auto items = Scanner::items(CustomFolders::category({"custom-1", root, "Red Flag", {}}));
+        std::string found;
+        for (const auto& item : items)
+            found += (found.empty() ? "" : ", ") + item.url;
+        if (found != expected) say("the items of " + root + ": " + found);
+    }
+    return wrong == 0 ? 0 : 1;
+});
+
+} // namespace
+
 TEST(CleanerHome, EveryFolderAboveTheHomeIsProtected) {
     // A home outside /home: the folders that hold it would take it along.
-    std::string deep = test::home() + "/users/me";
-    test::makeFolder(deep + "/Documents");
-    test::makeFolder(test::home() + "/users/other");
-    int status = inChild([&] {
-        ::setenv("BRAMWICK_HOME", deep.c_str(), 1);
-        if (Edition::home() != deep) ::_exit(77); // the home was fixed earlier in this process
-        return !Cleaner::isRemovable(test::home() + "/users") &&
-               !Cleaner::isRemovable(test::home()) && !Cleaner::isRemovable(deep) &&
-               !Cleaner::isRemovable(deep + "/.local/share") &&
-               Cleaner::isRemovable(test::home() + "/users/other") &&
-               Cleaner::isRemovable(deep + "/Documents/old");
-    });
-    if (status == 77) GTEST_SKIP() << "the home was already fixed in this process";
-    EXPECT_EQ(status, 0);
+    test::clearHome();
+    const std::string d = test::home();
+    test::makeFile(d + "/users/me/Documents/old/x", 4000);
+    test::makeFile(d + "/users/other/notes.txt", 4000);
+    test::makeFile(d + "/old.zip", 4000);
+    auto run = test::runRole("home-below-users", {d}, {"BRAMWICK_HOME=" + d + "/users/me"});
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST_F(CleanerTest, OnlyThePathJudgedRemovableIsActedOn) {

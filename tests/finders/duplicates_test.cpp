@@ -1,17 +1,26 @@
+#include <array>
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sched.h>
 #include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/paths.h"
 #include "base/text.h"
 #include "engine/catalog.h"
 #include "engine/cleaner.h"
+#include "engine/scanner.h"
 #include "finders/duplicates.h"
 #include "support/fixture.h"
 
@@ -356,4 +365,91 @@ TEST(Duplicates, ACopyIsCleanedOnlyWhileItAndTheCopyItKeepsAreAsFound) {
         EXPECT_EQ(outcome.failures[0].reason, c.reason);
         EXPECT_TRUE(test::exists(copied));
     }
+}
+
+namespace {
+
+// Under a private mount namespace, ~/Pictures is a bindfs mirror of ~/Documents/photos: the
+// same three photos under a second identity each. Prints the rows the finder offers, one a
+// line, and "clean: " with what cleaning a copy kept in the mirror answered; 77 when the mirror
+// cannot be made.
+const test::Role overAMirror("duplicates-over-a-mirror", [](const std::vector<std::string>&) {
+    const std::string home = test::home(), mirror = home + "/Pictures";
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return 77;
+    pid_t bindfs = ::fork();
+    if (bindfs == 0) {
+        std::string source = home + "/Documents/photos";
+        ::execlp("bindfs", "bindfs", "-f", "--no-allow-other", source.c_str(), mirror.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto mounted = [&] {
+        struct stat folder {
+        }, inside{};
+        return ::stat(home.c_str(), &folder) == 0 && ::stat(mirror.c_str(), &inside) == 0 &&
+               folder.st_dev != inside.st_dev;
+    };
+    for (int i = 0; i < 500 && !mounted() && ::waitpid(bindfs, nullptr, WNOHANG) == 0; ++i)
+        ::usleep(10'000);
+    if (!mounted()) {
+        ::kill(bindfs, SIGKILL);
+        ::waitpid(bindfs, nullptr, 0);
+        return 77;
+    }
+    for (const auto& row : Duplicates::items({"~/Downloads", "~/Documents", "~/Pictures"}, 1000))
+        std::printf("%s\n", row.name.c_str());
+    // A copy whose kept copy is its own mirror, as a scan that trusted the mirror offered it.
+    auto entry = [](const std::string& path) {
+        struct stat st {
+        }, folder{};
+        ::lstat(path.c_str(), &st);
+        ::stat(Paths::parent(path).c_str(), &folder);
+        return Scanner::foundEntry(st, &folder);
+    };
+    const std::string copy = home + "/Documents/photos/beach.jpg", kept = mirror + "/beach.jpg";
+    ScanItem item;
+    item.id = item.url = copy;
+    item.name = Text::homeShortened(copy);
+    item.found = entry(copy);
+    item.keeps = KeptCopy{kept, entry(kept), true};
+    Cleaner::Services services;
+    services.ownBundle = "/opt/Bramwick.app";
+    auto outcome = Cleaner::clean({item}, *Catalog::find("duplicates"), services);
+    std::printf("clean: %s\n",
+                outcome.failures.empty() ? "cleaned" : outcome.failures[0].reason.c_str());
+    std::fflush(stdout);
+    ::umount2(mirror.c_str(), MNT_DETACH);
+    ::waitpid(bindfs, nullptr, 0);
+    return 0;
+});
+
+} // namespace
+
+TEST(Duplicates, AFolderMirroredByFuseIsNeverTakenForItsOwnCopies) {
+    // ~/Pictures shows ~/Documents/photos again through bindfs: each photo under two identities.
+    // Cleaning everything shown must not take all of them, keeping the "copy" in ~/Pictures.
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting a FUSE file system needs root here";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here";
+    test::clearHome();
+    for (unsigned i = 0; i < 3; ++i)
+        file(test::home() +
+                 fmt::format("/Documents/photos/{}.jpg", std::array{"beach", "dunes", "pier"}[i]),
+             5000, 10 + i, 5);
+    test::makeFolder(test::home() + "/Pictures");
+    // Real copies still count: a second copy of one photo, and a pair elsewhere.
+    copy(test::home() + "/Documents/photos/dunes.jpg", test::home() + "/Downloads/dunes.jpg", 1);
+    file(test::home() + "/Documents/a.bin", 3000, 20, 9);
+    copy(test::home() + "/Documents/a.bin", test::home() + "/Documents/old/a.bin", 2);
+    auto run = test::runRole("duplicates-over-a-mirror", {});
+    if (run.status == 127 || run.status == 77)
+        GTEST_SKIP() << "bindfs is not installed, or cannot mount here";
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "~/Downloads/dunes.jpg\n"
+                          "~/Documents/old/a.bin\n"
+                          "clean: It and the copy it duplicates, ~/Pictures/beach.jpg, may be one "
+                          "file shown twice (a network or FUSE file system cannot tell), so it was "
+                          "kept\n");
+    EXPECT_TRUE(test::exists(test::home() + "/Documents/photos/beach.jpg"));
 }

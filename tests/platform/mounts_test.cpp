@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "base/unique_fd.h"
 #include "platform/mounts.h"
 #include "platform/trash.h"
 #include "support/fixture.h"
@@ -111,4 +113,26 @@ TEST(Mounts, EachDrivesTrashAsTheDesktopFindsIt) {
     EXPECT_TRUE(test::exists(empty + "/.Trash-" + id + "/info")) << "nothing is made or removed";
     EXPECT_FALSE(test::exists(loose + "/.Trash-" + id));
     test::removeTree(root);
+}
+
+TEST(Mounts, OnlyLocalFileSystemsKeepOneIdentityPerFile) {
+    struct Case {
+        const char* name;
+        std::int64_t type; // statfs's f_type
+        bool trusted;
+    } cases[] = {
+        {"ext4", 0xEF53, true},      {"xfs", 0x58465342, true},      {"btrfs", 0x9123683E, true},
+        {"tmpfs", 0x01021994, true}, {"vfat", 0x4D44, true},         {"exfat", 0x2011BAB0, true},
+        {"fuse", 0x65735546, false}, {"fuseblk", 0x65735546, false}, {"nfs", 0x6969, false},
+        {"smb", 0x517B, false},      {"cifs", 0xFF534D42, false},    {"smb2", 0xFE534D42, false},
+        {"ceph", 0x00C36400, false}, {"9p", 0x01021997, false},      {"overlay", 0x794C7630, false},
+        {"afs", 0x5346414F, false},  {"unknown", 0x12345678, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Mounts::identitiesTrusted(c.type), c.trusted) << c.name;
+    // What this machine's own folders are on: the table is asked with statfs's own value.
+    UniqueFd proc(::open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(proc);
+    EXPECT_FALSE(Mounts::identitiesTrustedAt(proc.get()));
+    EXPECT_FALSE(Mounts::identitiesTrustedAt(-1));
 }

@@ -252,3 +252,23 @@ TEST_F(TrashTest, RecordsLeftByAMoveThatNeverEndedAreRemovedAndTheirNamesFreed) 
     for (const auto& stays : {kept, underway, recent})
         EXPECT_TRUE(test::exists(stays)) << stays;
 }
+
+TEST_F(TrashTest, ManyItemsOfOneNameEachFindAFreeName) {
+    // A Trash that was never emptied already holds 10,000 items named report.pdf (their records
+    // hold the names); 2,000 more go, each under a name of its own.
+    test::makeFolder(trash("/files"));
+    test::makeFolder(trash("/info"));
+    for (int n = 1; n <= 10'000; ++n) {
+        std::string name = n == 1 ? "report.pdf" : "report " + std::to_string(n) + ".pdf";
+        UniqueFd record(::open(trash("/info/" + name + ".trashinfo").c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(record) << name;
+    }
+    for (int i = 0; i < 2'000; ++i) {
+        auto item = test::makeFile(home("/reports/" + std::to_string(i) + "/report.pdf"), 10);
+        ASSERT_EQ(Trash::moveToTrash(item), std::nullopt) << i;
+    }
+    EXPECT_EQ(Files::names(trash("/files")).size(), 2'000u);
+    EXPECT_EQ(Files::names(trash("/info")).size(), 12'000u);
+    EXPECT_TRUE(test::exists(trash("/files/report 10001.pdf")));
+}

@@ -1,12 +1,17 @@
 #include "support/fixture.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include <gtest/gtest.h>
 
@@ -138,10 +143,115 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     return run;
 }
 
+namespace {
+
+constexpr const char* roleVariable = "BRAMWICK_TEST_ROLE";
+
+std::map<std::string, Role::Body>& roles() {
+    static std::map<std::string, Role::Body> all;
+    return all;
+}
+
+std::string thisProgram() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).string();
+}
+
+} // namespace
+
+Role::Role(const std::string& name, Body body) {
+    roles().emplace(name, std::move(body));
+}
+
+StartedRole startRole(const std::string& name, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+    // The environment is made before the new process starts: the test may run threads.
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        auto equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& entry : environment) {
+        auto equals = entry.find('=');
+        if (equals != std::string::npos)
+            variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    variables[roleVariable] = name;
+    std::vector<std::string> texts;
+    for (const auto& [key, value] : variables)
+        texts.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string program = thisProgram();
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copies = arguments;
+    for (auto& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    StartedRole started;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return started;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return started;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+        started.pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (started.pid < 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+    } else {
+        started.input = in[1];
+        started.output = out[0];
+    }
+    return started;
+}
+
+ProgramRun runRole(const std::string& name, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment) {
+    ProgramRun run;
+    StartedRole started = startRole(name, arguments, environment);
+    if (started.pid < 0) return run;
+    ::close(started.input);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(started.output, buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(started.output);
+    int status = 0;
+    ::waitpid(started.pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 } // namespace bramwick::test
 
-// Every test binary runs with its own temporary home, set before anything reads it.
+// Every test binary runs with its own temporary home, set before anything reads it; a role
+// (bramwick::test::Role) runs alone, under the home it was given.
 int main(int argc, char** argv) {
+    if (const char* role = std::getenv(bramwick::test::roleVariable)) {
+        auto found = bramwick::test::roles().find(role);
+        const char* home = std::getenv("BRAMWICK_HOME");
+        if (found == bramwick::test::roles().end() || !home) return 125;
+        bramwick::test::homeStorage() = home;
+        bramwick::Edition::standInForHome();
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        return found->second(arguments);
+    }
     std::string folder = bramwick::test::makeTemporaryFolder("home");
     // A canonical path, so paths built by tests and paths found by walks agree.
     folder = fs::canonical(folder).string();

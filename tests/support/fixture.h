@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace bramwick::test {
@@ -54,5 +56,30 @@ struct ProgramRun {
 };
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment = {});
+
+// A part of a test that must run in a process of its own, started afresh from this test binary:
+// one whose home must be fixed before anything reads it, or one to be killed midway (a fork of
+// the test process would share its thread pool's state). Declared at namespace scope with a
+// name; started with startRole or runRole, it runs in a process that does nothing else, under
+// the BRAMWICK_HOME it is given (the test's own by default), and what it returns is that
+// process's exit status.
+class Role {
+  public:
+    using Body = std::function<int(const std::vector<std::string>& arguments)>;
+    Role(const std::string& name, Body body);
+};
+
+// A role started in a process of its own, its standard input written through `input` and its
+// standard output read through `output`; the caller closes both.
+struct StartedRole {
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+};
+StartedRole startRole(const std::string& name, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {});
+// Runs a role to its end: its exit status and standard output.
+ProgramRun runRole(const std::string& name, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {});
 
 } // namespace bramwick::test
