@@ -8,8 +8,26 @@ import json
 import sys
 import time
 
-import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
+
+
+def wait_for_accessibility_bus(limit=30.0):
+    """The desktop's launcher takes a moment to offer the accessibility bus, and pyatspi gives
+    up at once when it is not offered yet."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    end = time.time() + limit
+    while time.time() < end:
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus", "NameHasOwner",
+                              GLib.Variant("(s)", ("org.a11y.Bus",)), GLib.VariantType("(b)"),
+                              Gio.DBusCallFlags.NONE, 1000, None)
+        if reply.unpack()[0]:
+            return
+        time.sleep(0.1)
+
+
+wait_for_accessibility_bus()
+import pyatspi  # noqa: E402 (only once the bus is there)
 
 LIMIT = 60.0  # seconds for any one thing to appear
 

@@ -19,11 +19,11 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 
-import pyatspi
-from gi.repository import Gio, GLib
-
 from atspi_kit import application, button, card, click, description, has_state, key, nodes
 from atspi_kit import pump, role_and_name, showing, wait_for
+
+import pyatspi  # after the kit, which waits for the accessibility bus
+from gi.repository import Gio, GLib
 
 ACTING = {"push button", "toggle button", "check box", "radio button", "spin button", "text",
           "entry", "password text", "combo box", "menu item", "check menu item",
