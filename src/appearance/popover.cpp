@@ -29,8 +29,22 @@ QPoint place(const QRect& anchor, const QSize& size, const QRect& screen) {
 
 } // namespace Popovers
 
+namespace {
+
+// Wayland lets a program place no window of its own but a popup beside another: there a
+// popover stays a popup, placed where it belongs, and a press outside it that closes it is not
+// delivered again (so a press on its button does not open it anew).
+bool placedOnlyAsPopup() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
 Popover::Popover(QWidget* anchor, QWidget* parent)
-    : QFrame(parent ? parent : anchor, Qt::Tool | Qt::FramelessWindowHint), anchor_(anchor) {
+    : QFrame(parent ? parent : anchor,
+             placedOnlyAsPopup() ? Qt::WindowFlags(Qt::Popup) : Qt::Tool | Qt::FramelessWindowHint),
+      anchor_(anchor) {
+    if (placedOnlyAsPopup()) setAttribute(Qt::WA_NoMouseReplay);
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);

@@ -27,7 +27,8 @@ QPoint place(const QRect& anchor, const QSize& size, const QRect& screen);
 } // namespace Popovers
 
 // A popover's frame: a borderless window of its own, not a Qt popup, so that it is one of the
-// program's windows a screen reader lists and walks (it skips popups). It takes the keyboard
+// program's windows a screen reader lists and walks (it skips popups); on Wayland, which places
+// only popups beside other windows, a popup. It takes the keyboard
 // when it shows (its first control the focus) and closes as a popup would: at Escape, at a press
 // anywhere outside it (a press on its button closes it and goes no further, so that press does
 // not open it again), and when another window takes the keyboard. Deleted when it closes.
