@@ -1,5 +1,6 @@
 #include "appearance/confirm_card.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -180,7 +181,11 @@ ConfirmPresenter::ConfirmPresenter(QWidget* window) : QWidget(window) {
 void ConfirmPresenter::present(const QString& title, const QString& message,
                                const QString& confirmLabel, bool dangerous,
                                std::function<void()> action) {
-    clear();
+    if (!card_) {
+        QWidget* focused = QApplication::focusWidget();
+        opener_ = focused && focused->window() == parentWidget()->window() ? focused : nullptr;
+    }
+    dropCard();
     card_ = new ConfirmCard(
         title, message, confirmLabel, dangerous,
         [this, action = std::move(action)] {
@@ -199,12 +204,32 @@ void ConfirmPresenter::present(const QString& title, const QString& message,
 }
 
 void ConfirmPresenter::clear() {
+    const bool shown = card_ != nullptr;
+    dropCard();
+    if (shown) giveFocusBack();
+}
+
+void ConfirmPresenter::dropCard() {
     if (card_) {
         card_->hide();
         card_->deleteLater();
         card_ = nullptr;
     }
     hide();
+}
+
+void ConfirmPresenter::giveFocusBack() {
+    QWidget* opener = opener_;
+    opener_ = nullptr;
+    if (!opener || !opener->isVisible()) return;
+    if (takesFocus(opener)) {
+        opener->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Turned off meanwhile: the nearest control beside it, looking outwards from it.
+    for (QWidget* around = opener->parentWidget(); around && !around->isWindow();
+         around = around->parentWidget())
+        if (focusNearest(opener, around)) return;
 }
 
 bool ConfirmPresenter::eventFilter(QObject* watched, QEvent* event) {

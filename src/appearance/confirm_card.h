@@ -10,6 +10,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace bramwick {
@@ -54,7 +55,9 @@ class ConfirmCard : public QFrame {
 // Shows one card at a time over a window: the window dimmed, the card in its middle. Confirm
 // first clears the card and then runs the action; Cancel only clears it. While a card is shown
 // the keyboard stays in it: focus that lands anywhere else in its window goes back to the card,
-// so no key reaches the window behind a pending confirmation.
+// so no key reaches the window behind a pending confirmation. When the card goes, the keyboard
+// goes back to the control that had it when the card came (a card that replaces another keeps
+// the first one's), or, when that control can no longer take it, to the nearest one beside it.
 class ConfirmPresenter : public QWidget {
     Q_OBJECT
 
@@ -72,8 +75,11 @@ class ConfirmPresenter : public QWidget {
 
   private:
     void place();
+    void dropCard();
+    void giveFocusBack();
 
     ConfirmCard* card_ = nullptr;
+    QPointer<QWidget> opener_;
 };
 
 // Gives a button the green of a confirming action or the red of an irreversible one.

@@ -28,6 +28,21 @@ void moveFocusRound(QWidget* owner, const std::vector<QWidget*>& ring, bool next
     usable[to]->setFocus(reason);
 }
 
+bool takesFocus(const QWidget* widget) {
+    return widget->isEnabled() && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+bool focusNearest(QWidget* from, QWidget* within) {
+    // The chain is a ring through every widget of the window: once round it at most.
+    for (QWidget* before = from->previousInFocusChain(); before && before != from;
+         before = before->previousInFocusChain())
+        if (within->isAncestorOf(before) && takesFocus(before)) {
+            before->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    return false;
+}
+
 FocusGuard::FocusGuard(QWidget* kept) : QObject(kept), kept_(kept) {
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { follow(now); });

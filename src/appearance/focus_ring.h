@@ -1,6 +1,7 @@
 // Keeping the keyboard in a card shown over its window (a confirmation, the access setup): Tab
 // and Shift+Tab go round the card's own controls, and focus that lands anywhere else in that
-// window goes back to the card, so no key reaches what the card covers.
+// window goes back to the card, so no key reaches what the card covers. And keeping it near
+// where it was when the control that had it turns off.
 #pragma once
 
 #include <vector>
@@ -13,6 +14,13 @@ namespace bramwick {
 // Moves the focus to the next (or previous) of `ring` that can take it, round from the last to
 // the first; with none that can, to `owner` itself. For a card's focusNextPrevChild.
 void moveFocusRound(QWidget* owner, const std::vector<QWidget*>& ring, bool next);
+
+// Whether `widget` can take the keyboard now: shown, enabled and reached by Tab.
+bool takesFocus(const QWidget* widget);
+
+// Gives the keyboard to the nearest control before `from` in the window's focus chain (going
+// round it) that lies inside `within` and can take it; false when none can.
+bool focusNearest(QWidget* from, QWidget* within);
 
 // While it lives and `kept` is shown, focus that goes to another widget of `kept`'s window
 // comes back to `kept`. A window or dialog of its own takes its focus as it should. It lives as

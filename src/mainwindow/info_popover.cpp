@@ -11,19 +11,15 @@
 
 namespace bramwick {
 
-InfoPopover::InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* parent)
-    : QFrame(parent, Qt::Popup) {
+InfoPopover::InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* anchor)
+    : Popover(anchor) {
     setObjectName("info-popover");
-    setAttribute(Qt::WA_DeleteOnClose);
-    // A click on the info button closes the popover and is not delivered again, so the same
-    // click does not reopen it.
-    setAttribute(Qt::WA_NoMouseReplay);
-    setFrameShape(QFrame::StyledPanel);
     dressWindow(this, look);
-    setAutoFillBackground(true);
     setFixedWidth(fixedWidth);
     // Grows to fit its text, however long: never a height of its own.
     setAccessibleName(toQString(text.name));
+    // A screen reader names the window as it opens, then reads what it says.
+    setAccessibleDescription(toQString(text.info));
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(10);

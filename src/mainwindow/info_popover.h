@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "appearance/popover.h"
 #include "appearance/skin.h"
 #include "appearance/symbols.h"
 #include "engine/models.h"
@@ -15,13 +16,14 @@
 namespace bramwick {
 
 // The popover of the info button: the name, the long description, the advice of a category
-// that cannot be cleaned here, and what a clean does. A popup frame, 340 wide.
-class InfoPopover : public QFrame {
+// that cannot be cleaned here, and what a clean does. A popover, 340 wide.
+class InfoPopover : public Popover {
     Q_OBJECT
 
   public:
     static constexpr int fixedWidth = 340;
-    InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* parent = nullptr);
+    // `anchor` is the info button it opens from.
+    InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* anchor);
     // The lines shown, top to bottom (for tests and screen readers).
     QStringList lines() const;
 

@@ -31,10 +31,13 @@ FilterChip::FilterChip(Store& store, DropHover& hover, QWidget* parent)
     : QAbstractButton(parent), store_(store), hover_(hover) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // A screen reader hears the chosen chip as checked.
+    setCheckable(true);
     connect(&hover_, &DropHover::changed, this, qOverload<>(&QWidget::update));
 }
 
 void FilterChip::show(const ListPlan::Chip& chip, Skin look) {
+    setChecked(chip.selected);
     if (chip == chip_ && look == look_) return;
     const bool resized = chip.showsTotal != chip_.showsTotal || chip.total != chip_.total ||
                          chip.counted.size() != chip_.counted.size() || look != look_;

@@ -33,6 +33,8 @@ class FilterChip : public QAbstractButton {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    // Chosen by the stored filter, never by the click itself.
+    void nextCheckState() override {}
 
   private:
     QColor color() const;

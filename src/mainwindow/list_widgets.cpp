@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "appearance/button_style.h"
+#include "appearance/focus_ring.h"
 #include "appearance/icons.h"
 #include "appearance/labels.h"
 #include "appearance/progress.h"
@@ -163,6 +165,11 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
     sweep_->setObjectName("sweep");
     sweep_->hide();
 
+    // Return presses a focused button of the row as Space does.
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{info_, rescan_, details_, action_})
+        button->installEventFilter(this);
+
     connect(rescan_, &QToolButton::clicked, this, [this] {
         // The scan runs to its end on its own; the row shows its progress from the store.
         auto scanning = store_.scan(category_);
@@ -235,6 +242,10 @@ void CategoryRow::apply() {
         sizePrimary_ = primary;
     }
 
+    // A control turned off while it has the keyboard hands it to the next one Qt finds, in
+    // another row: it stays in this one.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusedHere = focused && isAncestorOf(focused);
     rescan_->setEnabled(plan_.rescanEnabled);
     details_->setEnabled(plan_.detailsEnabled);
     details_->setAccessibleName(toQString("Details of " + category_.name));
@@ -242,6 +253,7 @@ void CategoryRow::apply() {
     action_->setToolTip(toQString(plan_.slotHelp));
     action_->setAccessibleName(toQString(plan_.slotLabel + " " + category_.name));
     action_->setEnabled(plan_.slotEnabled);
+    if (focusedHere && !focused->hasFocus()) focusNearest(focused, this);
     if (newLook || prominent_ != plan_.slotProminent) {
         skinPill(action_, plan_.slotProminent, false);
         prominent_ = plan_.slotProminent;
@@ -268,6 +280,19 @@ void CategoryRow::resizeEvent(QResizeEvent* event) {
 
 QMenu* CategoryRow::contextMenu(QWidget* parent) {
     return buildMoveMenu(store_, category_, hooks_.showFolder, parent);
+}
+
+bool CategoryRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CategoryRow::event(QEvent* event) {

@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "appearance/focus_ring.h"
 #include "appearance/skin.h"
 #include "engine/settings_keys.h"
 #include "mainwindow/main_content.h"
@@ -93,7 +94,11 @@ WindowTop::WindowTop(Store& store, Settings& settings, QWidget* window, SheetSou
     settingsShortcut->setObjectName(QStringLiteral("settingsShortcut"));
     settingsShortcut->setKeys(settingsKeys());
     settingsShortcut->setContext(Qt::WindowShortcut);
-    connect(settingsShortcut, &QShortcut::activated, this, &WindowTop::settingsRequested);
+    connect(settingsShortcut, &QShortcut::activated, this, [this] {
+        // Not over a card that asks: the keyboard stays with its question.
+        if (presenter_->card() || setup_) return;
+        emit settingsRequested();
+    });
 
     DiskHeader::Actions actions;
     actions.cleanAllSafe = [this] {
@@ -195,8 +200,13 @@ void WindowTop::setShowAccessSetup(bool shown) {
         setupLayer_->deleteLater();
         setupLayer_ = nullptr;
         setup_ = nullptr;
+        // The keyboard goes back to what opened the setup (the banner's Grant Access…).
+        if (setupOpener_ && takesFocus(setupOpener_)) setupOpener_->setFocus(Qt::OtherFocusReason);
+        setupOpener_ = nullptr;
         return;
     }
+    QWidget* focused = QApplication::focusWidget();
+    setupOpener_ = focused && focused->window() == window_->window() ? focused : nullptr;
     auto* layer = new SetupLayer(window_);
     FullDiskAccessSetup::Hooks hooks;
     hooks.skipped = [this] {

@@ -117,6 +117,7 @@ class WindowTop : public QWidget {
     ConfirmPresenter* presenter_;
     QWidget* setupLayer_ = nullptr;
     FullDiskAccessSetup* setup_ = nullptr;
+    QPointer<QWidget> setupOpener_;
     std::optional<MainActions::Confirmation> confirmation_;
     std::optional<ListPlan::DetailsRequest> detailsFor_;
     bool showSchedule_ = false;

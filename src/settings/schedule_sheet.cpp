@@ -90,6 +90,8 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
         schedule_->addItem(toQString(AutoClean::title(schedule)),
                            toQString(AutoClean::rawValue(schedule)));
     form->addRow(QStringLiteral("Clean automatically"), schedule_);
+    // Named by the words beside them, not by the value they show.
+    schedule_->setAccessibleName(QStringLiteral("Clean automatically"));
     connect(schedule_, &QComboBox::activated, this, [this](int index) {
         saveNotice_->check(
             AutoClean::setSchedule(AutoClean::allSchedules[std::size_t(index)], settings_));
@@ -100,6 +102,7 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
     time_->setTime(QTime(int(std::clamp<std::int64_t>(AutoClean::hour(settings_), 0, 23)),
                          int(std::clamp<std::int64_t>(AutoClean::minute(settings_), 0, 59))));
     form->addRow(QStringLiteral("At"), time_);
+    time_->setAccessibleName(QStringLiteral("At"));
     timeLabel_ = form->labelForField(time_);
     connect(time_, &QTimeEdit::timeChanged, this, [this](QTime time) {
         saveNotice_->check(AutoClean::setTimeOfDay(time.hour(), time.minute(), settings_));
@@ -142,6 +145,8 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
         auto* row = new QHBoxLayout;
         auto* toggle = new QCheckBox(list);
         toggle->setObjectName(QStringLiteral("sheetTake-") + toQString(category.id));
+        // Its name is the label beside it, which is no part of the switch.
+        toggle->setAccessibleName(toQString(category.name));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto* name = new SwitchName(toQString(category.name), toggle, list);

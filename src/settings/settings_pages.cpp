@@ -122,12 +122,16 @@ SkinCard::SkinCard(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(
     setObjectName(QStringLiteral("skinCard-") + Skins::rawValue(skin));
     setToolTip(toQString(SettingsPlan::skinDescription(skin)));
     setCursor(Qt::PointingHandCursor);
+    // Read as the name it shows, and as checked while it is the chosen skin.
+    setAccessibleName(toQString(SettingsPlan::skinName(skin)));
+    setCheckable(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
 void SkinCard::setSelected(bool selected) {
+    setChecked(selected);
     if (selected == selected_) return;
     selected_ = selected;
     update();
@@ -410,6 +414,8 @@ QWidget* SettingsPages::cleaningPage() {
         schedule_->addItem(toQString(AutoClean::title(schedule)),
                            toQString(AutoClean::rawValue(schedule)));
     form->addRow(QStringLiteral("Clean automatically"), schedule_);
+    // Named by the words beside them, not by the value they show.
+    schedule_->setAccessibleName(QStringLiteral("Clean automatically"));
     connect(schedule_, &QComboBox::activated, this, [this](int index) {
         auto chosen = AutoClean::allSchedules[std::size_t(index)];
         saveNotice_->check(AutoClean::setSchedule(chosen, settings_));
@@ -425,6 +431,7 @@ QWidget* SettingsPages::cleaningPage() {
     time_->setTime(QTime(int(std::clamp<std::int64_t>(AutoClean::hour(settings_), 0, 23)),
                          int(std::clamp<std::int64_t>(AutoClean::minute(settings_), 0, 59))));
     form->addRow(QStringLiteral("At"), time_);
+    time_->setAccessibleName(QStringLiteral("At"));
     timeRow_ = form->labelForField(time_);
     connect(time_, &QTimeEdit::timeChanged, this, [this](QTime time) {
         saveNotice_->check(AutoClean::setTimeOfDay(time.hour(), time.minute(), settings_));
@@ -442,6 +449,8 @@ QWidget* SettingsPages::cleaningPage() {
     lowSpaceGB_->setObjectName(QStringLiteral("lowSpaceGB"));
     lowSpaceGB_->setRange(1, 200);
     lowSpaceGB_->setSuffix(QStringLiteral(" GB"));
+    // The sentence it ends; its value says the gigabytes.
+    lowSpaceGB_->setAccessibleName(QStringLiteral("Also when free space drops below"));
     QFont digits = lowSpaceGB_->font();
     digits.setFamily(QStringLiteral("monospace"));
     digits.setStyleHint(QFont::Monospace);

@@ -56,6 +56,8 @@ class SkinCard : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Chosen by the stored skin, never by the click itself.
+    void nextCheckState() override {}
 
   private:
     Skin skin_;

@@ -42,6 +42,8 @@ std::int64_t sizeOf(const std::vector<ScanItem>& items) {
 DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp, QWidget* parent)
     : QWidget(parent), store_(store), category_(std::move(category)), everyApp_(everyApp) {
     setObjectName("detailsSheet");
+    // The sheet's dialog is named by its heading (presentSheet).
+    setWindowTitle(toQString(category_.name));
     const std::string user = qEnvironmentVariable("USER").toStdString();
     mountParents_ = {"/media/" + user, "/run/media/" + user, "/media", "/mnt"};
     auto* layout = new QVBoxLayout(this);

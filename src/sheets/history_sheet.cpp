@@ -43,6 +43,7 @@ QWidget* recordRow(const CleanupRecord& record) {
 
 HistorySheet::HistorySheet(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName("historySheet");
+    setWindowTitle(QStringLiteral("Cleanup History"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);

@@ -30,6 +30,7 @@ MaintenanceSheet::MaintenanceSheet(StoreMaintenance& maintenance, Store& reports
                                    MaintenanceSource source, QWidget* parent)
     : QWidget(parent), maintenance_(maintenance), source_(std::move(source)) {
     setObjectName("maintenanceSheet");
+    setWindowTitle(QStringLiteral("Maintenance"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);

@@ -33,6 +33,7 @@ MemoryProvider MemoryProvider::standard() {
 MemoryUsersSheet::MemoryUsersSheet(StoreVitals& vitals, MemoryProvider provider, QWidget* parent)
     : QWidget(parent), vitals_(vitals), provider_(std::move(provider)) {
     setObjectName("memoryUsersSheet");
+    setWindowTitle(QStringLiteral("What is using memory"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);

@@ -185,6 +185,9 @@ void SheetDialog::reject() {
 
 SheetDialog* presentSheet(QWidget* parent, QWidget* content, QSize minimum) {
     auto* dialog = new SheetDialog(parent, content, minimum);
+    // The title of the sheet's window is its heading, which its content says: what a screen
+    // reader names the sheet by.
+    dialog->setWindowTitle(content->windowTitle());
     dialog->open();
     return dialog;
 }

@@ -100,7 +100,7 @@ class SheetDialog : public QDialog {
 };
 
 // Opens `content` as a window-modal sheet over `parent` with `open()` and returns the dialog
-// (deleted when it closes).
+// (deleted when it closes), titled with the content's window title (its heading).
 SheetDialog* presentSheet(QWidget* parent, QWidget* content, QSize minimum);
 
 // Closes the sheet around `widget` (does nothing outside a sheet).

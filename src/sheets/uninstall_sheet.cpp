@@ -51,6 +51,7 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
       onFinish_(std::move(onFinish)) {
     setObjectName("uninstallSheet");
     const QString name = toQString(plan_.app.name);
+    setWindowTitle(QStringLiteral("Uninstall %1").arg(name));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
@@ -207,6 +208,8 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
             path->setObjectName("leftoverPath");
             const QString shortened = toQString(Text::homeShortened(leftover.id, Edition::home()));
             path->setElidedText(shortened, Qt::ElideMiddle);
+            // The words beside the switch, which are no part of it: its kind and its place.
+            check->setAccessibleName(toQString(leftover.kind) + QStringLiteral(", ") + shortened);
             text->addWidget(path);
             line->addLayout(text, 1);
             auto* size = new SheetText(toQString(Text::byteCount(leftover.size)), TextStyle::body,

@@ -37,11 +37,14 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
     field_ = new QLineEdit;
     field_->setObjectName("daysField");
     field_->setPlaceholderText(QStringLiteral("Days"));
+    field_->setAccessibleName(QStringLiteral("Days"));
     field_->setAlignment(Qt::AlignRight);
     field_->setFixedWidth(64);
+    // Also at every loss of the keyboard, the popover's closing included: only a changed number
+    // is written.
     connect(field_, &QLineEdit::editingFinished, this, [this] {
-        if (auto days = SheetRules::parseDays(field_->text().toStdString()))
-            store_.setUnusedAppDays(*days);
+        auto days = SheetRules::parseDays(field_->text().toStdString());
+        if (days && *days != store_.unusedAppDays()) store_.setUnusedAppDays(*days);
         refresh(); // a value the store raised to 1, or text that was no number
     });
     row->addWidget(field_);
@@ -49,6 +52,9 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
     auto* up = sheetButton(QStringLiteral("+"), "daysUp");
     for (auto* step : {down, up})
         step->setFixedWidth(28);
+    // What the two halves of the stepper do, which their signs only draw.
+    down->setAccessibleName(QStringLiteral("Fewer days"));
+    up->setAccessibleName(QStringLiteral("More days"));
     connect(down, &QPushButton::clicked, this,
             [this] { store_.setUnusedAppDays(SheetRules::stepDays(store_.unusedAppDays(), -1)); });
     connect(up, &QPushButton::clicked, this,
@@ -118,6 +124,12 @@ UnusedDaysSummary::UnusedDaysSummary(Store& store, TextStyle style, QWidget* par
     refresh();
 }
 
+UnusedDaysSummary::~UnusedDaysSummary() {
+    // Its field hands in a number it was given as it goes, which this summary then shows: it
+    // goes while the summary's labels are still there.
+    delete popup_;
+}
+
 void UnusedDaysSummary::refresh() {
     const std::int64_t days = store_.unusedAppDays();
     number_->setText(QString::number(days));
@@ -132,11 +144,9 @@ void UnusedDaysSummary::refresh() {
 
 void UnusedDaysSummary::openEditor() {
     if (popup_) return;
-    auto* popup = new QFrame(this, Qt::Popup);
+    auto* popup = new Popover(number_, this);
     popup->setObjectName("unusedDaysPopover");
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setFrameShape(QFrame::StyledPanel);
-    popup->setAutoFillBackground(true);
+    popup->setAccessibleName(QStringLiteral("Show apps not opened for"));
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* editor = new UnusedDaysEditor(store_);

@@ -33,6 +33,7 @@ class UnusedDaysSummary : public QWidget {
     Q_OBJECT
   public:
     UnusedDaysSummary(Store& store, TextStyle style, QWidget* parent = nullptr);
+    ~UnusedDaysSummary() override;
     // The open editor, or null.
     QWidget* editor() const { return popup_; }
     void openEditor();

@@ -10,105 +10,11 @@ cannot be done prints {"error": ...} and ends with status 1.
 
 import json
 import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
 import time
 
-import pyatspi
-
-LIMIT = 60.0  # seconds for any one thing to appear
-
-
-def nodes(root):
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        if node is None:
-            continue
-        yield node
-        try:
-            stack.extend(reversed([child for child in node]))
-        except Exception:
-            pass
-
-
-def showing(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
-
-
-def sensitive(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SENSITIVE)
-    except Exception:
-        return False
-
-
-def role_and_name(node):
-    try:
-        return node.getRoleName(), node.name
-    except Exception:
-        return None, None
-
-
-def wait_for(what, find):
-    end = time.time() + LIMIT
-    while time.time() < end:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.2)
-    fail("no " + what)
-
-
-def fail(why):
-    print(json.dumps({"error": why}))
-    sys.exit(1)
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and role_and_name(app)[1] == "Bramwick":
-            return app
-    return None
-
-
-def button(root, name, enabled=True):
-    for node in nodes(root):
-        if role_and_name(node) == ("push button", name) and showing(node):
-            if not enabled or sensitive(node):
-                return node
-    return None
-
-
-def press(node):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) == "Press":
-            action.doAction(i)
-            return
-    action.doAction(0)
-
-
-def card(app):
-    """The card: a frame whose children are its title, its message and its two buttons."""
-    for node in nodes(app):
-        if role_and_name(node)[0] != "frame" or not showing(node):
-            continue
-        children = [role_and_name(child) for child in node]
-        labels = [name for role, name in children if role == "label" and name]
-        buttons = [name for role, name in children if role == "push button"]
-        if "Cancel" in buttons and labels:
-            return {"title": labels[0], "message": labels[1] if len(labels) > 1 else "",
-                    "buttons": buttons, "node": node, "said": role_and_name(node)[1]}
-    return None
-
-
-def window_named(app, name):
-    for window in app:
-        if role_and_name(window)[1] == name:
-            return window
-    return None
+from atspi_kit import LIMIT, application, button, card, press, wait_for, window_named
 
 
 def main():

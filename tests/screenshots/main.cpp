@@ -22,6 +22,7 @@
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/popover.h"
 #include "appearance/window_dressing.h"
 #include "shots.h"
 #include "text_check.h"
@@ -68,7 +69,7 @@ QPixmap withPopups(QWidget* window, const std::vector<QWidget*>& popups) {
 std::vector<QWidget*> openPopups(const QWidget* window) {
     std::vector<QWidget*> popups;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != window && top->isVisible() && top->windowType() == Qt::Popup)
+        if (top != window && top->isVisible() && qobject_cast<bramwick::Popover*>(top))
             popups.push_back(top);
     return popups;
 }

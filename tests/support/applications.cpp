@@ -69,4 +69,15 @@ bool makeAppImage(const std::string& path, const std::map<std::string, std::stri
     return made;
 }
 
+void makeUserFlatpak(const std::string& home, const std::string& id, const std::string& name,
+                     std::size_t dataBytes) {
+    const std::string installation = home + "/.local/share/flatpak";
+    makeFile(installation + "/app/" + id + "/x86_64/stable/abc/files/bin/fixture", 20'000);
+    makeLink("x86_64/stable", installation + "/app/" + id + "/current");
+    const std::string entry = installation + "/exports/share/applications/" + id + ".desktop";
+    makeFile(entry, 0);
+    std::ofstream(entry) << "[Desktop Entry]\nName=" << name << "\nExec=flatpak run " << id << "\n";
+    makeFile(home + "/.var/app/" + id + "/data/state.db", dataBytes);
+}
+
 } // namespace bramwick::test

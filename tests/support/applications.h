@@ -26,6 +26,11 @@ bool makeAppImage(const std::string& path, const std::map<std::string, std::stri
                   const std::map<std::string, std::string>& links = {},
                   const std::string& compression = "gzip");
 
+// A Flatpak application `id` of the user's installation in `home` (which flatpak itself has never
+// heard of), its exported desktop entry named `name`, with a data folder holding `dataBytes`.
+void makeUserFlatpak(const std::string& home, const std::string& id, const std::string& name,
+                     std::size_t dataBytes = 40'000);
+
 // A running-applications provider that lists what the test puts in `apps`.
 class FakeRunningApplications : public RunningApplications {
   public:

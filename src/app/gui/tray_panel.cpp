@@ -47,6 +47,8 @@ QToolButton* symbolButton(TrayPanel* panel, QWidget* parent, const char* name, c
     auto* made = new QToolButton(parent);
     made->setObjectName(QString::fromLatin1(objectName));
     made->setToolTip(help);
+    // A symbol only: its help is what a screen reader says.
+    made->setAccessibleName(help);
     made->setAutoRaise(true);
     panel->keepSymbol(made, name, std::nullopt);
     return made;
@@ -437,7 +439,11 @@ void TrayPanel::refresh() {
         static_cast<LineLimitedLabel*>(reportMessage_)->setFullText(toQString(p.report->message));
     }
     runningRow_->setVisible(p.running.has_value());
-    if (p.running) runningText_->setText(toQString(*p.running));
+    if (p.running) {
+        runningText_->setText(toQString(*p.running));
+        // The row is one button whose words are labels inside it: they are its name.
+        runningRow_->setAccessibleName(runningText_->text());
+    }
     accessRow_->setVisible(p.accessRow);
     autoCleanRow_->setVisible(p.autoClean.has_value());
     if (p.autoClean) {

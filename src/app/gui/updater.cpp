@@ -97,6 +97,8 @@ CheckForUpdatesButton::CheckForUpdatesButton(Updater& updater, std::function<voi
     : QToolButton(parent), updater_(updater), activate_(std::move(activate)) {
     setObjectName(QStringLiteral("checkForUpdates"));
     setToolTip(QStringLiteral("Check for updates"));
+    // A symbol only: its help is what a screen reader says.
+    setAccessibleName(toolTip());
     setAutoRaise(true);
     setEnabled(updater_.canCheck());
     connect(&updater_, &Updater::canCheckChanged, this,

@@ -20,10 +20,14 @@
 #include "mainwindow/list_widgets.h"
 #include "mainwindow/window_top.h"
 #include "platform/settings.h"
+#include "settings/settings_window.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
 #include "sheets/uninstall_sheet.h"
+#include "support/applications.h"
 #include "support/fixture.h"
+
+#include "gui_support.h"
 
 using namespace bramwick;
 using test::RealWindow;
@@ -283,14 +287,8 @@ TEST(Journey, AnUninstallWhoseAppCouldNotBeRemovedKeepsItsDataAndSaysWhy) {
     test::clearHome();
     // A Flatpak of the user's installation (this home's, which flatpak has never heard of, so
     // its uninstall fails), with its data folder.
-    const std::string installation = inHome(".local/share/flatpak");
     const std::string id = "org.bramwick.Fixture";
-    test::makeFile(installation + "/app/" + id + "/x86_64/stable/abc/files/bin/fixture", 20'000);
-    test::makeLink("x86_64/stable", installation + "/app/" + id + "/current");
-    test::makeFile(installation + "/exports/share/applications/" + id + ".desktop", 0);
-    std::ofstream(installation + "/exports/share/applications/" + id + ".desktop")
-        << "[Desktop Entry]\nName=Fixture\nExec=flatpak run " << id << "\n";
-    test::makeFile(inHome(".var/app/" + id + "/data/state.db"), 40'000);
+    test::makeUserFlatpak(test::home(), id, "Fixture");
     RealWindow w;
 
     test::click(test::buttonNamed(w.window(), "Uninstall an App"));
@@ -402,6 +400,92 @@ TEST(Journey, WhileACardIsShownTheKeyboardStaysInIt) {
     ASSERT_TRUE(RealWindow::waitUntil([&] { return w.store().report().has_value(); }));
     w.waitUntilIdle();
     EXPECT_FALSE(test::exists(inHome(".npm/_cacache")));
+}
+
+TEST(Journey, TheKeyboardGoesBackToTheRowThatOpenedACardAndReturnPressesARowsPill) {
+    test::clearHome();
+    test::makeFile(inHome(".npm/_cacache/index"), 3'000'000);
+    test::makeFile(inHome("Downloads/old.zip"), 100'000);
+    RealWindow w;
+    w.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    CategoryRow* npm = w.row("npm");
+    ASSERT_NE(npm, nullptr);
+    QPushButton* clean = npm->actionButton();
+    auto focus = [] { return test::spoken(QApplication::focusWidget()).toStdString(); };
+
+    // Space, or Return, on the focused pill asks; each way the card goes, the keyboard is back
+    // on that pill, so the row is where it was.
+    const std::vector<std::pair<Qt::Key, Qt::Key>> asks = {{Qt::Key_Space, Qt::Key_Escape},
+                                                           {Qt::Key_Return, Qt::Key_Escape},
+                                                           {Qt::Key_Enter, Qt::Key_Escape},
+                                                           {Qt::Key_Return, Qt::Key_Tab}};
+    for (const auto& [ask, close] : asks) {
+        SCOPED_TRACE(std::to_string(ask) + " then " + std::to_string(close));
+        clean->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(clean, ask);
+        ASSERT_NE(w.card(), nullptr) << "the pill asked";
+        EXPECT_EQ(test::cardTitle(*w.card()), "Clean NPM Cache?");
+        if (close == Qt::Key_Tab) { // onto Cancel, and Return presses it
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), close);
+        }
+        ASSERT_EQ(w.card(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), clean) << focus();
+    }
+    // Return on Details opens the sheet, as a click does.
+    w.row("downloads")->detailsButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(RealWindow::waitUntil([&] { return w.detailsSheet() != nullptr; }, 5'000));
+    test::click(test::buttonNamed(w.detailsSheet(), "Done"));
+    RealWindow::waitUntil([&] { return w.detailsSheet() == nullptr; }, 5'000);
+
+    // Confirmed, the clean turns the pill off while it runs and the category is empty after:
+    // the keyboard stays in the row all the same.
+    w.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    clean->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clean, Qt::Key_Return);
+    ASSERT_NE(w.card(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(RealWindow::waitUntil([&] { return w.store().report().has_value(); }));
+    w.waitUntilIdle();
+    EXPECT_FALSE(test::exists(inHome(".npm/_cacache")));
+    EXPECT_FALSE(clean->isEnabled());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(npm->isAncestorOf(QApplication::focusWidget())) << focus();
+}
+
+TEST(Journey, CtrlCommaOpensTheSettingsButNotOverACardThatAsks) {
+    test::clearHome();
+    test::makeFile(inHome(".npm/_cacache/index"), 3'000'000);
+    RealWindow w;
+    w.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    auto settingsShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<SettingsWindow*>(top) && top->isVisible()) return true;
+        return false;
+    };
+    ASSERT_FALSE(settingsShown());
+
+    test::click(test::buttonNamed(w.window(), "Clean NPM Cache"));
+    ASSERT_NE(w.card(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    test::settle();
+    EXPECT_FALSE(settingsShown()) << "the card still asks";
+    ASSERT_NE(w.card(), nullptr);
+    EXPECT_TRUE(w.card()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == w.card());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(w.card(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    test::settle();
+    EXPECT_TRUE(settingsShown());
+    EXPECT_TRUE(test::exists(inHome(".npm/_cacache/index")));
 }
 
 TEST(Journey, AFolderTypedInTheAddFolderDialogIsTheOneAdded) {

@@ -233,6 +233,9 @@ TEST(Panel, ItsButtonsOpenTheWindowsAndQuit) {
     TrayPanel* panel = h.scenes->panel();
     ASSERT_TRUE(shows(panel, "runningRow"));
     EXPECT_EQ(labelText(panel, "runningText"), "1 left running in the background");
+    EXPECT_EQ(panel->findChild<QPushButton*>("runningRow")->accessibleName(),
+              "1 left running in the background")
+        << "one button: a screen reader names it by its words";
 
     panel->findChild<QPushButton*>("runningRow")->click();
     test::settle();

@@ -133,6 +133,20 @@ TEST(WindowTop, WithoutAccessTheSetupShowsAndNothingScansUntilTheUserGoesOn) {
     test::deliver();
     EXPECT_EQ(h.store.scans, std::vector<std::string>{"caches"});
 
+    // Opened from the banner by the keyboard, the card gives the keyboard back to its button.
+    QApplication::setActiveWindow(h.scenes->mainWindow()); // as a click on it does
+    QPushButton* grant = top.accessBanner()->grantButton();
+    grant->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grant, Qt::Key_Space);
+    ASSERT_TRUE(top.showAccessSetup());
+    EXPECT_NE(QApplication::focusWidget(), grant) << "the card has the keyboard";
+    top.accessSetup()->button("continueWithoutAccess")->click();
+    test::settle();
+    EXPECT_FALSE(top.showAccessSetup());
+    EXPECT_EQ(QApplication::focusWidget(), grant);
+    h.store.user.runAll();
+    test::deliver();
+
     // The banner reopens the card; the access arriving later hides the banner without a scan.
     top.accessBanner()->grantButton()->click();
     EXPECT_TRUE(top.showAccessSetup());
