@@ -43,7 +43,7 @@ set(contents "${out}")
 foreach(file IN ITEMS bin/bramwick lib/bramwick/libbramwick_windows.so
         lib/bramwick/libbramwick_pictures.so share/applications/${id}.desktop
         share/icons/hicolor/scalable/apps/${id}.svg share/metainfo/${id}.metainfo.xml
-        share/doc/bramwick/copyright share/doc/bramwick/changelog.gz)
+        share/doc/bramwick/copyright share/doc/bramwick/changelog.gz share/man/man1/bramwick.1.gz)
     if(NOT contents MATCHES " \\./usr/${file}\n")
         message(FATAL_ERROR "the package lacks /usr/${file}:\n${contents}")
     endif()
