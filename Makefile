@@ -1,8 +1,10 @@
 # The two commands of the README: `make run` and `make test`.
+# BUILD_DIR may be relative to this folder or absolute.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 # `make run` opens the main window; ARGS="--scan npm" (or ARGS=) runs something else.
 ARGS ?= --window
+# Parallel compile jobs; every core by default.
 JOBS ?= $(shell nproc)
 SANITIZE_ASAN ?= halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
 SANITIZE_UBSAN ?= halt_on_error=1:print_stacktrace=1
@@ -11,30 +13,52 @@ SANITIZE_UBSAN ?= halt_on_error=1:print_stacktrace=1
 # a folder of its own, so the ordinary build is left as it is.
 SANITIZE_DIR ?= build-sanitize
 
-.PHONY: all deps configure build run test test-sanitize bench screenshots clean
+# What `make run` and `make deb` build: the program and the two modules it loads. The tests,
+# the benchmarks and the screenshot program are built by `make test`, `make bench` and
+# `make screenshots`.
+PROGRAM_TARGETS = bramwick bramwick_windows bramwick_pictures
+
+# The compiler cache is looked for when a recipe runs, after the packages are installed: a
+# launcher that appeared between two configurations would change every compile command and
+# rebuild everything.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	-DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) -DBRAMWICK_WERROR=ON >/dev/null
+
+.PHONY: all deps test-deps deb-deps configure program build run test test-sanitize bench \
+	screenshots deb clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh build
+
+test-deps:
+	@scripts/install-deps.sh build test
+
+deb-deps:
+	@scripts/install-deps.sh build deb
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-		-DCMAKE_CXX_COMPILER_LAUNCHER=$(shell command -v ccache >/dev/null && echo ccache) \
-		-DBRAMWICK_WERROR=ON >/dev/null
+	@$(CONFIGURE)
 
-build: configure
+program: configure
+	@echo "Building the program and its two modules in $(BUILD_DIR) with $(JOBS) parallel jobs (JOBS=N)"
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
+
+# Everything: the program, the tests, the benchmarks and the screenshot program.
+build: test-deps
+	@$(CONFIGURE)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	./$(BUILD_DIR)/bramwick $(ARGS)
+run: program
+	$(BUILD_DIR)/bramwick $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-test-sanitize: deps
+test-sanitize: test-deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_CXX_COMPILER_LAUNCHER=$(shell command -v ccache >/dev/null && echo ccache) \
+		-DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) \
 		-DBRAMWICK_WERROR=ON -DBRAMWICK_SANITIZE=ON -DBRAMWICK_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=$(SANITIZE_ASAN) UBSAN_OPTIONS=$(SANITIZE_UBSAN) \
@@ -47,7 +71,12 @@ bench: build
 # Every skinned block in every skin, as PNG files under $(BUILD_DIR)/screenshots/<skin>/.
 screenshots: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bramwick_screenshots
-	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/tests/bramwick_screenshots $(BUILD_DIR)/screenshots
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/bramwick_screenshots $(BUILD_DIR)/screenshots
+
+# The Debian package, $(BUILD_DIR)/deb/bramwick_<version>_<arch>.deb, checked by lintian.
+deb: deb-deps program
+	@cd $(BUILD_DIR) && cpack -G DEB -B "$$PWD/deb" | grep 'package:'
+	lintian --fail-on error $(BUILD_DIR)/deb/bramwick_*.deb
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -192,10 +192,6 @@ std::string currentExecutable() {
     return realPath("/proc/self/exe");
 }
 
-std::optional<std::string> installedEntry() {
-    return entryFor(Edition::appId);
-}
-
 std::optional<std::string> entryFor(std::string_view id) {
     // An id is a file name, never a path.
     if (!Paths::isPlainName(id)) return std::nullopt;
@@ -210,18 +206,6 @@ std::optional<std::string> entryFor(std::string_view id) {
         if (::stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return folder + name;
     }
     return std::nullopt;
-}
-
-bool runsInstalled() {
-    auto entry = installedEntry();
-    if (!entry) return false;
-    auto text = Files::read(*entry);
-    if (!text) return false;
-    auto keys = mainGroup(*text);
-    auto exec = keys.find("Exec");
-    if (exec == keys.end()) return false;
-    std::string started = realPath(program(exec->second));
-    return !started.empty() && started == currentExecutable();
 }
 
 } // namespace bramwick::DesktopEntry

@@ -1,5 +1,5 @@
 // Desktop entry files (the .desktop files of application menus and of autostart): the quoting
-// of their Exec lines, reading their main group, and whether this program is installed.
+// of their Exec lines, reading their main group, and finding an application's entry.
 #pragma once
 
 #include <map>
@@ -38,13 +38,5 @@ std::string currentExecutable();
 // The desktop entry that menus use for the application with this desktop-file id (without
 // ".desktop"): applications/<id>.desktop in the data home, then in each of $XDG_DATA_DIRS.
 std::optional<std::string> entryFor(std::string_view id);
-
-// The desktop entry that menus use for this program (applications/<app id>.desktop in the data
-// home, then in each of $XDG_DATA_DIRS), if one is installed.
-std::optional<std::string> installedEntry();
-
-// True when this program's desktop entry is installed and starts this very executable, so a run
-// from the build tree, even beside an installed copy, is not the installed program.
-bool runsInstalled();
 
 } // namespace bramwick::DesktopEntry

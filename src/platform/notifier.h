@@ -11,8 +11,7 @@ class Notifier {
   public:
     virtual ~Notifier() = default;
 
-    // Whether this program may post at all: only an installed program has a desktop entry to
-    // name it, so a run from the build tree stays quiet.
+    // Whether this provider shows anything at all.
     virtual bool available() const = 0;
     // Shows a notification at once. Never fails to the caller: without a notification service,
     // or when the service refuses, nothing is shown. True when the request was handed over.

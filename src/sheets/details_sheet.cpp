@@ -19,6 +19,8 @@
 #include "appearance/skin.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
+#include "base/edition.h"
+#include "platform/block_devices.h"
 #include "sheets/folder_dialog.h"
 #include "sheets/item_table.h"
 #include "sheets/sheet_frame.h"
@@ -44,8 +46,8 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     setObjectName("detailsSheet");
     // The sheet's dialog is named by its heading (presentSheet).
     setWindowTitle(toQString(category_.name));
-    const std::string user = qEnvironmentVariable("USER").toStdString();
-    mountParents_ = {"/media/" + user, "/run/media/" + user, "/media", "/mnt"};
+    mounts_ = [] { return Mounts::current().value_or(std::vector<Mounts::Mount>{}); };
+    pluggedIn_ = [](const Mounts::Mount& mount) { return BlockDevices::pluggedIn(mount.source); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
@@ -274,6 +276,13 @@ void DetailsSheet::followCleanCard() {
     card->confirmButton()->setEnabled(!cleaning());
 }
 
+void DetailsSheet::setDrives(std::vector<Mounts::Mount> mounts, std::set<std::string> pluggedIn) {
+    mounts_ = [mounts = std::move(mounts)] { return mounts; };
+    pluggedIn_ = [pluggedIn = std::move(pluggedIn)](const Mounts::Mount& mount) {
+        return pluggedIn.contains(mount.source);
+    };
+}
+
 void DetailsSheet::chooseDestination() {
     if (moveDialog_) return;
     auto* dialog = new FolderDialog(this);
@@ -283,11 +292,8 @@ void DetailsSheet::chooseDestination() {
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Move Here"));
     dialog->setWindowTitle(
         QStringLiteral("Items are copied here, then removed from this computer."));
-    const auto start = SheetRules::moveDialogStart(mountParents_, [](const std::string& path) {
-        std::error_code error;
-        return std::filesystem::exists(path, error);
-    });
-    if (start) dialog->setDirectory(toQString(*start));
+    dialog->setDirectory(toQString(SheetRules::moveDialogStart(
+        mounts_(), qEnvironmentVariable("USER").toStdString(), Edition::home(), pluggedIn_)));
     // The selection as it is when the folder is chosen: a rescan may have taken it away, and a
     // clean that started on the category meanwhile has to end first.
     dialog->setRefusal(

@@ -4,7 +4,9 @@
 // through the store; the sheet decides what is offered and which items it passes.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <QWidget>
 
 #include "engine/models.h"
+#include "platform/mounts.h"
 #include "store/item_list.h"
 
 class QCheckBox;
@@ -47,8 +50,9 @@ class DetailsSheet : public QWidget {
     ConfirmPresenter* confirmPresenter() const { return confirm_; }
     // The open folder dialog of a move, or null.
     QFileDialog* moveDialog() const { return moveDialog_; }
-    // Where the folder dialog looks for a drive named "Backup Drive" (tests point it elsewhere).
-    void setMountParents(std::vector<std::string> parents) { mountParents_ = std::move(parents); }
+    // The drives the move's folder dialog may open on: these mounts, of which the devices in
+    // `pluggedIn` are plugged in, in place of the system's (for tests).
+    void setDrives(std::vector<Mounts::Mount> mounts, std::set<std::string> pluggedIn);
 
   private:
     void reload();
@@ -74,7 +78,10 @@ class DetailsSheet : public QWidget {
     QPointer<QFileDialog> moveDialog_;
     QPointer<SheetDialog> uninstallSheet_;
     std::string uninstallPlan_; // the id of the plan the uninstall sheet shows
-    std::vector<std::string> mountParents_;
+    // The mounted file systems and whether a mount's device is plugged in: the system's, unless
+    // a test gave others.
+    std::function<std::vector<Mounts::Mount>()> mounts_;
+    std::function<bool(const Mounts::Mount&)> pluggedIn_;
 };
 
 } // namespace bramwick

@@ -30,6 +30,9 @@ SheetRules::PathKind pathKind(const std::string& path) {
 FolderDialog::FolderDialog(QWidget* parent) : QFileDialog(parent) {
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
+    // Qt's own start is the current folder: for a program started from a terminal or by `make`,
+    // a folder that has nothing to do with what is asked.
+    setDirectory(toQString(Edition::home()));
 }
 
 // Qt's own dialog selects, in its list, the rows its completion meets on the way along a typed

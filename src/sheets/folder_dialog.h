@@ -3,7 +3,7 @@
 // home the program was given, a relative path starting at the folder shown) or the one chosen in
 // its list, else the folder shown; a path that is not a folder is refused in a note over the
 // dialog, which stays open to be corrected; so is a folder given while what it was asked for
-// cannot be done (its asker says why).
+// cannot be done (its asker says why). It opens on the home unless told otherwise.
 #pragma once
 
 #include <functional>

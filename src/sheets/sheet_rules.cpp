@@ -141,13 +141,25 @@ std::vector<MenuEntry> rowMenu(const CleanupCategory& category, std::size_t coun
     return out;
 }
 
-std::optional<std::string> moveDialogStart(const std::vector<std::string>& mountParents,
-                                           const std::function<bool(const std::string&)>& exists) {
-    for (const auto& parent : mountParents) {
-        const std::string drive = parent + "/Backup Drive";
-        if (exists(drive)) return drive;
+std::string moveDialogStart(const std::vector<Mounts::Mount>& mounts, const std::string& user,
+                            const std::string& home,
+                            const std::function<bool(const Mounts::Mount&)>& pluggedIn) {
+    auto holds = [](const std::string& folder, const std::string& path) {
+        return path == folder || (path.starts_with(folder) && path[folder.size()] == '/') ||
+               folder == "/";
+    };
+    std::optional<std::string> first;
+    for (const auto& mount : mounts) {
+        if (Mounts::isSystemInternal(mount) || holds(mount.point, home)) continue;
+        const std::string parent = mount.point.substr(0, mount.point.rfind('/'));
+        const bool desktops =
+            parent == "/media" ||
+            (!user.empty() && (parent == "/media/" + user || parent == "/run/media/" + user));
+        if (!desktops && !pluggedIn(mount)) continue;
+        if (mount.point.ends_with("/Backup Drive")) return mount.point;
+        if (!first) first = mount.point;
     }
-    return std::nullopt;
+    return first.value_or(home);
 }
 
 std::string chosenFolder(const std::string& typed, const std::string& shown,

@@ -14,6 +14,7 @@
 #include "engine/catalog.h"
 #include "engine/models.h"
 #include "finders/uninstaller.h"
+#include "platform/mounts.h"
 #include "system/maintenance.h"
 #include "system/memory_users.h"
 #include "system/vitals.h"
@@ -83,10 +84,15 @@ struct MenuEntry {
 std::vector<MenuEntry> rowMenu(const CleanupCategory& category, std::size_t count,
                                const ScanItem* single);
 
-// Where the move's folder dialog opens: a mounted drive named "Backup Drive" of the user when
-// there is one, else none (the dialog's own default).
-std::optional<std::string> moveDialogStart(const std::vector<std::string>& mountParents,
-                                           const std::function<bool(const std::string&)>& exists);
+// Where the move's folder dialog opens, where a user keeps backups: a drive they plugged in when
+// one is mounted (one named "Backup Drive" first, else the first in `mounts`), otherwise the
+// home; never the folder the program was started from. A plugged-in drive is one the desktop
+// mounted for `user` (under /media/<user> or /run/media/<user>), or under /media, or one whose
+// device `pluggedIn` says the user plugs in (a stick mounted at /mnt/usb); never one of the
+// system's own mounts, nor the one the home is on.
+std::string moveDialogStart(const std::vector<Mounts::Mount>& mounts, const std::string& user,
+                            const std::string& home,
+                            const std::function<bool(const Mounts::Mount&)>& pluggedIn);
 
 // The answer of a folder dialog (where a move goes, a folder to add): the path typed there ("~"
 // is the home, a relative path starts at the folder shown), else the folder picked in its list,

@@ -58,37 +58,20 @@ TEST(DesktopEntry, ReadsTheMainGroupOnly) {
                         {"Name", "Bramwick"}, {"Name[de]", "Bramwick DE"}, {"Exec", "\"/x y\""}}));
 }
 
-TEST(DesktopEntry, InstalledOnlyWhenTheEntryStartsThisVeryProgram) {
+TEST(DesktopEntry, AnEntryIsFoundInTheDataHomeBeforeTheSystemFolders) {
     test::clearHome();
     std::string system = test::makeTemporaryFolder("data-dirs");
     test::EnvironmentChange dataDirs("XDG_DATA_DIRS", system + ":relative/ignored");
-    EXPECT_FALSE(DesktopEntry::installedEntry());
-    EXPECT_FALSE(DesktopEntry::runsInstalled()) << "a build-tree run is not installed";
+    EXPECT_FALSE(DesktopEntry::entryFor(Edition::appId));
+    EXPECT_FALSE(DesktopEntry::entryFor("../applications/x")) << "an id is never a path";
 
     const std::string name = std::string("/applications/") + Edition::appId + ".desktop";
-    auto entryFor = [](const std::string& program) {
-        return "[Desktop Entry]\nType=Application\nName=Bramwick\nExec=" +
-               DesktopEntry::execArgument(program) + " %U\n";
-    };
-    const std::string self = DesktopEntry::currentExecutable();
-    ASSERT_FALSE(self.empty());
-
     Files::makeFolders(system + "/applications");
-    Files::writeAtomically(system + name, entryFor(self));
-    EXPECT_EQ(DesktopEntry::installedEntry(), system + name);
-    EXPECT_TRUE(DesktopEntry::runsInstalled());
+    Files::writeAtomically(system + name, "[Desktop Entry]\nExec=/usr/bin/true\n");
+    EXPECT_EQ(DesktopEntry::entryFor(Edition::appId), system + name);
 
-    // The data home comes first: an entry there for another copy means this one is not it.
     Files::makeFolders(Edition::dataHome() + "/applications");
-    Files::writeAtomically(Edition::dataHome() + name, entryFor("/usr/bin/true"));
-    EXPECT_EQ(DesktopEntry::installedEntry(), Edition::dataHome() + name);
-    EXPECT_FALSE(DesktopEntry::runsInstalled());
-
-    // A program named without a folder is found on the search path.
-    std::string folder = self.substr(0, self.rfind('/'));
-    test::EnvironmentChange path("PATH", folder);
-    Files::writeAtomically(Edition::dataHome() + name,
-                           "[Desktop Entry]\nExec=" + self.substr(self.rfind('/') + 1) + "\n");
-    EXPECT_TRUE(DesktopEntry::runsInstalled());
+    Files::writeAtomically(Edition::dataHome() + name, "[Desktop Entry]\nExec=/usr/bin/true\n");
+    EXPECT_EQ(DesktopEntry::entryFor(Edition::appId), Edition::dataHome() + name);
     test::removeTree(system);
 }

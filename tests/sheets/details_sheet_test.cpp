@@ -14,6 +14,7 @@
 #include "app/gui/gui_support.h"
 #include "appearance/confirm_card.h"
 #include "appearance/window_dressing.h"
+#include "base/edition.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
 #include "sheets/sheet_frame.h"
@@ -365,8 +366,12 @@ TEST(DetailsSheet, MoveAsksForAFolderWithoutBlockingAndMovesTheSelection) {
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
         sheet = dialog->findChild<DetailsSheet*>();
     }
-    QTemporaryDir empty;
-    sheet->setMountParents({empty.path().toStdString()});
+    // No drive plugged in: the dialog opens on the home, not in the folder the program was
+    // started from.
+    QTemporaryDir target;
+    const Mounts::Mount fixed{
+        .id = 0, .point = target.path().toStdString(), .type = "ext4", .source = "/dev/sda4"};
+    sheet->setDrives({fixed}, {});
     sheet->table()->selectRow(2);
     button(*sheet, "moveTo")->click();
     QFileDialog* chooser = sheet->moveDialog();
@@ -374,13 +379,18 @@ TEST(DetailsSheet, MoveAsksForAFolderWithoutBlockingAndMovesTheSelection) {
     EXPECT_TRUE(chooser->isVisible()) << "opened, and the test goes on: no nested loop";
     EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
     EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(chooser->directory().absolutePath().toStdString(), Edition::home());
     chooser->reject();
     EXPECT_EQ(names(sheet->selected()), std::vector<std::string>{"c.mkv"}) << "cancel keeps it";
     EXPECT_TRUE(f.h.moves.empty());
 
-    QTemporaryDir target;
+    // The same drive, plugged in: the dialog opens on it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sheet->setDrives({fixed}, {"/dev/sda4"});
     button(*sheet, "moveTo")->click();
     chooser = sheet->moveDialog();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->directory().absolutePath(), target.path());
     chooser->setDirectory(target.path());
     chooser->selectFile(target.path());
     QMetaObject::invokeMethod(chooser, "accept");

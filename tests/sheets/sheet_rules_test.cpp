@@ -184,11 +184,50 @@ TEST(DetailsText, RowMenuOffersUninstallForOneApplicationOnly) {
     EXPECT_EQ(rowMenu(made(Risk::safe, CleanAction::Kind::trash), 1, &app).size(), 1u);
 }
 
-TEST(DetailsText, MoveDialogStartsOnABackupDriveWhenOneIsMounted) {
-    auto exists = [](const std::string& path) { return path == "/run/media/me/Backup Drive"; };
-    EXPECT_EQ(moveDialogStart({"/media/me", "/run/media/me"}, exists),
-              "/run/media/me/Backup Drive");
-    EXPECT_EQ(moveDialogStart({"/media/me"}, exists), std::nullopt);
+TEST(DetailsText, MoveDialogStartsOnAPluggedInDriveElseTheHome) {
+    auto drive = [](std::string point, std::string source = "/dev/sdb1",
+                    std::string type = "ext4") {
+        return Mounts::Mount{.id = 0,
+                             .point = std::move(point),
+                             .type = std::move(type),
+                             .source = std::move(source)};
+    };
+    // Only sdc is plugged in as far as its bus tells; sdb is what the desktop mounted.
+    auto pluggedIn = [](const Mounts::Mount& mount) { return mount.source == "/dev/sdc1"; };
+    const Mounts::Mount root = drive("/", "/dev/sda2");
+    struct Case {
+        std::vector<Mounts::Mount> mounts;
+        std::string home;
+        std::string start;
+    };
+    const std::vector<Case> cases{
+        {{}, "/home/me", "/home/me"},
+        {{root, drive("/home", "/dev/sda3")}, "/home/me", "/home/me"},
+        {{root, drive("/media/me/USB")}, "/home/me", "/media/me/USB"},
+        {{drive("/run/media/me/Disk"), drive("/media/me/Other")}, "/home/me", "/run/media/me/Disk"},
+        {{drive("/media/me/Other"), drive("/media/me/Backup Drive")},
+         "/home/me",
+         "/media/me/Backup Drive"},
+        {{drive("/media/usb0")}, "/home/me", "/media/usb0"},
+        // Another user's drive, and a fixed disk mounted by hand, are not where this user keeps
+        // backups; a stick mounted by hand is.
+        {{drive("/media/you/Theirs"), drive("/mnt/data", "/dev/sda4")}, "/home/me", "/home/me"},
+        {{drive("/mnt/data", "/dev/sda4"), drive("/mnt/stick", "/dev/sdc1")},
+         "/home/me",
+         "/mnt/stick"},
+        // A system started from a stick; a home kept on a plugged-in drive; a folder in memory.
+        {{drive("/", "/dev/sdc1")}, "/home/me", "/home/me"},
+        {{drive("/media/me/Home")}, "/media/me/Home/me", "/media/me/Home/me"},
+        {{drive("/media/me/scratch", "tmpfs", "tmpfs")}, "/home/me", "/home/me"},
+    };
+    for (const auto& c : cases) {
+        std::string listed;
+        for (const auto& mount : c.mounts)
+            listed += mount.point + " ";
+        EXPECT_EQ(moveDialogStart(c.mounts, "me", c.home, pluggedIn), c.start) << listed;
+    }
+    EXPECT_EQ(moveDialogStart({drive("/media/me/USB")}, "", "/home/me", pluggedIn), "/home/me")
+        << "without a user name, only /media itself is the desktop's";
 }
 
 TEST(DetailsText, AFolderDialogAnswersWithThePathTypedAndOnlyWithAFolder) {

@@ -259,6 +259,10 @@ int main(int argc, char** argv) {
     ::setenv("BRAMWICK_HOME", folder.c_str(), 1);
     // As the program does at start: what Qt and the other libraries write lands here too.
     bramwick::Edition::standInForHome();
+    // No test reaches the desktop's own session bus, where a notice would pop up on the
+    // developer's screen: a test that needs a bus starts one of its own (support/private_bus.h).
+    const std::string noBus = "unix:path=" + folder + "/no-session-bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     bramwick::test::removeTree(folder);

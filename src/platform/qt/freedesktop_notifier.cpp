@@ -1,16 +1,22 @@
 #include "platform/qt/freedesktop_notifier.h"
 
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include "base/edition.h"
-#include "platform/desktop_entry.h"
+#include "platform/modules.h"
 
 namespace bramwick {
 
-bool FreedesktopNotifier::available() const {
-    return DesktopEntry::runsInstalled();
+QString FreedesktopNotifier::icon(const std::string& programFolder) {
+    const QString beside =
+        QString::fromStdString(programFolder) + "/" + QString::fromUtf8(Edition::appId) + ".svg";
+    if (!programFolder.empty() && QFileInfo(beside).isFile())
+        return QUrl::fromLocalFile(beside).toString(QUrl::FullyEncoded);
+    return QString::fromUtf8(Edition::appId);
 }
 
 QString FreedesktopNotifier::bodyMarkup(const std::string& body) {
@@ -29,7 +35,7 @@ bool FreedesktopNotifier::post(const std::string& summary, const std::string& bo
     hints.insert(QStringLiteral("desktop-entry"), QString::fromUtf8(Edition::appId));
     call << QString::fromUtf8(Edition::displayName) // app_name
          << 0u                                      // replaces_id: always a new notice
-         << QString::fromUtf8(Edition::appId)       // app_icon: the installed icon's name
+         << icon(Modules::besideExecutable())       // app_icon
          << QString::fromStdString(summary)         // plain text by definition
          << bodyMarkup(body) << QStringList() << hints
          << -1; // expire_timeout: the service's default

@@ -2,17 +2,16 @@
 // automatic clean's notice goes to the notification service on the session bus, and an
 // application asked to quit gets its window's close request.
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include <QDBusConnection>
 #include <gtest/gtest.h>
 
 #include "app/gui/desktop_store.h"
-#include "base/edition.h"
 #include "engine/auto_clean.h"
+#include "engine/catalog.h"
 #include "engine/settings_keys.h"
-#include "platform/desktop_entry.h"
-#include "platform/files.h"
 #include "platform/running_apps.h"
 
 #include "gui_support.h"
@@ -25,17 +24,6 @@ namespace bramwick {
 namespace {
 
 using namespace std::chrono_literals;
-
-// This very executable as the installed program, so that it may post (a run from the build
-// tree never does).
-void installEntryForThisExecutable() {
-    const std::string folder = test::home() + "/.local/share/applications";
-    test::makeFolder(folder);
-    Files::writeAtomically(folder + "/" + Edition::appId + ".desktop",
-                           "[Desktop Entry]\nType=Application\nName=Bramwick\nExec=" +
-                               DesktopEntry::execArgument(DesktopEntry::currentExecutable()) + "\n",
-                           0644);
-}
 
 // An automatic clean of one category that frees 2 KB, on the store's own notifier.
 void runAutomaticClean(bool notify) {
@@ -62,9 +50,9 @@ TEST(DesktopProviders, AnAutomaticCleanPostsOneNoticeOnlyWhenNotifyIsOn) {
     if (!bus.running()) GTEST_SKIP() << "no dbus-daemon to start a private bus";
     // Before anything connects to the session bus.
     test::EnvironmentChange session("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    // No desktop entry anywhere: a run from the build folder posts all the same.
     test::clearHome();
     test::EnvironmentChange dataDirs("XDG_DATA_DIRS", test::home() + "/none");
-    installEntryForThisExecutable();
     test::guiApplication();
     installDesktopProviders();
     test::NotificationService service(bus.address);
@@ -88,6 +76,48 @@ TEST(DesktopProviders, AnAutomaticCleanPostsOneNoticeOnlyWhenNotifyIsOn) {
     runAutomaticClean(true);
     service.waitFor(2, 300ms);
     EXPECT_EQ(service.calls.size(), 1u);
+}
+
+// The program as `make run` starts it, from the build folder with nothing installed: its first
+// check of the automatic clean, a minute after it starts, posts the notice with the icon beside
+// the program. Every category is left out, so the run removes nothing.
+TEST(DesktopProviders, TheProgramRunFromTheBuildFolderPostsItsNoticeWithItsIcon) {
+    test::PrivateDisplay display;
+    if (!test::PrivateDisplay::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(display.running());
+    test::PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "no dbus-daemon to start a private bus";
+    test::guiApplication();
+    test::NotificationService service(bus.address);
+    ASSERT_TRUE(service.registered());
+
+    const std::string home = test::makeTemporaryFolder("notice-home");
+    {
+        Settings settings(home + "/.config/bramwick/settings.json");
+        AutoClean::setSchedule(AutoClean::Schedule::daily, settings);
+        AutoClean::setLastRun(std::chrono::system_clock::now() - 72h, settings);
+        std::set<std::string> everything;
+        for (const auto& category : Catalog::all())
+            everything.insert(category.id);
+        AutoClean::setExcluded(everything, settings);
+    }
+    test::ChildProcess program = test::ChildProcess::start(
+        {BRAMWICK_BINARY},
+        {"DISPLAY=" + display.name, "BRAMWICK_HOME=" + home, "PATH=/usr/bin:/bin",
+         "XDG_RUNTIME_DIR=" + home, "XDG_DATA_DIRS=" + home + "/none",
+         "DBUS_SESSION_BUS_ADDRESS=" + bus.address});
+    service.waitFor(1, 90s);
+    ASSERT_EQ(service.calls.size(), 1u) << "the first check comes a minute after the start";
+    const auto arguments = service.calls[0].arguments();
+    ASSERT_EQ(arguments.size(), 8);
+    EXPECT_EQ(arguments[0].toString(), "Bramwick");
+    const std::string programPath = BRAMWICK_BINARY;
+    EXPECT_EQ(arguments[2].toString().toStdString(),
+              "file://" + programPath.substr(0, programPath.rfind('/')) +
+                  "/app.bramwick.Bramwick.svg");
+    EXPECT_EQ(arguments[3].toString(), "Nothing to clean");
+    program.stop();
+    test::removeTree(home);
 }
 
 // The memory users' and the uninstall's Quit ask through the window system: here the program

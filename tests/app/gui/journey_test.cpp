@@ -60,7 +60,7 @@ MoveAsked askToMove(RealWindow& w, const QString& details, const std::string& it
     test::click(test::buttonNamed(w.window(), details));
     asked.sheet = w.detailsSheet();
     if (!asked.sheet) return asked;
-    asked.sheet->setMountParents({}); // no backup drive to open on
+    asked.sheet->setDrives({}, {}); // no drive to open on
     EXPECT_TRUE(test::clickRow(*asked.sheet->table(), item)) << item;
     test::click(test::buttonNamed(asked.sheet, "Move to\u2026"));
     asked.dialog = asked.sheet->moveDialog();
@@ -132,7 +132,7 @@ TEST(Journey, AMoveGoesToTheFolderTypedInItsDialogAndNothingMovesToAPathThatIsNo
     test::click(test::buttonNamed(w.window(), "Details of Downloads Folder"));
     DetailsSheet* sheet = w.detailsSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->setMountParents({}); // no backup drive to open on
+    sheet->setDrives({}, {}); // no drive to open on
     QFileDialog* dialog = nullptr;
     QLineEdit* typed = nullptr;
     // The item picked in the sheet, and its folder dialog open on another folder.

@@ -6,7 +6,6 @@
 #include <QDBusMetaType>
 #include <gtest/gtest.h>
 
-#include "engine/auto_clean.h"
 #include "platform/qt/freedesktop_notifier.h"
 #include "support/fixture.h"
 #include "support/notification_service.h"
@@ -26,13 +25,20 @@ TEST(FreedesktopNotifier, WithoutASessionBusNothingIsPostedAndNothingFails) {
     EXPECT_FALSE(notifier.post("Nothing to clean", "Bramwick ran a weekly clean."));
 }
 
-TEST(FreedesktopNotifier, ARunFromTheBuildTreeDoesNotPost) {
+// A run from the build folder posts as the installed program does, naming the icon the build
+// left beside it; the installed program names its icon for the icon theme to find.
+TEST(FreedesktopNotifier, PostsFromAnyFolderNamingTheIconBesideTheProgramElseTheInstalledOne) {
     test::clearHome();
-    test::EnvironmentChange dataDirs("XDG_DATA_DIRS", test::home());
-    FreedesktopNotifier notifier;
-    EXPECT_FALSE(notifier.available());
-    Settings settings(test::home() + "/settings.json");
-    EXPECT_FALSE(AutoClean::postNotification(5, "daily clean", notifier, settings));
+    EXPECT_TRUE(FreedesktopNotifier().available());
+    const std::string folder = test::makeFolder(test::home() + "/build 1");
+    EXPECT_EQ(FreedesktopNotifier::icon(folder), "app.bramwick.Bramwick");
+    EXPECT_EQ(FreedesktopNotifier::icon(""), "app.bramwick.Bramwick");
+    test::makeFolder(folder + "/app.bramwick.Bramwick.svg");
+    EXPECT_EQ(FreedesktopNotifier::icon(folder), "app.bramwick.Bramwick") << "a folder is no icon";
+    test::removeTree(folder + "/app.bramwick.Bramwick.svg");
+    test::makeFile(folder + "/app.bramwick.Bramwick.svg", 10);
+    EXPECT_EQ(FreedesktopNotifier::icon(folder).toStdString(),
+              "file://" + test::home() + "/build%201/app.bramwick.Bramwick.svg");
 }
 
 TEST(FreedesktopNotifier, TheBodyNeverCarriesMarkup) {
