@@ -1,6 +1,7 @@
 #include "appearance/paint_kit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -141,14 +142,16 @@ QCache<ShadowKey, QPixmap>& shadowCache() {
     return cache;
 }
 
-} // namespace
+// How far a shadow of this radius spreads past its shape: the margin of its pixmap.
+qreal shadowPad(qreal radius) {
+    return std::ceil(radius * 1.5) + 1;
+}
 
-void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius,
-                QPointF offset) {
-    if (color.alpha() == 0 || shape.isEmpty()) return;
+// The shadow of `shape` (its bounds' top left at the origin, plus the pad), kept.
+const QPixmap& shadowPixmap(const QPainterPath& shape, const QColor& color, qreal radius,
+                            qreal dpr) {
     const QRectF bounds = shape.boundingRect();
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal pad = std::ceil(radius * 1.5) + 1;
+    const qreal pad = shadowPad(radius);
     const QPainterPath local = shape.translated(-bounds.topLeft() + QPointF(pad, pad));
     ShadowKey key{bounds.size(), QRectF(), radius, color.rgba(), dpr, shapeHash(local)};
     QPixmap* cached = shadowCache().object(key);
@@ -170,11 +173,68 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
         cached = new QPixmap(std::move(pixmap));
         shadowCache().insert(key, cached, static_cast<int>(cached->width() * cached->height()));
     }
+    return *cached;
+}
+
+} // namespace
+
+void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius,
+                QPointF offset) {
+    if (color.alpha() == 0 || shape.isEmpty()) return;
+    const QRectF bounds = shape.boundingRect();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal pad = shadowPad(radius);
+    const QPixmap& shadow = shadowPixmap(shape, color, radius, dpr);
     const QPointF origin = bounds.topLeft() - QPointF(pad, pad) + offset;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRectF(origin, bounds.size() + QSizeF(2 * pad, 2 * pad)), *cached,
-                       QRectF(QPointF(0, 0), QSizeF(cached->size())));
+    painter.drawPixmap(QRectF(origin, bounds.size() + QSizeF(2 * pad, 2 * pad)), shadow,
+                       QRectF(QPointF(0, 0), QSizeF(shadow.size())));
+    painter.restore();
+}
+
+void drawRectShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QColor& color,
+                    qreal radius, QPointF offset) {
+    if (color.alpha() == 0 || rect.isEmpty()) return;
+    const qreal pad = shadowPad(radius);
+    // Beyond the corners' reach (the corner curve and the blur's spread) every column of the
+    // shadow is like every other, and so is every row: a shape just wide and tall enough to
+    // hold two corners and one such column and row is blurred, and its middle stretched.
+    const qreal corner =
+        std::ceil(std::min(cornerRadius * 1.28, std::min(rect.width(), rect.height()) / 2)) + pad +
+        1;
+    const QSizeF small(std::min(rect.width(), 2 * corner + 1),
+                       std::min(rect.height(), 2 * corner + 1));
+    if (small == rect.size()) {
+        drawShadow(painter, continuousRect(rect, cornerRadius), color, radius, offset);
+        return;
+    }
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap& shadow = shadowPixmap(continuousRect(QRectF(QPointF(0, 0), small), cornerRadius),
+                                         color, radius, dpr);
+    const qreal scale = shadow.width() / (small.width() + 2 * pad); // pixels per point
+    // Cuts of the small shadow and of the drawn one, in points from their top left: the near
+    // edge, the middle point that is stretched, the far edge.
+    auto cuts = [&](qreal smallSide, qreal side) {
+        const qreal middle = std::floor((smallSide + 2 * pad) / 2);
+        return std::array<std::pair<qreal, qreal>, 4>{{{0, 0},
+                                                       {middle, middle},
+                                                       {middle + 1, middle + 1 + side - smallSide},
+                                                       {smallSide + 2 * pad, side + 2 * pad}}};
+    };
+    const auto xs = cuts(small.width(), rect.width());
+    const auto ys = cuts(small.height(), rect.height());
+    const QPointF origin = rect.topLeft() - QPointF(pad, pad) + offset;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            const QRectF target(origin + QPointF(xs[i].second, ys[j].second),
+                                origin + QPointF(xs[i + 1].second, ys[j + 1].second));
+            const QRectF source(QPointF(xs[i].first, ys[j].first) * scale,
+                                QPointF(xs[i + 1].first, ys[j + 1].first) * scale);
+            if (!target.isEmpty()) painter.drawPixmap(target, shadow, source);
+        }
     painter.restore();
 }
 
