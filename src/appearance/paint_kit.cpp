@@ -46,39 +46,39 @@ namespace {
 
 // One box pass of radius r over premultiplied pixels, along rows or along columns, with edge
 // clamping. `average` maps a channel's sum over the window to its rounded mean (a division per
-// channel and pixel costs more than the rest of the pass).
+// channel and pixel costs more than the rest of the pass). The four channels of a pixel are
+// summed at once, each in a 16-bit lane of one 64-bit word: a window of at most 257 pixels
+// keeps every lane's sum below 65536.
 void boxPass(std::uint32_t* data, int width, int height, int stride, int r, bool vertical,
              const std::vector<std::uint8_t>& average) {
     const int n = vertical ? height : width;
     const int lines = vertical ? width : height;
     const std::ptrdiff_t step = vertical ? stride : 1;
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(n));
+    auto spread = [](std::uint32_t p) {
+        return std::uint64_t(p & 0x00FF00FFu) | (std::uint64_t(p & 0xFF00FF00u) << 24);
+    };
+    // The line with r copies of its first pixel before it and r + 1 of its last after it.
+    std::vector<std::uint64_t> line(static_cast<std::size_t>(n + 2 * r + 1));
+    const std::uint8_t* mean = average.data();
     for (int j = 0; j < lines; ++j) {
         std::uint32_t* start = vertical ? data + j : data + static_cast<std::ptrdiff_t>(j) * stride;
+        const std::uint64_t first = spread(start[0]), last = spread(start[(n - 1) * step]);
+        std::uint64_t* padded = line.data();
+        for (int i = 0; i < r; ++i)
+            padded[i] = first;
         for (int i = 0; i < n; ++i)
-            line[static_cast<std::size_t>(i)] = start[i * step];
-        auto px = [&](int i) { return line[static_cast<std::size_t>(std::clamp(i, 0, n - 1))]; };
-        std::uint32_t sum[4] = {0, 0, 0, 0};
-        auto add = [&](std::uint32_t p) {
-            sum[0] += p & 0xff;
-            sum[1] += (p >> 8) & 0xff;
-            sum[2] += (p >> 16) & 0xff;
-            sum[3] += p >> 24;
-        };
-        auto remove = [&](std::uint32_t p) {
-            sum[0] -= p & 0xff;
-            sum[1] -= (p >> 8) & 0xff;
-            sum[2] -= (p >> 16) & 0xff;
-            sum[3] -= p >> 24;
-        };
-        for (int i = -r; i <= r; ++i)
-            add(px(i));
+            padded[r + i] = spread(start[i * step]);
+        for (int i = r + n; i < n + 2 * r + 1; ++i)
+            padded[i] = last;
+        std::uint64_t sum = 0;
+        for (int i = 0; i < 2 * r + 1; ++i)
+            sum += padded[i];
         for (int i = 0; i < n; ++i) {
-            start[i * step] = std::uint32_t(average[sum[0]]) | std::uint32_t(average[sum[1]]) << 8 |
-                              std::uint32_t(average[sum[2]]) << 16 |
-                              std::uint32_t(average[sum[3]]) << 24;
-            add(px(i + r + 1));
-            remove(px(i - r));
+            start[i * step] = std::uint32_t(mean[sum & 0xFFFF]) |
+                              std::uint32_t(mean[(sum >> 32) & 0xFFFF]) << 8 |
+                              std::uint32_t(mean[(sum >> 16) & 0xFFFF]) << 16 |
+                              std::uint32_t(mean[sum >> 48]) << 24;
+            sum += padded[i + 2 * r + 1] - padded[i];
         }
     }
 }
@@ -90,8 +90,8 @@ void blur(QImage& image, qreal sigma) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Three box passes of this radius have about the variance of the Gaussian.
-    const int r =
-        std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int r = std::clamp(
+        static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)), 1, 128);
     const int window = 2 * r + 1;
     std::vector<std::uint8_t> average(static_cast<std::size_t>(255 * window + 1));
     for (std::size_t sum = 0; sum < average.size(); ++sum)

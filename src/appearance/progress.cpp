@@ -284,10 +284,10 @@ ScanRing::ScanRing(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
     });
     connect(&SkinSettings::instance(), &SkinSettings::animateScansChanged, this, [this] {
         if (!spin_) return;
-        if (Motion::loopsAllowed())
-            startLoops();
-        else
+        if (!Motion::loopsAllowed())
             stopLoops();
+        else if (isVisible())
+            startLoops();
     });
     // Before it is first shown the ring stands at rest with a dim glow.
     motion_ = {0, 0, 0.3, 8};
@@ -340,12 +340,27 @@ void ScanRing::stopLoops() {
 
 void ScanRing::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (spin_) return;
+    if (spin_) {
+        // Back on screen: the loops go on from where they stood.
+        if (!Motion::loopsAllowed()) return;
+        for (QVariantAnimation* loop : {&ticks_, &inner_, &glow_})
+            if (loop->state() == QAbstractAnimation::Paused) loop->resume();
+        startLoops();
+        return;
+    }
     spin_ = true;
     if (Motion::loopsAllowed())
         startLoops();
     else
         stopLoops();
+}
+
+void ScanRing::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Out of sight (the scanning card kept hidden between scans) nothing turns: a running
+    // animation would wake the window's thread at every frame for nothing.
+    for (QVariantAnimation* loop : {&ticks_, &inner_, &glow_})
+        if (loop->state() == QAbstractAnimation::Running) loop->pause();
 }
 
 void ScanRing::paintEvent(QPaintEvent*) {
