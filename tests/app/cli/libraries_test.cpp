@@ -79,8 +79,16 @@ int needOf(const std::string& library) {
     return 0;
 }
 
+// A build made with the sanitizers links the libraries of every need at start.
+bool sanitized(const std::set<std::string>& libraries) {
+    return std::any_of(libraries.begin(), libraries.end(), [](const std::string& library) {
+        return library.starts_with("libasan.so.");
+    });
+}
+
 // What a run mapped beyond the runtimes and what its work needs.
 std::string unneeded(const std::set<std::string>& libraries, int needs) {
+    if (sanitized(libraries)) needs = walk | digest | usage | propertyList;
     std::string names;
     for (const auto& library : libraries)
         if (!isRuntime(library) && !(needOf(library) & needs)) names += " " + library;
@@ -203,6 +211,10 @@ TEST(Libraries, AMissingModuleIsSaidPlainlyAndTheRunFails) {
 // with the loader's own reason and its status, and the runs that do not need it are not hurt.
 TEST(Libraries, ALibraryThatCannotBeLoadedFailsOnlyTheRunsThatNeedIt) {
     std::string folder = test::makeTemporaryFolder("libraries-broken");
+    if (sanitized(librariesMapped({"--help"}, folder))) {
+        test::removeTree(folder);
+        GTEST_SKIP() << "a build made with the sanitizers loads every library at start";
+    }
     test::makeFile(folder + "/libs/libtbb.so.12", 10); // no library: ten bytes of text
     std::string home = folder + "/home";
     test::makeFile(home + "/.npm/_cacache/index", 20'000);
