@@ -1,8 +1,8 @@
 // Measures a generated tree of files with allocatedSize, `du -s -B1` and gdu (when installed),
-// each a process of its own, with a warm cache and then with a cold one, and checks that all see
-// the same bytes; then the same for one folder holding a quarter as many files side by side, as a
-// thumbnail cache does. The cold runs drop the page cache before every run, which only root may:
-// otherwise they are left out, and the output says so.
+// each a process of its own, with a warm cache, and checks that all see the same bytes; then the
+// same for one folder holding a quarter as many files side by side, as a thumbnail cache does.
+// Cold walks are bench_cold_walk's: it mounts a file system image afresh for each run instead of
+// emptying the whole machine's caches.
 //
 //   bench_allocated_size [files] [folder]
 //   bench_allocated_size --measure <folder>     (prints allocatedSize of the folder and the
@@ -105,20 +105,9 @@ struct Tool {
     std::int64_t extra = 0; // what it adds to allocatedSize's files for the folders
 };
 
-// Empties the page cache, so that the next walk reads every folder and inode from the disk.
-// Only root may; false when it cannot.
-bool dropCaches() {
-    ::sync();
-    std::ofstream control("/proc/sys/vm/drop_caches");
-    control << "3\n";
-    control.flush();
-    return static_cast<bool>(control);
-}
-
 // Times allocatedSize (in a process of its own, as the others are) against du and gdu on one
-// tree, warm and then cold, medians of a few runs in turn, and checks their totals.
-bool compare(const std::string& self, const std::string& root, std::size_t files, bool cold,
-             bool withBare) {
+// tree, warm, medians of a few runs in turn, and checks their totals.
+bool compare(const std::string& self, const std::string& root, std::size_t files, bool withBare) {
     folderBlocks = 0;
     folderCount = 0;
     ::nftw(root.c_str(), addFolderBlocks, 64, FTW_PHYS | FTW_MOUNT);
@@ -133,27 +122,22 @@ bool compare(const std::string& self, const std::string& root, std::size_t files
     const std::size_t peers = tools.size();
     if (withBare) tools.push_back({"bare walk", {self, "--bare", root}, 0});
     // Warm runs take a fraction of a second and vary from run to run with what else the machine
-    // does, so they are repeated more often than the cold ones, which each drop the cache.
-    constexpr int warmRepeats = 9, coldRepeats = 3;
+    // does, so they are repeated several times.
+    constexpr int repeats = 9;
     bool agree = true;
     std::int64_t ours = 0;
     double walkTime = 0;
     std::printf("files: %zu, folders: %lld\n", files, static_cast<long long>(folderCount));
-    for (bool dropped : {false, true}) {
-        if (dropped && !cold) continue;
+    {
         std::vector<std::vector<bench::Run>> runs(tools.size());
-        if (!dropped)
-            for (const auto& tool : tools) // warms the cache
-                bench::run(tool.command, "/dev/null");
-        const int repeats = dropped ? coldRepeats : warmRepeats;
+        for (const auto& tool : tools) // warms the cache
+            bench::run(tool.command, "/dev/null");
         for (int r = 0; r < repeats; ++r)
             for (std::size_t t = 0; t < tools.size(); ++t) {
                 std::size_t k = (t + static_cast<std::size_t>(r)) % tools.size(); // in turn
-                if (dropped) dropCaches();
                 runs[k].push_back(bench::run(tools[k].command, "/tmp/bramwick-bench-size.txt"));
             }
-        std::printf("%s, median of %d:\n",
-                    dropped ? "cold cache (dropped before every run)" : "warm cache", repeats);
+        std::printf("warm cache, median of %d:\n", repeats);
         std::vector<double> times(tools.size());
         ours = std::strtoll(runs[0][0].output.c_str(), nullptr, 10);
         for (std::size_t t = 0; t < tools.size(); ++t) {
@@ -224,14 +208,9 @@ int main(int argc, char** argv) {
         bench::smallFilesTree(flat, files / 4, files / 4);
         std::ofstream(base + "/.complete-" + std::to_string(files));
     }
-    bool cold = dropCaches();
-    if (!cold)
-        std::printf("cold runs left out: dropping the page cache needs root "
-                    "(writing /proc/sys/vm/drop_caches)\n");
-
     std::printf("== folders of 400 files\n");
-    bool agree = compare(self, root, files, cold, true);
+    bool agree = compare(self, root, files, true);
     std::printf("== one folder of %zu files\n", files / 4);
-    agree = compare(self, flat, files / 4, cold, false) && agree;
+    agree = compare(self, flat, files / 4, false) && agree;
     return agree ? 0 : 1;
 }

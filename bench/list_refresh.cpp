@@ -6,7 +6,7 @@
 // list refresh once the scan has ended: with nothing changed, and with the arrangement switched
 // each time (every row moved).
 //
-//   bench_list_refresh [files] [folder]
+//   bench_list_refresh [files] [folder]      (1,300,000 files by default)
 //
 // Targets: no stall over 50 ms; a refresh under 5 ms.
 //
@@ -145,7 +145,7 @@ class TimedApplication : public QApplication {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::size_t files = argc > 1 ? std::stoul(argv[1]) : 1'140'000;
+    std::size_t files = argc > 1 ? std::stoul(argv[1]) : 1'300'000;
     std::string root =
         argc > 2 ? argv[2]
                  : (std::filesystem::temp_directory_path() / "bramwick-bench-list-home").string();
@@ -229,6 +229,11 @@ int main(int argc, char** argv) {
                     store.categories().size(), items, scanSeconds, worstStall, ticks,
                     worstAfterPaint, worstProcessor, content->slowestRefresh(),
                     content->refreshes());
+        std::printf("goal 4: the window's thread during a full scan of %zu files, longest stall "
+                    "%.1f ms (of it %.1f ms of its own processor time at most between two "
+                    "ticks): ratio %.2f of 50 ms (target at most 1)%s\n",
+                    files, worstStall, worstProcessor, worstStall / 50,
+                    worstStall <= 50 ? "" : ", MISSED");
         // Let the last refresh of the scan land first.
         QTimer::singleShot(50, [content] {
             bramwick::Motion::setEnabled(false);

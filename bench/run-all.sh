@@ -19,14 +19,25 @@ if [ ${#missing[@]} -gt 0 ]; then
         echo "(could not install ${missing[*]}: those comparisons are left out)"
 fi
 
+# Every benchmark that measures one of the goals prints a line "goal N: ... ratio X (target
+# ...)"; they are gathered at the end, beside the machine's load.
+log="$work/bench.log"
+exec > >(tee "$log") 2>&1
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+
 echo "== load at the start: $(uptime)"
 
 echo "== the program as a user runs it, whole processes: start-up, --scan dot-cache, --duplicates and the first painted window, beside jdupes, gdu and true"
 "$build/bench/bench_whole_runs" "$build/bramwick" "$work/whole"
 rm -rf "$work/whole"
 
-echo "== allocatedSize against du and gdu, warm and cold"
+echo "== allocatedSize against du and gdu, warm"
 "$build/bench/bench_allocated_size" 200000 "$work/tree"
+rm -rf "$work/tree"
+
+echo "== a cold walk: --scan dot-cache beside gdu and du on a file system image mounted afresh for every run"
+"$build/bench/bench_cold_walk" "$build/bramwick" 200000 "$work/cold"
+rm -rf "$work/cold"
 
 echo "== one vitals sample, with and without the top processes"
 "$build/bench/bench_vitals_sample" "$work/vitals"
@@ -56,6 +67,8 @@ if [ -x "$build/bench/bench_window_run" ]; then
     "$build/bench/bench_window_run" window 235000 "$work/window-home"
     # 20 s of idle tray here; `bench_window_run tray 235000 <folder> 60` gives the full minute.
     "$build/bench/bench_window_run" tray 235000 "$work/window-home" 20
+    echo "== the desktop application left with its main window open after a scan"
+    "$build/bench/bench_window_run" idle 235000 "$work/window-home" 30
     rm -rf "$work/window-home"
 fi
 
@@ -82,10 +95,16 @@ if [ -x "$build/bench/bench_history_settings" ]; then
 fi
 
 if [ -x "$build/bench/bench_list_refresh" ]; then
-    echo "== the main window while a full scan of a generated home of 1,140,000 files fills its list"
-    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1140000 "$work/list-home" 2>&1 |
+    echo "== the main window while a full scan of a generated home of 1,300,000 files fills its list"
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1300000 "$work/list-home" 2>&1 |
         grep -v '^QStandardPaths\|^This plugin\|^qt\.'
     rm -rf "$work/list-home"
 fi
 
 echo "== load at the end: $(uptime)"
+
+echo
+echo "== the goals, each measured beside its peer (load average at the start $load_start, at the end $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors)"
+for goal in 1 2 3 4 5; do
+    grep -h "^goal $goal:" "$log" || echo "goal $goal: no benchmark printed its figure"
+done

@@ -19,12 +19,13 @@
 
 namespace bench {
 
-// `files` files of up to 24,000 bytes under `root`, `perFolder` to a folder, the folders in 25
+// `files` files of up to `largest` bytes under `root`, `perFolder` to a folder, the folders in 25
 // groups (g00 to g24), as the caches of many tools hold them.
-inline void smallFilesTree(const std::string& root, std::size_t files, std::size_t perFolder) {
+inline void smallFilesTree(const std::string& root, std::size_t files, std::size_t perFolder,
+                           int largest = 24'000) {
     std::mt19937 random(42);
-    std::uniform_int_distribution<int> sizes(0, 24'000);
-    std::string data(24'000, 'b');
+    std::uniform_int_distribution<int> sizes(0, largest);
+    std::string data(static_cast<std::size_t>(largest), 'b');
     const std::size_t folders = (files + perFolder - 1) / perFolder;
     std::size_t made = 0;
     for (std::size_t f = 0; f < folders; ++f) {

@@ -1,7 +1,8 @@
 // The program as a user runs it, whole processes with a warm cache, each figure beside a peer's
 // and the ratio between them (medians of many runs taken in turn):
 //   - start-up: `--scan zzzz` (no category matches) and `--help` on an empty home, beside jdupes
-//     on an empty folder and `true`; the target is within 4x jdupes' time;
+//     and `du -s` on an empty folder and `true`; the target is within 2x jdupes' time and 1.5x
+//     du's;
 // Each time is also given as a multiple of the peer's ("0.35x gdu": 35 % of gdu's time).
 //   - `--scan dot-cache` on a ~/.cache of 200,000 small files, beside gdu on the same folder;
 //     the target is at most 0.33x gdu's time;
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
     };
     std::string base = argv[2];
     fs::create_directories(base);
-    const std::string jdupes = tool("jdupes"), gdu = tool("gdu"), truth = tool("true");
+    const std::string jdupes = tool("jdupes"), gdu = tool("gdu"), truth = tool("true"),
+                      du = tool("du");
     uptime();
     Outcome outcome;
 
@@ -258,13 +260,31 @@ int main(int argc, char** argv) {
     {
         std::vector<Command> commands;
         if (!jdupes.empty()) commands.push_back({"jdupes (empty folder)", {jdupes, "-r", empty}});
+        const std::size_t ours = commands.size();
         for (std::size_t p = 0; p < programs.size(); ++p) {
             commands.push_back({label(p, "--scan zzzz"), {programs[p], "--scan", "zzzz"}, 1});
             commands.push_back({label(p, "--help"), {programs[p], "--help"}});
         }
+        commands.push_back({"du -s (empty folder)", {du, "-s", empty}});
+        const std::size_t duAt = commands.size() - 1;
         commands.push_back({"true", {truth}});
         auto times = timeInTurn(commands, 201, base);
-        print(commands, times, 0, "ms", jdupes.empty() ? 0 : 4.0, "within 4x", outcome);
+        print(commands, times, 0, "ms", jdupes.empty() ? 0 : 2.0, "within 2x", outcome);
+        // The slower of the two, --scan zzzz, which builds the catalog, against du too.
+        if (times[ours] && times[duAt]) {
+            double toDu = *times[ours] / *times[duAt];
+            bool met = toDu <= 1.5;
+            outcome.met = outcome.met && met;
+            std::printf("  %-34s %8s     %5.2fx du -s (target within 1.5x%s)\n",
+                        commands[ours].name.c_str(), "", toDu, met ? "" : ", MISSED");
+            if (!jdupes.empty() && times[0]) {
+                double toJdupes = *times[ours] / *times[0];
+                std::printf("goal 2: start-up on an empty home, bramwick --scan zzzz against "
+                            "jdupes: ratio %.2f (target within 2)%s; against du -s: ratio %.2f "
+                            "(target within 1.5)%s\n",
+                            toJdupes, toJdupes <= 2 ? "" : ", MISSED", toDu, met ? "" : ", MISSED");
+            }
+        }
     }
 
     // A cache of many tools' small files, and gdu over the same folder.

@@ -6,7 +6,9 @@
 //     that full scan took and the resident memory once it has ended;
 //   bench_window_run tray [files] [folder] [seconds]
 //     tray only, no window open: once the first scan has ended, the processor time the program
-//     takes over `seconds` (60 by default) while it sits idle with its timers.
+//     takes over `seconds` (60 by default) while it sits idle with its timers;
+//   bench_window_run idle [files] [folder] [seconds]
+//     the same with the main window open, as it stays on screen after a scan.
 //
 // The windows are drawn by the off-screen platform, so no display is needed; the store has the
 // real engine, settings and pools, and the program's own scenes.
@@ -69,8 +71,9 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
     auto mainStart = Clock::now();
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "window" && mode != "tray") {
-        std::fprintf(stderr, "usage: bench_window_run window|tray [files] [folder] [seconds]\n");
+    if (mode != "window" && mode != "tray" && mode != "idle") {
+        std::fprintf(stderr,
+                     "usage: bench_window_run window|tray|idle [files] [folder] [seconds]\n");
         return 2;
     }
     std::size_t files = argc > 2 ? std::stoul(argv[2]) : 235'000;
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     bramwick::installSkinStyle();
     bramwick::Scenes::Options options;
-    options.openWindowAtLaunch = mode == "window";
+    options.openWindowAtLaunch = mode != "tray";
     options.trayAvailable = true; // the tray run keeps no window, as with a tray on a desktop
     options.quit = [] { QCoreApplication::quit(); };
     bramwick::Scenes scenes(bramwick::desktopStoreServices(), std::move(options));
@@ -117,15 +120,28 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
             return;
         }
-        double before = cpuSeconds();
-        auto idleStart = Clock::now();
-        QTimer::singleShot(seconds * 1000, [before, idleStart, seconds] {
-            double used = cpuSeconds() - before;
-            double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
-            std::printf("tray only for %d s after the first scan: %.3f s of processor time, %.3f "
-                        "%% of one core (target under 0.5 %%)\n",
-                        seconds, used, 100 * used / wall);
-            QCoreApplication::quit();
+        // With the window open, what follows the scan on screen (the scanning card leaving, the
+        // list's last refresh, the running-now snapshot) settles first: the window left open
+        // is what is measured.
+        const int settleMs = mode == "idle" ? 5000 : 0;
+        QTimer::singleShot(settleMs, [seconds, mode] {
+            double before = cpuSeconds();
+            auto idleStart = Clock::now();
+            QTimer::singleShot(seconds * 1000, [before, idleStart, seconds, mode] {
+                double used = cpuSeconds() - before;
+                double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
+                double share = 100 * used / wall;
+                std::printf("%s for %d s after the first scan%s: %.3f s of processor time, %.3f %% "
+                            "of one core (target under 0.5 %%)\n",
+                            mode == "tray" ? "tray only" : "the main window open", seconds,
+                            mode == "tray" ? "" : " (and 5 s to settle)", used, share);
+                if (mode == "idle")
+                    std::printf(
+                        "goal 4: idle with the main window open, %.3f %% of one core: ratio "
+                        "%.2f of the target's 0.5 %% (target at most 1)%s\n",
+                        share, share / 0.5, share < 0.5 ? "" : ", MISSED");
+                QCoreApplication::quit();
+            });
         });
     });
     scenes.start();

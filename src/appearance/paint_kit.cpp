@@ -1,6 +1,7 @@
 #include "appearance/paint_kit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -45,39 +46,39 @@ namespace {
 
 // One box pass of radius r over premultiplied pixels, along rows or along columns, with edge
 // clamping. `average` maps a channel's sum over the window to its rounded mean (a division per
-// channel and pixel costs more than the rest of the pass).
+// channel and pixel costs more than the rest of the pass). The four channels of a pixel are
+// summed at once, each in a 16-bit lane of one 64-bit word: a window of at most 257 pixels
+// keeps every lane's sum below 65536.
 void boxPass(std::uint32_t* data, int width, int height, int stride, int r, bool vertical,
              const std::vector<std::uint8_t>& average) {
     const int n = vertical ? height : width;
     const int lines = vertical ? width : height;
     const std::ptrdiff_t step = vertical ? stride : 1;
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(n));
+    auto spread = [](std::uint32_t p) {
+        return std::uint64_t(p & 0x00FF00FFu) | (std::uint64_t(p & 0xFF00FF00u) << 24);
+    };
+    // The line with r copies of its first pixel before it and r + 1 of its last after it.
+    std::vector<std::uint64_t> line(static_cast<std::size_t>(n + 2 * r + 1));
+    const std::uint8_t* mean = average.data();
     for (int j = 0; j < lines; ++j) {
         std::uint32_t* start = vertical ? data + j : data + static_cast<std::ptrdiff_t>(j) * stride;
+        const std::uint64_t first = spread(start[0]), last = spread(start[(n - 1) * step]);
+        std::uint64_t* padded = line.data();
+        for (int i = 0; i < r; ++i)
+            padded[i] = first;
         for (int i = 0; i < n; ++i)
-            line[static_cast<std::size_t>(i)] = start[i * step];
-        auto px = [&](int i) { return line[static_cast<std::size_t>(std::clamp(i, 0, n - 1))]; };
-        std::uint32_t sum[4] = {0, 0, 0, 0};
-        auto add = [&](std::uint32_t p) {
-            sum[0] += p & 0xff;
-            sum[1] += (p >> 8) & 0xff;
-            sum[2] += (p >> 16) & 0xff;
-            sum[3] += p >> 24;
-        };
-        auto remove = [&](std::uint32_t p) {
-            sum[0] -= p & 0xff;
-            sum[1] -= (p >> 8) & 0xff;
-            sum[2] -= (p >> 16) & 0xff;
-            sum[3] -= p >> 24;
-        };
-        for (int i = -r; i <= r; ++i)
-            add(px(i));
+            padded[r + i] = spread(start[i * step]);
+        for (int i = r + n; i < n + 2 * r + 1; ++i)
+            padded[i] = last;
+        std::uint64_t sum = 0;
+        for (int i = 0; i < 2 * r + 1; ++i)
+            sum += padded[i];
         for (int i = 0; i < n; ++i) {
-            start[i * step] = std::uint32_t(average[sum[0]]) | std::uint32_t(average[sum[1]]) << 8 |
-                              std::uint32_t(average[sum[2]]) << 16 |
-                              std::uint32_t(average[sum[3]]) << 24;
-            add(px(i + r + 1));
-            remove(px(i - r));
+            start[i * step] = std::uint32_t(mean[sum & 0xFFFF]) |
+                              std::uint32_t(mean[(sum >> 32) & 0xFFFF]) << 8 |
+                              std::uint32_t(mean[(sum >> 16) & 0xFFFF]) << 16 |
+                              std::uint32_t(mean[sum >> 48]) << 24;
+            sum += padded[i + 2 * r + 1] - padded[i];
         }
     }
 }
@@ -89,8 +90,8 @@ void blur(QImage& image, qreal sigma) {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Three box passes of this radius have about the variance of the Gaussian.
-    const int r =
-        std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int r = std::clamp(
+        static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)), 1, 128);
     const int window = 2 * r + 1;
     std::vector<std::uint8_t> average(static_cast<std::size_t>(255 * window + 1));
     for (std::size_t sum = 0; sum < average.size(); ++sum)
@@ -141,14 +142,16 @@ QCache<ShadowKey, QPixmap>& shadowCache() {
     return cache;
 }
 
-} // namespace
+// How far a shadow of this radius spreads past its shape: the margin of its pixmap.
+qreal shadowPad(qreal radius) {
+    return std::ceil(radius * 1.5) + 1;
+}
 
-void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius,
-                QPointF offset) {
-    if (color.alpha() == 0 || shape.isEmpty()) return;
+// The shadow of `shape` (its bounds' top left at the origin, plus the pad), kept.
+const QPixmap& shadowPixmap(const QPainterPath& shape, const QColor& color, qreal radius,
+                            qreal dpr) {
     const QRectF bounds = shape.boundingRect();
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal pad = std::ceil(radius * 1.5) + 1;
+    const qreal pad = shadowPad(radius);
     const QPainterPath local = shape.translated(-bounds.topLeft() + QPointF(pad, pad));
     ShadowKey key{bounds.size(), QRectF(), radius, color.rgba(), dpr, shapeHash(local)};
     QPixmap* cached = shadowCache().object(key);
@@ -170,11 +173,68 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
         cached = new QPixmap(std::move(pixmap));
         shadowCache().insert(key, cached, static_cast<int>(cached->width() * cached->height()));
     }
+    return *cached;
+}
+
+} // namespace
+
+void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius,
+                QPointF offset) {
+    if (color.alpha() == 0 || shape.isEmpty()) return;
+    const QRectF bounds = shape.boundingRect();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal pad = shadowPad(radius);
+    const QPixmap& shadow = shadowPixmap(shape, color, radius, dpr);
     const QPointF origin = bounds.topLeft() - QPointF(pad, pad) + offset;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRectF(origin, bounds.size() + QSizeF(2 * pad, 2 * pad)), *cached,
-                       QRectF(QPointF(0, 0), QSizeF(cached->size())));
+    painter.drawPixmap(QRectF(origin, bounds.size() + QSizeF(2 * pad, 2 * pad)), shadow,
+                       QRectF(QPointF(0, 0), QSizeF(shadow.size())));
+    painter.restore();
+}
+
+void drawRectShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QColor& color,
+                    qreal radius, QPointF offset) {
+    if (color.alpha() == 0 || rect.isEmpty()) return;
+    const qreal pad = shadowPad(radius);
+    // Beyond the corners' reach (the corner curve and the blur's spread) every column of the
+    // shadow is like every other, and so is every row: a shape just wide and tall enough to
+    // hold two corners and one such column and row is blurred, and its middle stretched.
+    const qreal corner =
+        std::ceil(std::min(cornerRadius * 1.28, std::min(rect.width(), rect.height()) / 2)) + pad +
+        1;
+    const QSizeF small(std::min(rect.width(), 2 * corner + 1),
+                       std::min(rect.height(), 2 * corner + 1));
+    if (small == rect.size()) {
+        drawShadow(painter, continuousRect(rect, cornerRadius), color, radius, offset);
+        return;
+    }
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap& shadow = shadowPixmap(continuousRect(QRectF(QPointF(0, 0), small), cornerRadius),
+                                         color, radius, dpr);
+    const qreal scale = shadow.width() / (small.width() + 2 * pad); // pixels per point
+    // Cuts of the small shadow and of the drawn one, in points from their top left: the near
+    // edge, the middle point that is stretched, the far edge.
+    auto cuts = [&](qreal smallSide, qreal side) {
+        const qreal middle = std::floor((smallSide + 2 * pad) / 2);
+        return std::array<std::pair<qreal, qreal>, 4>{{{0, 0},
+                                                       {middle, middle},
+                                                       {middle + 1, middle + 1 + side - smallSide},
+                                                       {smallSide + 2 * pad, side + 2 * pad}}};
+    };
+    const auto xs = cuts(small.width(), rect.width());
+    const auto ys = cuts(small.height(), rect.height());
+    const QPointF origin = rect.topLeft() - QPointF(pad, pad) + offset;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            const QRectF target(origin + QPointF(xs[i].second, ys[j].second),
+                                origin + QPointF(xs[i + 1].second, ys[j + 1].second));
+            const QRectF source(QPointF(xs[i].first, ys[j].first) * scale,
+                                QPointF(xs[i + 1].first, ys[j + 1].first) * scale);
+            if (!target.isEmpty()) painter.drawPixmap(target, shadow, source);
+        }
     painter.restore();
 }
 

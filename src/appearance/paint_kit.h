@@ -28,6 +28,11 @@ void blur(QImage& image, qreal sigma);
 void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, qreal radius,
                 QPointF offset = {});
 
+// The same for `continuousRect(rect, cornerRadius)`, at the cost of a small one whatever the
+// size: the blur of a shape just large enough for its corners, its straight middle stretched.
+void drawRectShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const QColor& color,
+                    qreal radius, QPointF offset = {});
+
 // The margins a shadow of this radius and offset needs around its shape so that nothing of it
 // is clipped: left, top, right, bottom.
 QMarginsF shadowMargins(qreal radius, QPointF offset = {});

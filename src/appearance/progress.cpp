@@ -181,14 +181,17 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
             Icons::paintSymbol(p, badgeBox, "internaldrive", Skins::palette(skin).tint,
                                size * 0.18);
         });
+    // The arc ends on a whole degree: easing to a new fraction then passes through a few layers,
+    // each drawn once and kept, instead of drawing the arc and its glow again at every frame.
+    const double arcEnd = std::round(Ring::arcSpan(fraction) * 360) / 360;
     const QPixmap& still = ringLayer(
-        QStringLiteral("still|%1|%2").arg(look).arg(fraction, 0, 'g', 17), side, ratio,
+        QStringLiteral("still|%1|%2").arg(look).arg(arcEnd, 0, 'g', 17), side, ratio,
         [&](QPainter& p, QPointF c) {
             p.drawPixmap(QPointF(0, 0), base);
             const QRectF box(c.x() - diameter / 2, c.y() - diameter / 2, diameter, diameter);
             QPainterPath arc;
             arc.arcMoveTo(box, 90);
-            arc.arcTo(box, 90, -Ring::arcSpan(fraction) * 360);
+            arc.arcTo(box, 90, -arcEnd * 360);
             if (skin == Skin::nightfall)
                 PaintKit::strokeGlow(p, arc, withOpacity(Nightfall::blue, 0.8), line, 6,
                                      Qt::RoundCap, 3);
@@ -281,10 +284,10 @@ ScanRing::ScanRing(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
     });
     connect(&SkinSettings::instance(), &SkinSettings::animateScansChanged, this, [this] {
         if (!spin_) return;
-        if (Motion::loopsAllowed())
-            startLoops();
-        else
+        if (!Motion::loopsAllowed())
             stopLoops();
+        else if (isVisible())
+            startLoops();
     });
     // Before it is first shown the ring stands at rest with a dim glow.
     motion_ = {0, 0, 0.3, 8};
@@ -337,12 +340,27 @@ void ScanRing::stopLoops() {
 
 void ScanRing::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (spin_) return;
+    if (spin_) {
+        // Back on screen: the loops go on from where they stood.
+        if (!Motion::loopsAllowed()) return;
+        for (QVariantAnimation* loop : {&ticks_, &inner_, &glow_})
+            if (loop->state() == QAbstractAnimation::Paused) loop->resume();
+        startLoops();
+        return;
+    }
     spin_ = true;
     if (Motion::loopsAllowed())
         startLoops();
     else
         stopLoops();
+}
+
+void ScanRing::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Out of sight (the scanning card kept hidden between scans) nothing turns: a running
+    // animation would wake the window's thread at every frame for nothing.
+    for (QVariantAnimation* loop : {&ticks_, &inner_, &glow_})
+        if (loop->state() == QAbstractAnimation::Running) loop->pause();
 }
 
 void ScanRing::paintEvent(QPaintEvent*) {

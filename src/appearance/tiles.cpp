@@ -59,8 +59,8 @@ void drawTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin ski
     const QPainterPath path = PaintKit::continuousRect(shape, radius);
     if (skin == Skin::nightfall) {
         const QColor tint = tileGlow(glow);
-        PaintKit::drawShadow(painter, path, withOpacity(tint, 0.22), nightfallShadowRadius,
-                             shadowOffset);
+        PaintKit::drawRectShadow(painter, shape, radius, withOpacity(tint, 0.22),
+                                 nightfallShadowRadius, shadowOffset);
         painter.setClipPath(path, Qt::IntersectClip);
         // The ultra-thin material: what lies behind, blurred, lifted by a faint light veil.
         if (background.frosted) drawFrosted(painter, shape, background);
@@ -72,8 +72,8 @@ void drawTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin ski
         sheen.setColorAt(1, Qt::transparent);
         painter.fillPath(path, sheen);
     } else {
-        PaintKit::drawShadow(painter, path, withOpacity(Hibernia::navy, 0.1), hiberniaShadowRadius,
-                             shadowOffset);
+        PaintKit::drawRectShadow(painter, shape, radius, withOpacity(Hibernia::navy, 0.1),
+                                 hiberniaShadowRadius, shadowOffset);
         painter.save();
         painter.setClipPath(path, Qt::IntersectClip);
         // The regular material: the blurred page under a milky veil, with a glassy light from

@@ -234,7 +234,10 @@ void radialGlow(QPainter& painter, const QRectF& rect, QPointF unit, qreal radiu
     QRadialGradient gradient(centre, radius);
     gradient.setColorAt(0, withOpacity(color, opacity));
     gradient.setColorAt(1, withOpacity(color, 0));
-    painter.fillRect(rect, gradient);
+    // Nothing of it lies beyond its radius.
+    painter.fillRect(
+        rect.intersected(QRectF(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius))),
+        gradient);
 }
 
 } // namespace
@@ -298,12 +301,23 @@ void SkinBackdrop::ensureRendered() {
         QPainter p(&image);
         paintBackdrop(p, QRectF(QPointF(0, 0), QSizeF(size())), current);
     }
-    // The frosted copy is blurred at a quarter of the size: it only holds soft colour.
-    QImage small = image.scaled(image.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    PaintKit::blur(small, 24 * ratio / 4);
+    // The frosted copy is drawn and blurred at an eighth of the size: it only holds soft
+    // colour (a blur of 24 points), which loses nothing at that size, and its blur is the one
+    // costly part of a window's first paint.
+    constexpr int reduction = 8;
+    QImage small((image.size() / reduction).expandedTo(QSize(1, 1)),
+                 QImage::Format_ARGB32_Premultiplied);
+    small.fill(Qt::transparent);
+    {
+        QPainter p(&small);
+        if (width() > 0 && height() > 0) {
+            p.scale(qreal(small.width()) / width(), qreal(small.height()) / height());
+            paintBackdrop(p, QRectF(QPointF(0, 0), QSizeF(size())), current);
+        }
+    }
+    PaintKit::blur(small, 24 * ratio / reduction);
     frosted_ = QPixmap::fromImage(small);
-    frosted_.setDevicePixelRatio(ratio / 4);
+    frosted_.setDevicePixelRatio(ratio / reduction);
     rendered_ = QPixmap::fromImage(std::move(image));
 }
 

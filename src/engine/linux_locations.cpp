@@ -140,14 +140,18 @@ void extend(std::vector<CleanupCategory>& rows) {
         // Walked or listed roots: one inside another would show the same files twice (a
         // download folder set to ~/Downloads/Incoming lists Incoming, and then its files).
         bool roots = row.source.kind != Source::Kind::paths;
+        std::vector<std::string> listed;
+        for (const auto& path : paths)
+            listed.push_back(Paths::standardised(Catalog::expand(path)));
         for (auto& path : added) {
             std::string expanded = Paths::standardised(Catalog::expand(path));
-            bool taken = std::any_of(paths.begin(), paths.end(), [&](const std::string& listed) {
-                std::string other = Paths::standardised(Catalog::expand(listed));
+            bool taken = std::any_of(listed.begin(), listed.end(), [&](const std::string& other) {
                 return other == expanded || (roots && (Paths::within(expanded, other) ||
                                                        Paths::within(other, expanded)));
             });
-            if (!taken) paths.push_back(std::move(path));
+            if (taken) continue;
+            listed.push_back(std::move(expanded));
+            paths.push_back(std::move(path));
         }
 
         for (const auto& id : addition.busyApps)

@@ -14,6 +14,7 @@
 #include "appearance/button_style.h"
 #include "appearance/icons.h"
 #include "appearance/motion.h"
+#include "appearance/paint_kit.h"
 #include "appearance/progress.h"
 #include "appearance/spinner.h"
 #include "appearance/tiles.h"
@@ -217,6 +218,14 @@ TEST(Motion, WithoutLoopsTheRingRestsBrightAndTheSweepIsParked) {
     EXPECT_FALSE(sweepBand(200, 40, sweep->progress()).intersects(QRectF(0, 0, 200, 40)));
     ASSERT_FALSE(Settings::standard().set("animateScans", true));
     EXPECT_TRUE(ring->looping()); // follows the setting while shown
+    // Kept hidden between scans, it turns only while it is shown.
+    window.hide();
+    EXPECT_FALSE(ring->looping());
+    ASSERT_FALSE(Settings::standard().set("animateScans", false));
+    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    EXPECT_FALSE(ring->looping());
+    window.show();
+    EXPECT_TRUE(ring->looping());
     ASSERT_FALSE(Settings::standard().remove("animateScans"));
     Motion::setEnabled(false);
 }
@@ -251,6 +260,34 @@ TEST(Motion, TheSpinnerSweepAndCleaningBarFollowTheSettingWhileShown) {
     EXPECT_FALSE(bar->looping());
     ASSERT_FALSE(Settings::standard().remove("animateScans"));
     Motion::setEnabled(false);
+}
+
+// Each channel is blurred on its own: a flat colour stays itself, and a hard edge between two
+// colours becomes a ramp in every channel, half way at the edge, whatever the blur's size.
+TEST(PaintKitBlur, KeepsAFlatColourAndSpreadsAnEdgeInEveryChannelAlike) {
+    for (qreal sigma : {1.0, 6.0, 40.0, 200.0}) {
+        QImage flat(64, 48, QImage::Format_ARGB32_Premultiplied);
+        flat.fill(qRgba(10, 200, 30, 255));
+        PaintKit::blur(flat, sigma);
+        EXPECT_EQ(flat.pixel(0, 0), qRgba(10, 200, 30, 255)) << sigma;
+        EXPECT_EQ(flat.pixel(40, 30), qRgba(10, 200, 30, 255)) << sigma;
+
+        QImage edge(200, 8, QImage::Format_ARGB32_Premultiplied);
+        edge.fill(Qt::transparent);
+        for (int y = 0; y < edge.height(); ++y)
+            for (int x = 100; x < edge.width(); ++x)
+                edge.setPixel(x, y, qRgba(255, 255, 255, 255));
+        PaintKit::blur(edge, sigma);
+        int previous = -1;
+        for (int x = 0; x < edge.width(); ++x) {
+            const QRgb p = edge.pixel(x, 4);
+            EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qBlue(p) == qAlpha(p))
+                << sigma << " at " << x;
+            EXPECT_GE(qAlpha(p), previous) << sigma << " at " << x;
+            previous = qAlpha(p);
+        }
+        EXPECT_NEAR(qAlpha(edge.pixel(99, 4)) + qAlpha(edge.pixel(100, 4)), 255, 8) << sigma;
+    }
 }
 
 TEST(ButtonLooks, PressingAndDisablingChangeOnlyWhatTheyShould) {

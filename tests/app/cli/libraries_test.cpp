@@ -1,8 +1,9 @@
 // What the program maps in each kind of run, as the dynamic loader reports it (LD_DEBUG=files
 // names every library it loads, at start or later): a command-line mode maps no Qt library and
-// no picture library unless it reads a picture, which maps the picture decoders and still no Qt,
-// and nothing beyond the short list below; and a module that is not there is said plainly, never
-// taken for an empty answer.
+// no picture library unless it reads a picture, which maps the picture decoders and still no Qt;
+// beyond the C and C++ runtimes it maps only the libraries of what it does (oneTBB to walk in
+// parallel, libcrypto to hash, SQLite and libplist to read what they read), when it does it; and
+// a module or library that is not there is said plainly, never taken for an empty answer.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -54,23 +55,44 @@ bool isPictureLibrary(const std::string& library) {
     return false;
 }
 
-// What a command-line run that reads no picture may map: the C and C++ runtimes, oneTBB (with
-// its allocator, and the OpenMP runtime it looks for to share its threads with, where one is
-// installed), fmt, and the libraries for digests, the usage database and property lists. A
-// library added to the program is added here knowingly: every run pays for loading it.
-bool isExpected(const std::string& library) {
-    for (const char* name :
-         {"ld-linux-x86-64.so.2", "libc.so.6", "libm.so.6", "libgcc_s.so.1", "libstdc++.so.6",
-          "libtbb.so.12", "libtbbmalloc.so.2", "libirml.so.1", "libiomp5.so", "libfmt.so.",
-          "libcrypto.so.3", "libsqlite3.so.0", "libplist-2.0.so.3",
-          // The sanitizers' runtimes, in a build made with them (make test-sanitize).
-          "libasan.so.", "libubsan.so.", "liblsan.so."})
+// The libraries every run maps: the C and C++ runtimes (and the sanitizers' in a build made
+// with them, make test-sanitize).
+bool isRuntime(const std::string& library) {
+    for (const char* name : {"ld-linux-x86-64.so.2", "libc.so.6", "libm.so.6", "libgcc_s.so.1",
+                             "libstdc++.so.6", "libasan.so.", "libubsan.so.", "liblsan.so."})
         if (library.starts_with(name)) return true;
     return false;
 }
 
-bool isUnexpected(const std::string& library) {
-    return !isExpected(library);
+// The libraries a run maps only once it does what needs them: a parallel walk (oneTBB, with its
+// allocator and the OpenMP runtime it looks for to share its threads with, where one is
+// installed), a digest, the usage database, a property list. Any other is unexpected: a library
+// added to the program is added here knowingly, with the runs that need it.
+enum Need { walk = 1, digest = 2, usage = 4, propertyList = 8 };
+
+int needOf(const std::string& library) {
+    for (const char* name : {"libtbb.so.12", "libtbbmalloc.so.2", "libirml.so.1", "libiomp5.so"})
+        if (library.starts_with(name)) return walk;
+    if (library.starts_with("libcrypto.so.3")) return digest;
+    if (library.starts_with("libsqlite3.so.0")) return usage;
+    if (library.starts_with("libplist-2.0.so.3")) return propertyList;
+    return 0;
+}
+
+// A build made with the sanitizers links the libraries of every need at start.
+bool sanitized(const std::set<std::string>& libraries) {
+    return std::any_of(libraries.begin(), libraries.end(), [](const std::string& library) {
+        return library.starts_with("libasan.so.");
+    });
+}
+
+// What a run mapped beyond the runtimes and what its work needs.
+std::string unneeded(const std::set<std::string>& libraries, int needs) {
+    if (sanitized(libraries)) needs = walk | digest | usage | propertyList;
+    std::string names;
+    for (const auto& library : libraries)
+        if (!isRuntime(library) && !(needOf(library) & needs)) names += " " + library;
+    return names;
 }
 
 std::string listed(const std::set<std::string>& libraries, bool (*which)(const std::string&)) {
@@ -90,29 +112,33 @@ TEST(Libraries, ACommandLineRunMapsNoQtAndNoPictureLibraryUnlessItReadsAPicture)
     // Named as pictures but none: the leading bytes say so before any decoder is asked.
     test::makeFile(home + "/Pictures/notes.jpg", 300'000);
     test::makeFile(home + "/Pictures/more notes.png", 300'000);
-    const std::vector<std::vector<std::string>> modes{
-        {"--help"},
-        {"--scan", "zzzz"},
-        {"--scan", "npm"},
-        {"--report"},
-        {"--auto-clean"},
-        {"--maintenance"},
-        {"--memory"},
-        {"--running"},
-        {"--duplicates"},
-        {"--pictures"},
-        {"--leftovers"},
-        {"--open-at-login", "status"},
-        {"--scan", "repeated-pictures"},
+    // Each run, with what its work needs: the two archives of one size are hashed; the
+    // applications' rows read the usage database.
+    const std::vector<std::pair<std::vector<std::string>, int>> modes{
+        {{"--help"}, 0},
+        {{"--scan", "zzzz"}, 0},
+        {{"--open-at-login", "status"}, 0},
+        {{"--memory"}, 0},
+        {{"--running"}, 0},
+        {{"--auto-clean"}, walk},
+        {{"--maintenance"}, walk | usage | propertyList},
+        {{"--scan", "npm"}, walk},
+        {{"--scan", "repeated-pictures"}, walk},
+        {{"--pictures"}, walk},
+        {{"--duplicates"}, walk | digest},
+        {{"--leftovers"}, walk | usage | propertyList},
+        {{"--report"}, walk | digest | usage | propertyList},
     };
-    for (const auto& mode : modes) {
+    for (const auto& [mode, needs] : modes) {
         auto libraries = librariesMapped(mode, home);
         std::string name = mode.front() + (mode.size() > 1 ? " " + mode[1] : "");
         ASSERT_TRUE(libraries.count("libc.so.6")) << name << ": the loader's log was not read";
         EXPECT_EQ(listed(libraries, isQt), "") << name;
         EXPECT_EQ(listed(libraries, isPictureLibrary), "") << name;
-        EXPECT_EQ(listed(libraries, isUnexpected), "") << name;
+        EXPECT_EQ(unneeded(libraries, needs), "") << name;
     }
+    // A run that walks does load what it walks with.
+    EXPECT_TRUE(librariesMapped({"--scan", "npm"}, home).count("libtbb.so.12"));
 
     // Two pictures of shapes no other picture shares can never be the same picture: neither is
     // decoded (a BMP's size is read without the decoders).
@@ -178,5 +204,31 @@ TEST(Libraries, AMissingModuleIsSaidPlainlyAndTheRunFails) {
                                   folder + " nor in " + installed),
               std::string::npos)
         << windows.output;
+    test::removeTree(folder);
+}
+
+// A library the program loads when a run first needs it, found broken: the runs that need it end
+// with the loader's own reason and its status, and the runs that do not need it are not hurt.
+TEST(Libraries, ALibraryThatCannotBeLoadedFailsOnlyTheRunsThatNeedIt) {
+    std::string folder = test::makeTemporaryFolder("libraries-broken");
+    if (sanitized(librariesMapped({"--help"}, folder))) {
+        test::removeTree(folder);
+        GTEST_SKIP() << "a build made with the sanitizers loads every library at start";
+    }
+    test::makeFile(folder + "/libs/libtbb.so.12", 10); // no library: ten bytes of text
+    std::string home = folder + "/home";
+    test::makeFile(home + "/.npm/_cacache/index", 20'000);
+    auto run = [&](const std::string& arguments) {
+        return test::runProgram("/bin/sh", {"-c", "\"$0\" " + arguments + " 2>&1", BRAMWICK_BINARY},
+                                {"BRAMWICK_HOME=" + home, "LD_LIBRARY_PATH=" + folder + "/libs"});
+    };
+    auto help = run("--help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    auto scan = run("--scan npm");
+    EXPECT_EQ(scan.status, 127);
+    EXPECT_NE(scan.output.find("bramwick: error while loading shared libraries: " + folder +
+                               "/libs/libtbb.so.12"),
+              std::string::npos)
+        << scan.output;
     test::removeTree(folder);
 }
