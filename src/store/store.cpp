@@ -143,6 +143,11 @@ std::optional<std::int64_t> Store::available() const {
     return disk_->available;
 }
 
+std::optional<std::int64_t> Store::availableNow() {
+    if (!refreshDisk()) return std::nullopt;
+    return available();
+}
+
 std::int64_t Store::gainSince(std::optional<std::int64_t> before) const {
     auto after = available();
     return before && after ? StoreText::subtract(*after, *before) : 0;
@@ -191,13 +196,14 @@ bool Store::isBusy() const {
 
 // Disk and timers
 
-void Store::refreshDisk() {
+bool Store::refreshDisk() {
     auto figures = services_.diskFigures();
-    if (!figures) return; // the last figures stay
+    if (!figures) return false; // the last figures stay
     figures->availableIncludingPurgeable =
         std::max(figures->availableIncludingPurgeable, figures->available);
     disk_ = *figures;
     emit diskChanged();
+    return true;
 }
 
 void Store::startAutoCleanTimer() {

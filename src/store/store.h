@@ -199,8 +199,9 @@ class Store : public QObject {
     void startAutoCleanTimer();
     bool autoCleanTimerActive() const { return autoCleanTimer_.isActive(); }
 
-    // The disk, and the timers' work (tests call these directly instead of waiting).
-    void refreshDisk();
+    // The disk, and the timers' work (tests call these directly instead of waiting). False when
+    // the figures could not be read (the last ones stay).
+    bool refreshDisk();
     QCoro::Task<> diskTick();
     QCoro::Task<> autoCleanTick();
 
@@ -270,6 +271,10 @@ class Store : public QObject {
     Notifier& notifier() const;
     // The free space now; none while the volume's figures were never read.
     std::optional<std::int64_t> available() const;
+    // The free space read afresh, the "before" of work that reports what it freed: the last
+    // timer's reading can be a minute old (space already back, other programs writing). None
+    // when the volume cannot be read now.
+    std::optional<std::int64_t> availableNow();
     // How much the free space rose since `before`: 0 unless both readings are known, so a
     // volume that could not be read before the work never shows its whole free space as freed.
     std::int64_t gainSince(std::optional<std::int64_t> before) const;

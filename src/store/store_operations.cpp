@@ -55,7 +55,7 @@ QCoro::Task<> Store::clean(CleanupCategory category, std::vector<ScanItem> items
     try {
         setCleaning(category.id, true);
         auto cleaning = clearOnExit([this, id = category.id] { setCleaning(id, false); });
-        const auto before = available();
+        const auto before = availableNow();
         auto outcomeWork = onUserPool(
             [clean = services_.clean, items, category] { return clean(items, category); });
         auto outcome = co_await outcomeWork;
@@ -81,7 +81,7 @@ QCoro::Task<> Store::move(CleanupCategory category, std::vector<ScanItem> items,
     try {
         setCleaning(category.id, true);
         auto cleaning = clearOnExit([this, id = category.id] { setCleaning(id, false); });
-        const auto before = available();
+        const auto before = availableNow();
         auto outcomeWork = onUserPool(
             [move = services_.move, items, destination] { return move(items, destination); });
         auto outcome = co_await outcomeWork;
@@ -265,10 +265,10 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     std::vector<CleanupCategory> selected;
     std::copy_if(categories_.begin(), categories_.end(), std::back_inserter(selected),
                  cleanedByCleanAllSafe);
-    const auto before = available();
+    const auto before = availableNow();
     std::int64_t freed = 0;
-    std::size_t failures = 0;
-    bool openFileLimit = false;
+    StoreText::TrashContents trashed; // counted apart: nothing is freed until the Trash is emptied
+    std::vector<Cleaner::Failure> failures;
     std::vector<std::string> extraCommandProblems;
     bool wentToTrash = false;
     bool stopped = false; // the program is ending: something was left uncleaned
@@ -281,12 +281,21 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
         auto cleaning = cleanWhatIsListed(category, false);
         auto outcome = co_await cleaning;
         if (!outcome) continue;
-        freed = StoreText::add(freed, StoreText::totalSize(outcome->cleaned));
-        // Items left because the program is ending are no app's open files.
+        for (const ScanItem& item : outcome->cleaned) {
+            // An item that went by its own command (a Flatpak uninstalled) is not in the Trash.
+            if (category.action.kind == CleanAction::Kind::trash && !item.command) {
+                ++trashed.items;
+                trashed.size = StoreText::add(trashed.size, item.size);
+            } else {
+                freed = StoreText::add(freed, item.size);
+            }
+        }
+        // Items left because the program is ending did not fail.
         const std::size_t left = leftForEnding(outcome->failures);
-        failures += outcome->failures.size() - left;
+        std::copy_if(
+            outcome->failures.begin(), outcome->failures.end(), std::back_inserter(failures),
+            [](const Cleaner::Failure& failure) { return !Cleaner::leftForEnding(failure); });
         stopped = stopped || left > 0 || (ending_ && next + 1 < selected.size());
-        openFileLimit = openFileLimit || StoreText::reachedOpenFileLimit(outcome->failures);
         if (!outcome->extraCommandProblem.empty())
             extraCommandProblems.push_back(outcome->extraCommandProblem);
         wentToTrash = wentToTrash || (category.action.kind == CleanAction::Kind::trash &&
@@ -302,10 +311,9 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     co_await trashing;
     refreshDisk();
     const std::int64_t gain = gainSince(before);
-    auto entry = StoreText::allSafeRecord(freed, gain);
+    auto entry = StoreText::allSafeRecord(freed, gain, trashed);
     record(entry.title, entry.detail);
-    setReport(
-        StoreText::allSafeReport(freed, failures, extraCommandProblems, openFileLimit, stopped));
+    setReport(StoreText::allSafeReport(freed, failures, extraCommandProblems, stopped, trashed));
 }
 
 // The automatic clean

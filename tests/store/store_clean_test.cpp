@@ -123,6 +123,26 @@ TEST(StoreClean, ADeleteSaysWhatTheDiskGainedAndListsFailures) {
     EXPECT_EQ(store->log().size(), 1u);
 }
 
+TEST(StoreClean, TheGainIsMeasuredFromTheFreeSpaceRightBeforeTheClean) {
+    test::StoreHarness h;
+    h.catalog = {caches(), trash()};
+    h.contents["caches"] = {item("big", 819'200'000), item("more", 1'000)};
+    h.freesSpace = true;
+    auto store = h.make();
+    // Since the store last read the disk, other programs freed 9 GB.
+    h.disk->available += 9'000'000'000;
+    auto cleaning = store->clean(caches(), {item("big", 819'200'000)});
+    h.user.runAll();
+    EXPECT_EQ(store->report()->message,
+              "Removed 1 item (819.2 MB). Free space went up by 819.2 MB.");
+
+    // And a run of every safe category the same.
+    h.disk->available -= 5'000'000'000;
+    auto run = store->cleanAllSafe();
+    h.user.runAll();
+    EXPECT_EQ(store->log()[0].detail, "Freed 1 KB. Free space went up by 1 KB.");
+}
+
 TEST(StoreClean, AnExtraCommandThatCouldNotStartIsToldButIsNoFailure) {
     test::StoreHarness h;
     h.catalog = {caches()};
@@ -325,9 +345,34 @@ TEST(StoreCleanAllSafe, NothingToCleanStillReportsAndRecordsAndFailuresAreCounte
     h.failing = {"open"};
     auto failing = store->cleanAllSafe();
     h.user.runAll();
-    EXPECT_EQ(store->report()->message, "1 items could not be removed. Usually an app has them "
-                                        "open \u2014 quit it and try again.");
+    EXPECT_EQ(store->report()->message, "1 item could not be removed:\n\u2022 open: It is in use");
     EXPECT_TRUE(store->report()->hasFailures);
+}
+
+TEST(StoreCleanAllSafe, CountsWhatWentToTheTrashApartFromWhatItFreed) {
+    test::StoreHarness h;
+    auto downloads = category("downloads", Risk::caution, CleanAction::Kind::trash);
+    downloads.name = "Downloads Folder";
+    h.catalog = {caches(), downloads, trash()};
+    h.settings->set("levelOverrides", nlohmann::json{{"downloads", "Safe to Remove"}});
+    h.contents = {{"caches", {item("c", 3'000'000)}},
+                  {"downloads", {item("old.iso", 223'100'000), item("b.zip", 100'000)}}};
+    auto store = h.make();
+    auto run = store->cleanAllSafe();
+    h.user.runAll();
+    EXPECT_EQ(store->report()->title, "Freed 3 MB");
+    EXPECT_EQ(store->report()->message,
+              "Moved to Trash 2 items (223.2 MB). Empty the Trash to free the space.");
+    EXPECT_EQ(store->log()[0].detail,
+              "Freed 3 MB. Moved to Trash 2 items (223.2 MB). Free space went up by Zero KB.");
+
+    // Nothing deleted: the title does not say anything was freed.
+    h.contents["downloads"] = {item("new.iso", 5'000'000)};
+    auto scanning = store->scan(downloads);
+    h.user.runAll();
+    auto again = store->cleanAllSafe();
+    h.user.runAll();
+    EXPECT_EQ(store->report()->title, "Moved 5 MB to the Trash");
 }
 
 // A category another clean is working on (deleting, or waiting for its rescan) is left to that

@@ -595,15 +595,23 @@ TEST(Journey, CleanAllSafeCountsAsDeletedOnlyWhatItDeletes) {
     test::click(test::buttonNamed(w.window(), "Clean All Safe"));
     ASSERT_NE(w.card(), nullptr);
     const QString npmSize = test::spoken(w.row("npm")->sizeLabel());
+    const QString downloadsSize = test::spoken(w.row("downloads")->sizeLabel());
     EXPECT_EQ(test::cardMessage(*w.card()),
               "Permanently deletes " + npmSize +
                   " of caches, logs and build data that regenerate on their own. Quit Xcode, "
                   "Chrome and other busy apps first.\n\nAlso cleans what you put in Safe to "
-                  "Remove: Downloads Folder. Folders you added go to the Trash.");
+                  "Remove: Downloads Folder. Downloads Folder goes to the Trash (" +
+                  downloadsSize + "); empty the Trash to free that space.");
     test::click(test::buttonNamed(w.card(), "Clean"));
     ASSERT_TRUE(RealWindow::waitUntil([&] { return w.store().report().has_value(); }));
     w.waitUntilIdle();
     EXPECT_FALSE(test::exists(inHome(".npm/_cacache")));
     EXPECT_EQ(test::namesIn(inHome(".local/share/Trash/files")),
               std::vector<std::string>{"old.iso"});
+    // The report counts the Trash's share apart: only the cache was freed.
+    const QStringList report = test::shownTexts(w.top().reportBanner());
+    ASSERT_EQ(report.size(), 2) << report.join(" | ").toStdString();
+    EXPECT_EQ(report[0], "Freed " + npmSize);
+    EXPECT_EQ(report[1],
+              "Moved to Trash 1 item (" + downloadsSize + "). Empty the Trash to free the space.");
 }
