@@ -90,8 +90,17 @@ const std::map<std::string, Addition>& table() {
                     "~/.var/app/com.google.Chrome/config/google-chrome",
                     "~/.var/app/org.chromium.Chromium/config/chromium",
                     "~/snap/chromium/common/chromium"},
-          .managedBy = {"google-chrome", "com.google.Chrome", "chromium", "chromium-browser",
-                        "org.chromium.Chromium", "chromium_chromium"}}},
+          .managedBy = {"google-chrome", "google-chrome-beta", "google-chrome-unstable",
+                        "com.google.Chrome", "chromium", "chromium-browser",
+                        "org.chromium.Chromium", "chromium_chromium"},
+          .lookedFor = "Google Chrome or Chromium"}},
+        // No photo library of that kind exists here: its button opens the photo manager or the
+        // picture viewer the desktop has, as a package or a Flatpak (the same ids).
+        {"photos",
+         {.managedBy = {"org.gnome.Photos", "org.gnome.Shotwell", "shotwell", "org.kde.digikam",
+                        "digikam", "org.gnome.gThumb", "gthumb", "org.gnome.Loupe", "org.gnome.eog",
+                        "eog", "org.kde.gwenview", "org.xfce.ristretto", "ristretto", "eom"},
+          .lookedFor = "photo manager or picture viewer"}},
         {"app-support", {.paths = {"$DATA"}}},
         {"large-files",
          {.paths = {"~/Videos"}, .userFolders = {"DOWNLOAD", "DESKTOP", "DOCUMENTS", "VIDEOS"}}},
@@ -153,9 +162,11 @@ void extend(std::vector<CleanupCategory>& rows) {
         for (const auto& id : addition.busyApps)
             if (std::find(row.busyApps.begin(), row.busyApps.end(), id) == row.busyApps.end())
                 row.busyApps.push_back(id);
-        if (row.managedBy)
+        if (row.managedBy) {
             for (const auto& id : addition.managedBy)
                 row.managedBy->desktopIDs.push_back(id);
+            if (!addition.lookedFor.empty()) row.managedBy->lookedFor = addition.lookedFor;
+        }
         if (!addition.sentence.empty()) row.action.sentence = addition.sentence;
     }
     nameLinuxPlaces(rows, UserFolders::current());

@@ -31,8 +31,10 @@ struct Addition {
     std::vector<std::string> userFolders{};
     // Desktop-file ids of the applications that use these files while they run.
     std::vector<std::string> busyApps{};
-    // Desktop-file ids of the application that manages the data.
+    // Desktop-file ids of the application that manages the data, in the order to try them, and
+    // what they stand for when none is installed.
     std::vector<std::string> managedBy{};
+    std::string lookedFor{};
     // What cleaning does here, where the row's own action sentence would mislead.
     std::string sentence{};
 };

@@ -97,6 +97,17 @@ std::string failureBlock(const std::vector<Cleaner::Failure>& failures) {
            failureLines(failures);
 }
 
+ReportText notInstalledReport(const ManagedBy& app) {
+    return {"Open " + app.name,
+            concat({"Bramwick found no ", app.lookedFor.empty() ? app.name : app.lookedFor,
+                    " installed to open."}),
+            true};
+}
+
+ReportText notStartedReport(std::string_view name) {
+    return {concat({"Open ", name}), concat({name, " could not be started."}), true};
+}
+
 std::string cleanVerb(const CleanupCategory& category, bool byCommand) {
     return category.action.kind == CleanAction::Kind::trash && !byCommand ? "Moved to Trash"
                                                                           : "Removed";

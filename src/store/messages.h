@@ -71,6 +71,11 @@ ReportText unreadableSettingsReport(std::string_view problem);
 // while that holds, so no later one hides it; a report with no message says only that.
 ReportText withUnsavedHistory(const ReportText& report, std::string_view problem);
 
+// The report when no application that opens what `app` manages is installed, and when the one
+// installed could not be started.
+ReportText notInstalledReport(const ManagedBy& app);
+ReportText notStartedReport(std::string_view name);
+
 // The report when an operation stopped on an unexpected error (`what` says which).
 ReportText failedReport(std::string_view title, std::string_view what);
 

@@ -539,8 +539,19 @@ void Store::openFullDiskAccessSettings() {
     services_.openFullDiskAccessSettings();
 }
 
-void Store::openApp(const std::string& id) {
-    services_.openApp(id);
+std::optional<DesktopEntry::Installed> Store::managingApp(const ManagedBy& app) const {
+    std::vector<std::string> ids = app.desktopIDs;
+    ids.push_back(app.bundleID);
+    return DesktopEntry::firstInstalled(ids);
+}
+
+void Store::openApp(const ManagedBy& app) {
+    auto installed = managingApp(app);
+    if (!installed)
+        setReport(StoreText::notInstalledReport(app));
+    else if (!services_.openApp(installed->id))
+        setReport(
+            StoreText::notStartedReport(installed->name.empty() ? app.name : installed->name));
 }
 
 void Store::reveal(const std::vector<ScanItem>& items) {

@@ -33,6 +33,7 @@
 #include "engine/custom_folders.h"
 #include "engine/folder_access.h"
 #include "engine/level_overrides.h"
+#include "platform/desktop_entry.h"
 #include "store/item_list.h"
 #include "store/messages.h"
 #include "store/store_maintenance.h"
@@ -208,7 +209,12 @@ class Store : public QObject {
     // Desktop actions.
     void relaunch();
     void openFullDiskAccessSettings();
-    void openApp(const std::string& id);
+    // The installed application that opens what a category's managing application manages:
+    // the first of its desktop ids (then its bundle id, also a Flatpak's) whose entry the
+    // desktop's menus offer; none when none is installed.
+    std::optional<DesktopEntry::Installed> managingApp(const ManagedBy& app) const;
+    // Starts it; when none is installed, or it cannot be started, the report says so.
+    void openApp(const ManagedBy& app);
     void reveal(const std::vector<ScanItem>& items);
 
   signals:

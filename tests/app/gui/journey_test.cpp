@@ -615,3 +615,48 @@ TEST(Journey, CleanAllSafeCountsAsDeletedOnlyWhatItDeletes) {
     EXPECT_EQ(report[1],
               "Moved to Trash 1 item (" + downloadsSize + "). Empty the Trash to free the space.");
 }
+
+namespace {
+
+// The shown button under `root` whose text is `text`, or null.
+QAbstractButton* buttonShowing(const QWidget* root, const QString& text) {
+    for (auto* button : root->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == text) return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Journey, AnOpenButtonStartsTheApplicationInstalledHereOrSaysThereIsNone) {
+    test::clearHome();
+    const std::string system = test::makeTemporaryFolder("data-dirs");
+    test::EnvironmentChange dataDirs("XDG_DATA_DIRS", system);
+    const std::string started = inHome("chrome-started");
+    test::makeFile(system + "/applications/google-chrome.desktop", 0);
+    std::ofstream(system + "/applications/google-chrome.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=touch " << started
+        << " %U\n";
+    RealWindow w;
+
+    // Chrome as the Debian package installs it: the button names it and starts it.
+    CategoryRow* chrome = w.row("chrome-profile");
+    ASSERT_NE(chrome, nullptr);
+    QAbstractButton* openChrome = buttonShowing(chrome, "Open Google Chrome");
+    ASSERT_NE(openChrome, nullptr);
+    test::click(openChrome);
+    EXPECT_TRUE(RealWindow::waitUntil([&] { return test::exists(started); }, 10'000));
+    EXPECT_FALSE(w.store().report());
+
+    // No photo manager or picture viewer here: the click says so.
+    CategoryRow* photos = w.row("photos");
+    ASSERT_NE(photos, nullptr);
+    QAbstractButton* openPhotos = buttonShowing(photos, "Open Photos");
+    ASSERT_NE(openPhotos, nullptr);
+    test::click(openPhotos);
+    ASSERT_TRUE(RealWindow::waitUntil([&] { return w.store().report().has_value(); }));
+    const QStringList report = test::shownTexts(w.top().reportBanner());
+    ASSERT_EQ(report.size(), 2) << report.join(" | ").toStdString();
+    EXPECT_EQ(report[0], "Open Photos");
+    EXPECT_EQ(report[1], "Bramwick found no photo manager or picture viewer installed to open.");
+    test::removeTree(system);
+}
