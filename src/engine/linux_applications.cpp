@@ -271,6 +271,9 @@ std::optional<Date> lastUsed(const Application& application, const Places& place
     struct stat st {};
     if (::lstat(data.c_str(), &st) == 0) consider(dateOf(st.st_mtim));
     for (const auto& name : Files::names(data)) {
+        // The cache is what our own cleans empty (Application Caches, the browsers' caches):
+        // that it changed says nothing of the user opening the application.
+        if (name == "cache") continue;
         std::string sub = data + "/" + name;
         if (::lstat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) consider(dateOf(st.st_mtim));
     }

@@ -76,8 +76,9 @@ std::optional<std::vector<std::string>> uninstallCommand(const Application& appl
 std::map<std::string, Date> usageHistory(const std::string& recordPath);
 
 // The latest moment anything says the application was used: the desktop's usage record, the
-// Flatpak data folder and its direct subfolders (changed as the application runs), or the
-// AppImage file's last read. None when nothing says.
+// Flatpak data folder and its direct subfolders but its cache (changed as the application runs;
+// the cache changes as our own cleans empty it too), or the AppImage file's last read. None when
+// nothing says.
 std::optional<Date> lastUsed(const Application& application, const Places& places,
                              const std::map<std::string, Date>& usage);
 

@@ -89,15 +89,30 @@ const std::map<std::string, Addition>& table() {
                     "$CONFIG/google-chrome-unstable", "$CONFIG/chromium",
                     "~/.var/app/com.google.Chrome/config/google-chrome",
                     "~/.var/app/org.chromium.Chromium/config/chromium",
-                    "~/snap/chromium/common/chromium"},
-          .managedBy = {"google-chrome", "com.google.Chrome", "chromium", "chromium-browser",
-                        "org.chromium.Chromium", "chromium_chromium"}}},
+                    "~/snap/chromium/common/chromium"}}},
         {"app-support", {.paths = {"$DATA"}}},
         {"large-files",
          {.paths = {"~/Videos"}, .userFolders = {"DOWNLOAD", "DESKTOP", "DOCUMENTS", "VIDEOS"}}},
         {"duplicates", {.paths = {"~/Videos"}, .userFolders = personalFolders}},
         {"repeated-pictures", {.paths = {"~/Videos"}, .userFolders = personalFolders}},
         {"downloads", {.userFolders = {"DOWNLOAD"}}},
+    };
+    return rows;
+}
+
+const std::map<std::string, Manager>& managers() {
+    static const std::map<std::string, Manager> rows{
+        {"chrome-profile",
+         {{"google-chrome", "google-chrome-beta", "google-chrome-unstable", "com.google.Chrome",
+           "chromium", "chromium-browser", "org.chromium.Chromium", "chromium_chromium"},
+          "Google Chrome or Chromium"}},
+        // No photo library of that kind exists here: its button opens the photo manager or the
+        // picture viewer the desktop has, as a package or a Flatpak (the same ids).
+        {"photos",
+         {{"org.gnome.Photos", "org.gnome.Shotwell", "shotwell", "org.kde.digikam", "digikam",
+           "org.gnome.gThumb", "gthumb", "org.gnome.Loupe", "org.gnome.eog", "eog",
+           "org.kde.gwenview", "org.xfce.ristretto", "ristretto", "eom"},
+          "photo manager or picture viewer"}},
     };
     return rows;
 }
@@ -157,11 +172,13 @@ void extend(std::vector<CleanupCategory>& rows) {
         for (const auto& id : addition.busyApps)
             if (std::find(row.busyApps.begin(), row.busyApps.end(), id) == row.busyApps.end())
                 row.busyApps.push_back(id);
-        if (row.managedBy)
-            for (const auto& id : addition.managedBy)
-                row.managedBy->desktopIDs.push_back(id);
         if (!addition.sentence.empty()) row.action.sentence = addition.sentence;
     }
+    for (auto& row : rows)
+        if (auto manager = managers().find(row.id); row.managedBy && manager != managers().end()) {
+            row.managedBy->desktopIDs = manager->second.desktopIDs;
+            row.managedBy->lookedFor = manager->second.lookedFor;
+        }
     nameLinuxPlaces(rows, UserFolders::current());
 }
 

@@ -31,8 +31,6 @@ struct Addition {
     std::vector<std::string> userFolders{};
     // Desktop-file ids of the applications that use these files while they run.
     std::vector<std::string> busyApps{};
-    // Desktop-file ids of the application that manages the data.
-    std::vector<std::string> managedBy{};
     // What cleaning does here, where the row's own action sentence would mislead.
     std::string sentence{};
 };
@@ -43,6 +41,16 @@ inline constexpr std::string_view driveTrashes = "$DRIVE_TRASHES";
 
 // Category id → what it adds on this platform. Rows without data here are absent.
 const std::map<std::string, Addition>& table();
+
+// The applications that manage a row's data here: their desktop-file ids, in the order to try
+// them (a package's, then a Flatpak's and a snap's), and what they stand for when none is
+// installed ("Google Chrome or Chromium").
+struct Manager {
+    std::vector<std::string> desktopIDs;
+    std::string lookedFor;
+};
+// Category id → its managing applications here, for the rows that name one.
+const std::map<std::string, Manager>& managers();
 
 // A location of the table as the catalog holds it: "~/…" when it lies in the home, else absolute.
 std::string resolve(std::string_view location);

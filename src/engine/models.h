@@ -104,6 +104,9 @@ struct ManagedBy {
     // The same application's desktop-file ids on this platform (without ".desktop"), in the
     // order to try them when the application is to be opened.
     std::vector<std::string> desktopIDs{};
+    // What those ids stand for, to say that none is installed ("Google Chrome or Chromium");
+    // empty: `name`.
+    std::string lookedFor{};
     bool operator==(const ManagedBy&) const = default;
 };
 

@@ -20,10 +20,13 @@ inline constexpr const char* keepInDock = "keepInDock";                         
 inline constexpr const char* automaticUpdateChecks = "SUEnableAutomaticChecks"; // true
 
 // What the store keeps: the history, the user's levels and folders, the unused-app threshold.
-inline constexpr const char* history = "cleanupLog";            // [] (store/stored_lists.h)
-inline constexpr const char* levelOverrides = "levelOverrides"; // {}
-inline constexpr const char* customFolders = "customFolders";   // []
-inline constexpr const char* unusedAppDays = "unusedAppDays";   // 100
+inline constexpr const char* history = "cleanupLog"; // [] (store/stored_lists.h)
+// The record of a Clean All Safe or automatic clean under way, as it stands after its last
+// finished category; absent once the run has its record in the history.
+inline constexpr const char* runUnderway = "cleanupRunUnderway"; // a record, absent
+inline constexpr const char* levelOverrides = "levelOverrides";  // {}
+inline constexpr const char* customFolders = "customFolders";    // []
+inline constexpr const char* unusedAppDays = "unusedAppDays";    // 100
 // Where a stored list that could not be read is set aside: "<key>.unreadable".
 inline constexpr const char* unreadableSuffix = ".unreadable";
 // "folderAccess.<id>": a folder's recorded access, which removing the folder's access forgets.

@@ -68,7 +68,8 @@ UninstallPlan plan(const ScanItem& app, const Environment& environment) {
     if (linuxApp) {
         if (plan.bundleID) plan.identifiers = {*plan.bundleID};
         plan.isRunning = isRunning(*linuxApp, environment);
-        addLeftovers(plan, linuxCandidates(*linuxApp, app.name, roots), roots, environment);
+        addLeftovers(plan, linuxCandidates(*linuxApp, app.name, environment, roots), roots,
+                     environment);
         return plan;
     }
 
@@ -82,7 +83,12 @@ UninstallPlan plan(const ScanItem& app, const Environment& environment) {
     plan.isSystemApp = isSystemApplication(app.url, plan.bundleID, roots);
     if (plan.isSystemApp) return plan;
 
-    addLeftovers(plan, candidates(plan.identifiers, app.name, roots), roots, environment);
+    auto found = candidates(plan.identifiers, app.name, roots);
+    if (app.url.starts_with('/'))
+        for (auto& candidate :
+             bundleLinuxCandidates(app.url, plan.identifiers, app.name, environment, roots))
+            found.push_back(std::move(candidate));
+    addLeftovers(plan, std::move(found), roots, environment);
     return plan;
 }
 

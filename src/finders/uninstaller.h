@@ -75,14 +75,20 @@ struct Environment {
     Cleaner::Services cleaner;
     // The Flatpak installations and AppImage folders; none: LinuxApplications::defaultPlaces().
     std::optional<LinuxApplications::Places> linuxPlaces;
+    // Where other programs are looked for that may go by the application's name; none: $PATH.
+    // The system's own program folders are looked in below `systemRoot` either way.
+    std::optional<std::vector<std::string>> searchPath;
 };
 
 // Works out what belongs to the application (an item of the applications category whose `url`
 // is the bundle, the Flatpak application folder or the AppImage file) outside it. A Flatpak or
 // an AppImage leaves its data in the Linux places only, all of them the user's own: its data
 // folder under ~/.var/app, the XDG configuration, data, cache and state folders, and the user's
-// desktop and autostart entries that name it. Never fails: a bundle or folder that cannot be read
-// adds nothing. Blocks while it lists folders and measures; safe from any thread.
+// desktop and autostart entries that start it; a bundle leaves its Library places and the same
+// Linux places. A folder in the XDG places is the application's only when it is tied to it: named
+// after its identifier, or after its name when no other program claims that name (see
+// uninstaller_claims.h); what cannot be tied is not offered. Never fails: a bundle or folder that
+// cannot be read adds nothing. Blocks while it lists folders and measures; safe from any thread.
 UninstallPlan plan(const ScanItem& app, const Environment& environment = {});
 
 // Moves the application to the Trash (a Flatpak application is uninstalled by flatpak instead,

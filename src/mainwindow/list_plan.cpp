@@ -215,7 +215,7 @@ std::string addFolderHelp(Level level) {
 }
 
 RowPlan row(const CleanupCategory& category, const Store::CategoryState* state, bool classic,
-            std::int64_t unusedAppDays) {
+            std::int64_t unusedAppDays, const std::string& opens) {
     RowPlan made;
     const bool scanning = state && state->scanning;
     const bool cleaning = state && state->cleaning;
@@ -257,7 +257,9 @@ RowPlan row(const CleanupCategory& category, const Store::CategoryState* state, 
 
     if (category.managedBy) {
         made.slot = RowPlan::Slot::open;
-        made.slotLabel = "Open " + category.managedBy->name;
+        constexpr std::size_t longestName = 20;
+        const bool fits = !opens.empty() && Text::characterCount(opens) <= longestName;
+        made.slotLabel = "Open " + (fits ? opens : category.managedBy->name);
         made.slotEnabled = true;
     } else {
         if (category.action.kind == CleanAction::Kind::reviewOnly) {

@@ -120,9 +120,11 @@ struct RowPlan {
     bool operator==(const RowPlan&) const = default;
 };
 
-// `unusedAppDays` is the store's: how long an application has gone unused to be listed.
+// `unusedAppDays` is the store's: how long an application has gone unused to be listed. `opens`
+// names the installed application the open button starts ("Chromium"); empty, or too long for
+// the button, it says the managing application's own name.
 RowPlan row(const CleanupCategory& category, const Store::CategoryState* state, bool classic,
-            std::int64_t unusedAppDays);
+            std::int64_t unusedAppDays, const std::string& opens = {});
 
 // What the info popover says, top to bottom.
 struct InfoText {

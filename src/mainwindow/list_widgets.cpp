@@ -180,7 +180,7 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
     });
     connect(action_, &QAbstractButton::clicked, this, [this] {
         if (plan_.slot == ListPlan::RowPlan::Slot::open) {
-            if (category_.managedBy) store_.openApp(category_.managedBy->bundleID);
+            if (category_.managedBy) store_.openApp(*category_.managedBy);
         } else if (hooks_.clean) {
             hooks_.clean(category_);
         }
@@ -189,7 +189,11 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
 
 void CategoryRow::show(const CleanupCategory& category, const Store::CategoryState* state,
                        Skin look, std::optional<Level> dropLevel) {
-    auto plan = ListPlan::row(category, state, look == Skin::classic, store_.unusedAppDays());
+    std::string opens;
+    if (category.managedBy)
+        if (auto installed = store_.managingApp(*category.managedBy)) opens = installed->name;
+    auto plan =
+        ListPlan::row(category, state, look == Skin::classic, store_.unusedAppDays(), opens);
     if (shown_ && plan == plan_ && look == look_ && dropLevel == dropLevel_ &&
         category == category_)
         return;

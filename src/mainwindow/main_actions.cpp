@@ -27,7 +27,8 @@ std::string confirmationTitle(const Confirmation& c) {
 
 std::string confirmationMessage(const Confirmation& c, std::int64_t safeTotal,
                                 const std::vector<std::string>& yours,
-                                const StoreText::TrashContents& trash, std::int64_t toTrash) {
+                                const StoreText::TrashContents& trash,
+                                const StoreText::ToTrash& toTrash) {
     if (c.kind == Confirmation::Kind::allSafe)
         return StoreText::allSafeWarning(safeTotal, yours, trash, toTrash);
     std::int64_t size = 0;
@@ -38,19 +39,27 @@ std::string confirmationMessage(const Confirmation& c, std::int64_t safeTotal,
            SheetRules::actionSentence(c.category.action);
 }
 
-std::int64_t safeCleanToTrash(const std::vector<CleanupCategory>& categories,
-                              const std::map<std::string, Store::CategoryState>& states) {
-    std::int64_t sum = 0;
+StoreText::ToTrash safeCleanToTrash(const std::vector<CleanupCategory>& categories,
+                                    const std::map<std::string, Store::CategoryState>& states) {
+    StoreText::ToTrash toTrash;
     for (const CleanupCategory& category : categories) {
         if (category.action.kind != CleanAction::Kind::trash ||
             !Store::cleanedByCleanAllSafe(category))
             continue;
         const auto state = states.find(category.id);
         if (state == states.end()) continue;
+        std::int64_t size = 0;
+        bool any = false;
         for (const ScanItem& item : state->second.items)
-            if (!item.command) sum = StoreText::add(sum, item.size);
+            if (!item.command) {
+                size = StoreText::add(size, item.size);
+                any = true;
+            }
+        if (!any) continue;
+        toTrash.names.push_back(category.name);
+        toTrash.size = StoreText::add(toTrash.size, size);
     }
-    return sum;
+    return toTrash;
 }
 
 bool confirmationDangerous(const Confirmation& c) {

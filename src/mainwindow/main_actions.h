@@ -32,11 +32,12 @@ std::string confirmationTitle(const Confirmation& confirmation);
 std::string confirmationMessage(const Confirmation& confirmation, std::int64_t safeTotal,
                                 const std::vector<std::string>& yours,
                                 const StoreText::TrashContents& trash = {},
-                                std::int64_t toTrash = 0);
+                                const StoreText::ToTrash& toTrash = {});
 // What of the listed items Clean All Safe moves to the Trash instead of deleting: those of the
-// categories it takes that go to the Trash, less any that go by their own command.
-std::int64_t safeCleanToTrash(const std::vector<CleanupCategory>& categories,
-                              const std::map<std::string, Store::CategoryState>& states);
+// categories it takes that go to the Trash, less any that go by their own command, with the
+// names of the categories that hold any.
+StoreText::ToTrash safeCleanToTrash(const std::vector<CleanupCategory>& categories,
+                                    const std::map<std::string, Store::CategoryState>& states);
 bool confirmationDangerous(const Confirmation& confirmation);
 // A category's clean as the store lists the category now: of the items asked, those still
 // listed, as listed (a rescan may have measured them again); none when none is left. What the

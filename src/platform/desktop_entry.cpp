@@ -44,7 +44,7 @@ std::vector<std::string> folderList(const char* variable, std::string_view fallb
 // A program named without a folder is looked up on $PATH, as the desktop would start it.
 std::string resolveProgram(const std::string& program) {
     if (program.empty() || program.find('/') != std::string::npos) return program;
-    for (const auto& folder : folderList("PATH", "/usr/local/bin:/usr/bin:/bin"))
+    for (const auto& folder : programFolders())
         if (auto candidate = folder + "/" + program; isExecutableFile(candidate)) return candidate;
     return {};
 }
@@ -192,11 +192,19 @@ std::string currentExecutable() {
     return realPath("/proc/self/exe");
 }
 
+std::vector<std::string> dataFolders() {
+    return folderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+}
+
+std::vector<std::string> programFolders() {
+    return folderList("PATH", "/usr/local/bin:/usr/bin:/bin");
+}
+
 std::optional<std::string> entryFor(std::string_view id) {
     // An id is a file name, never a path.
     if (!Paths::isPlainName(id)) return std::nullopt;
     std::vector<std::string> folders{Edition::dataHome()};
-    for (auto& folder : folderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+    for (auto& folder : dataFolders())
         folders.push_back(std::move(folder));
     std::string name = "/applications/";
     name.append(id);
@@ -204,6 +212,24 @@ std::optional<std::string> entryFor(std::string_view id) {
     for (const auto& folder : folders) {
         struct stat st {};
         if (::stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return folder + name;
+    }
+    return std::nullopt;
+}
+
+std::optional<Installed> firstInstalled(const std::vector<std::string>& ids) {
+    for (const auto& id : ids) {
+        auto entry = entryFor(id);
+        if (!entry) continue;
+        auto text = Files::read(*entry);
+        if (!text) continue;
+        auto keys = mainGroup(*text);
+        if (auto hidden = keys.find("Hidden"); hidden != keys.end() && hidden->second == "true")
+            continue;
+        if (auto tryExec = keys.find("TryExec");
+            tryExec != keys.end() && !isExecutableFile(resolveProgram(tryExec->second)))
+            continue;
+        auto name = keys.find("Name");
+        return Installed{id, name == keys.end() ? std::string() : name->second};
     }
     return std::nullopt;
 }

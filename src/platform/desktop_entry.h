@@ -35,8 +35,26 @@ inline std::map<std::string, std::string> mainGroup(std::string_view text) {
 // The absolute path of this running program ("" when it cannot be read).
 std::string currentExecutable();
 
+// The system's folders desktop entries are looked for in (after the data home), each holding
+// "applications": the absolute folders of $XDG_DATA_DIRS, /usr/local/share and /usr/share
+// without it.
+std::vector<std::string> dataFolders();
+// The absolute folders of $PATH, in order.
+std::vector<std::string> programFolders();
+
 // The desktop entry that menus use for the application with this desktop-file id (without
 // ".desktop"): applications/<id>.desktop in the data home, then in each of $XDG_DATA_DIRS.
 std::optional<std::string> entryFor(std::string_view id);
+
+// An application the desktop's menus offer: its desktop-file id and the name they show.
+struct Installed {
+    std::string id;
+    std::string name; // the entry's Name; empty when it has none
+    bool operator==(const Installed&) const = default;
+};
+// The first of these desktop-file ids whose entry is installed and offered: one the data home
+// hides (Hidden=true) does not count, nor one whose TryExec names no program here. None when no
+// id has such an entry.
+std::optional<Installed> firstInstalled(const std::vector<std::string>& ids);
 
 } // namespace bramwick::DesktopEntry

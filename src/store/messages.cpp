@@ -67,17 +67,45 @@ std::int64_t totalSize(const std::vector<ScanItem>& items) {
     return total;
 }
 
+namespace {
+
+// The failures one a line, "• name: reason", at most five.
+std::string failureLines(const std::vector<Cleaner::Failure>& failures) {
+    std::string lines;
+    for (std::size_t i = 0; i < failures.size() && i < failuresListed; ++i) {
+        if (i) lines += '\n';
+        lines += "\u2022 ";
+        lines += failures[i].item.name;
+        lines += ": ";
+        lines += failures[i].reason;
+    }
+    return lines;
+}
+
+// "Moved to Trash 2 items (223 MB)."; nothing for nothing moved.
+std::string trashedSentence(const TrashContents& trashed) {
+    if (trashed.items == 0) return {};
+    return "Moved to Trash " + plural(trashed.items, "item") + " (" +
+           Text::byteCount(trashed.size) + ").";
+}
+
+} // namespace
+
 std::string failureBlock(const std::vector<Cleaner::Failure>& failures) {
     if (failures.empty()) return {};
-    std::string block = "\n\n" + std::to_string(failures.size()) + " could not be removed:\n";
-    for (std::size_t i = 0; i < failures.size() && i < failuresListed; ++i) {
-        if (i) block += '\n';
-        block += "\u2022 ";
-        block += failures[i].item.name;
-        block += ": ";
-        block += failures[i].reason;
-    }
-    return block;
+    return "\n\n" + std::to_string(failures.size()) + " could not be removed:\n" +
+           failureLines(failures);
+}
+
+ReportText notInstalledReport(const ManagedBy& app) {
+    return {"Open " + app.name,
+            concat({"Bramwick found no ", app.lookedFor.empty() ? app.name : app.lookedFor,
+                    " installed to open."}),
+            true};
+}
+
+ReportText notStartedReport(std::string_view name) {
+    return {concat({"Open ", name}), concat({name, " could not be started."}), true};
 }
 
 std::string cleanVerb(const CleanupCategory& category, bool byCommand) {
@@ -187,9 +215,9 @@ ReportText stopReport(const RunningItem& item, const std::optional<Shell::Result
 }
 
 std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
-                           const TrashContents& trash, std::int64_t toTrash) {
+                           const TrashContents& trash, const ToTrash& toTrash) {
     const std::int64_t deleted =
-        std::max<std::int64_t>(subtract(subtract(total, trash.size), toTrash), 0);
+        std::max<std::int64_t>(subtract(subtract(total, trash.size), toTrash.size), 0);
     std::string text = "Permanently deletes " + Text::byteCount(deleted) +
                        " of caches, logs and build data that regenerate on their own";
     if (trash.items > 0)
@@ -197,17 +225,29 @@ std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& y
                 Text::byteCount(trash.size) + ")";
     text += ". Quit Xcode, Chrome and other busy apps first.";
     if (yours.empty()) return text;
-    std::string names;
-    for (const auto& name : yours)
-        names += (names.empty() ? "" : ", ") + name;
-    return text + "\n\nAlso cleans what you put in Safe to Remove: " + names +
-           ". Folders you added go to the Trash.";
+    auto joined = [](const std::vector<std::string>& names) {
+        std::string out;
+        for (const auto& name : names)
+            out += (out.empty() ? "" : ", ") + name;
+        return out;
+    };
+    text += "\n\nAlso cleans what you put in Safe to Remove: " + joined(yours) + ".";
+    if (toTrash.names.empty()) return text + " Folders you added go to the Trash.";
+    return text + " " + joined(toTrash.names) + (toTrash.names.size() == 1 ? " goes" : " go") +
+           " to the Trash (" + Text::byteCount(toTrash.size) +
+           "); empty the Trash to free that space.";
 }
 
-RecordText allSafeRecord(std::int64_t freed, std::int64_t gain) {
+std::string unfinishedDetail(const std::string& detail) {
+    return concat(
+        {detail, detail.empty() ? "" : " ",
+         "The run was stopped before its end; what it had not reached was left as it is."});
+}
+
+RecordText allSafeRecord(std::int64_t freed, std::int64_t gain, const TrashContents& trashed) {
     return {"Cleaned all safe categories",
-            "Freed " + Text::byteCount(freed) + ". Free space went up by " +
-                Text::byteCount(std::max<std::int64_t>(gain, 0)) + "."};
+            "Freed " + Text::byteCount(freed) + "." + laterSentence(trashedSentence(trashed)) +
+                " Free space went up by " + Text::byteCount(std::max<std::int64_t>(gain, 0)) + "."};
 }
 
 bool reachedOpenFileLimit(const std::vector<Cleaner::Failure>& failures) {
@@ -218,23 +258,33 @@ bool reachedOpenFileLimit(const std::vector<Cleaner::Failure>& failures) {
     });
 }
 
-ReportText allSafeReport(std::int64_t freed, std::size_t failures,
-                         const std::vector<std::string>& extraCommandProblems, bool openFileLimit,
-                         bool stopped) {
+ReportText allSafeReport(std::int64_t freed, const std::vector<Cleaner::Failure>& failures,
+                         const std::vector<std::string>& extraCommandProblems, bool stopped,
+                         const TrashContents& trashed) {
     const std::string stoppedText =
         "Bramwick was asked to quit, so what it had not cleaned yet was left as it is.";
-    std::string message =
-        failures == 0 ? (stopped ? stoppedText : "All safe categories are clean.")
-        : openFileLimit
-            ? std::to_string(failures) +
-                  " items could not be removed: Bramwick reached the system's limit of open files."
-            : std::to_string(failures) +
-                  " items could not be removed. Usually an app has them open \u2014 quit it and "
-                  "try again.";
-    if (failures > 0 && stopped) message += laterSentence(stoppedText);
+    const bool openFileLimit = reachedOpenFileLimit(failures);
+    std::string message;
+    if (trashed.items > 0)
+        message = trashedSentence(trashed) + " Empty the Trash to free the space.";
+    else if (failures.empty() && !stopped)
+        message = "All safe categories are clean.";
+    if (stopped) message += laterSentence(stoppedText);
     for (const auto& problem : extraCommandProblems)
         message += laterSentence(problem);
-    return {"Freed " + Text::byteCount(freed), message, failures > 0};
+    message = Text::trimmed(message);
+    if (!failures.empty()) {
+        // Each with the cleaner's own reason: one left alone as a mounted file system is not
+        // held open by an application.
+        std::string failed = plural(failures.size(), "item") + " could not be removed";
+        failed += openFileLimit ? ": Bramwick reached the system's limit of open files."
+                                : ":\n" + failureLines(failures);
+        message += (message.empty() ? "" : "\n\n") + failed;
+    }
+    const bool onlyTrashed = freed == 0 && trashed.items > 0;
+    return {onlyTrashed ? "Moved " + Text::byteCount(trashed.size) + " to the Trash"
+                        : "Freed " + Text::byteCount(freed),
+            message, !failures.empty()};
 }
 
 UninstallCount uninstallCount(const UninstallPlan& plan, const std::vector<AppLeftover>& chosen,

@@ -80,6 +80,11 @@ std::optional<std::string> historyProblem(const std::optional<std::string>& sett
 // while that holds, so no later one hides it; a report with no message says only that.
 ReportText withUnsavedHistory(const ReportText& report, std::string_view problem);
 
+// The report when no application that opens what `app` manages is installed, and when the one
+// installed could not be started.
+ReportText notInstalledReport(const ManagedBy& app);
+ReportText notStartedReport(std::string_view name);
+
 // The report when an operation stopped on an unexpected error (`what` says which).
 ReportText failedReport(std::string_view title, std::string_view what);
 
@@ -90,23 +95,36 @@ struct TrashContents {
     bool operator==(const TrashContents&) const = default;
 };
 
+// What Clean All Safe moves to the Trash rather than deleting (the folders the user added, the
+// categories moved into Safe to Remove whose items go to the Trash): their names and size. It
+// frees nothing until the Trash is emptied.
+struct ToTrash {
+    std::vector<std::string> names;
+    std::int64_t size = 0;
+    bool operator==(const ToTrash&) const = default;
+};
+
 // The confirmation before Clean All Safe; `total` counts the Trash's part too, and a Trash with
 // entries is said apart: those are the user's own files, gone for good, not data that comes back.
-// `toTrash` is the part of `total` that goes to the Trash rather than being deleted (folders the
-// user added, categories moved into Safe to Remove that go to the Trash): it is not said to be
-// deleted.
+// What goes to the Trash instead (`toTrash`, part of `total`) is not said to be deleted: the
+// card names it and its size.
 std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
-                           const TrashContents& trash = {}, std::int64_t toTrash = 0);
-// The record and the report after Clean All Safe.
-RecordText allSafeRecord(std::int64_t freed, std::int64_t gain);
+                           const TrashContents& trash = {}, const ToTrash& toTrash = {});
+// The record and the report after Clean All Safe. `freed` counts what was deleted; `trashed`,
+// what went to the Trash, is counted apart ("Moved to Trash 2 items (223 MB). Empty the Trash to
+// free the space.").
+// The detail of a run's record kept while it runs: what it says so far, and that the run did not
+// reach its end when that is how it is found.
+std::string unfinishedDetail(const std::string& detail);
+RecordText allSafeRecord(std::int64_t freed, std::int64_t gain, const TrashContents& trashed = {});
 // Why any extra command could not be run follows the message, each as a sentence; those are no
-// failures, as the items were cleaned all the same.
-// When the failures came from the limit of open files, the message says so rather than blame
-// an application. `failures` leaves out what was left because the program is ending; `stopped`
-// says something was.
-ReportText allSafeReport(std::int64_t freed, std::size_t failures,
-                         const std::vector<std::string>& extraCommandProblems,
-                         bool openFileLimit = false, bool stopped = false);
+// failures, as the items were cleaned all the same. The failures are listed with their reasons
+// (at most five), or, when they came from the limit of open files, the message says so.
+// `failures` leaves out what was left because the program is ending; `stopped` says something
+// was.
+ReportText allSafeReport(std::int64_t freed, const std::vector<Cleaner::Failure>& failures,
+                         const std::vector<std::string>& extraCommandProblems = {},
+                         bool stopped = false, const TrashContents& trashed = {});
 // Whether any of the failures is the system's limit of open files being reached.
 bool reachedOpenFileLimit(const std::vector<Cleaner::Failure>& failures);
 

@@ -32,6 +32,7 @@ Store::Store(StoreServices services, QObject* parent)
     log_ = std::move(history.value);
     unreadableLog_ = std::move(history.unreadable);
     historyProblem_ = StoreText::historyProblem(settings.loadProblem(), history.problem);
+    takeInRunUnderway();
 
     rebuildCategories();
     refreshDisk();
@@ -144,6 +145,11 @@ std::optional<std::int64_t> Store::available() const {
     return disk_->available;
 }
 
+std::optional<std::int64_t> Store::availableNow() {
+    if (!refreshDisk()) return std::nullopt;
+    return available();
+}
+
 std::int64_t Store::gainSince(std::optional<std::int64_t> before) const {
     auto after = available();
     return before && after ? StoreText::subtract(*after, *before) : 0;
@@ -192,13 +198,14 @@ bool Store::isBusy() const {
 
 // Disk and timers
 
-void Store::refreshDisk() {
+bool Store::refreshDisk() {
     auto figures = services_.diskFigures();
-    if (!figures) return; // the last figures stay
+    if (!figures) return false; // the last figures stay
     figures->availableIncludingPurgeable =
         std::max(figures->availableIncludingPurgeable, figures->available);
     disk_ = *figures;
     emit diskChanged();
+    return true;
 }
 
 void Store::startAutoCleanTimer() {
@@ -504,9 +511,16 @@ QCoro::Task<> Store::addFolders(Level level) {
 
 // History
 
-void Store::record(const std::string& title, const std::string& detail) {
-    log_.insert(log_.begin(), CleanupRecord{Text::newUuid(), services_.now(), title, detail});
+void Store::record(const std::string& title, const std::string& detail, std::string id) {
+    const bool ranWithProgress = !id.empty();
+    if (id.empty()) id = Text::newUuid();
+    log_.insert(log_.begin(), CleanupRecord{std::move(id), services_.now(), title, detail});
     emit logChanged();
+    saveNewestRecord();
+    if (ranWithProgress) StoredLists::endRunUnderway(*services_.settings);
+}
+
+void Store::saveNewestRecord() {
     // A failed save keeps the record queued; the next save writes it too. What could not be read
     // of the stored history leaves it only once it is kept aside.
     Settings& settings = *services_.settings;
@@ -514,6 +528,25 @@ void Store::record(const std::string& title, const std::string& detail) {
     if (!StoredLists::keepAside(settings, SettingsKeys::history, unreadableLog_) && hadUnreadable)
         StoredLists::dropUnreadableHistory(settings);
     StoredLists::addToHistory(log_.front(), settings);
+}
+
+void Store::takeInRunUnderway() {
+    // A run killed before its end left its record as it stood: it joins the history, once.
+    Settings& settings = *services_.settings;
+    if (!settings.contains(SettingsKeys::runUnderway)) return;
+    auto run = StoredLists::runUnderway(settings);
+    if (run && std::none_of(log_.begin(), log_.end(),
+                            [&](const CleanupRecord& kept) { return kept.id == run->id; })) {
+        log_.insert(log_.begin(), std::move(*run));
+        saveNewestRecord();
+    }
+    StoredLists::endRunUnderway(settings);
+}
+
+void Store::recordProgress(const std::string& id, const StoreText::RecordText& soFar) {
+    StoredLists::keepRunUnderway(
+        CleanupRecord{id, services_.now(), soFar.title, StoreText::unfinishedDetail(soFar.detail)},
+        *services_.settings);
 }
 
 void Store::historyWritten(const std::optional<std::string>& problem) {
@@ -537,8 +570,19 @@ void Store::openFullDiskAccessSettings() {
     services_.openFullDiskAccessSettings();
 }
 
-void Store::openApp(const std::string& id) {
-    services_.openApp(id);
+std::optional<DesktopEntry::Installed> Store::managingApp(const ManagedBy& app) const {
+    std::vector<std::string> ids = app.desktopIDs;
+    ids.push_back(app.bundleID);
+    return DesktopEntry::firstInstalled(ids);
+}
+
+void Store::openApp(const ManagedBy& app) {
+    auto installed = managingApp(app);
+    if (!installed)
+        setReport(StoreText::notInstalledReport(app));
+    else if (!services_.openApp(installed->id))
+        setReport(
+            StoreText::notStartedReport(installed->name.empty() ? app.name : installed->name));
 }
 
 void Store::reveal(const std::vector<ScanItem>& items) {

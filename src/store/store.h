@@ -33,6 +33,7 @@
 #include "engine/custom_folders.h"
 #include "engine/folder_access.h"
 #include "engine/level_overrides.h"
+#include "platform/desktop_entry.h"
 #include "store/item_list.h"
 #include "store/messages.h"
 #include "store/store_maintenance.h"
@@ -202,15 +203,21 @@ class Store : public QObject {
     void startAutoCleanTimer();
     bool autoCleanTimerActive() const { return autoCleanTimer_.isActive(); }
 
-    // The disk, and the timers' work (tests call these directly instead of waiting).
-    void refreshDisk();
+    // The disk, and the timers' work (tests call these directly instead of waiting). False when
+    // the figures could not be read (the last ones stay).
+    bool refreshDisk();
     QCoro::Task<> diskTick();
     QCoro::Task<> autoCleanTick();
 
     // Desktop actions.
     void relaunch();
     void openFullDiskAccessSettings();
-    void openApp(const std::string& id);
+    // The installed application that opens what a category's managing application manages:
+    // the first of its desktop ids (then its bundle id, also a Flatpak's) whose entry the
+    // desktop's menus offer; none when none is installed.
+    std::optional<DesktopEntry::Installed> managingApp(const ManagedBy& app) const;
+    // Starts it; when none is installed, or it cannot be started, the report says so.
+    void openApp(const ManagedBy& app);
     void reveal(const std::vector<ScanItem>& items);
 
   signals:
@@ -273,6 +280,10 @@ class Store : public QObject {
     Notifier& notifier() const;
     // The free space now; none while the volume's figures were never read.
     std::optional<std::int64_t> available() const;
+    // The free space read afresh, the "before" of work that reports what it freed: the last
+    // timer's reading can be a minute old (space already back, other programs writing). None
+    // when the volume cannot be read now.
+    std::optional<std::int64_t> availableNow();
     // How much the free space rose since `before`: 0 unless both readings are known, so a
     // volume that could not be read before the work never shows its whole free space as freed.
     std::int64_t gainSince(std::optional<std::int64_t> before) const;
@@ -298,10 +309,16 @@ class Store : public QObject {
     // none when it lists nothing.
     QCoro::Task<std::optional<Cleaner::Outcome>> cleanWhatIsListed(CleanupCategory category,
                                                                    bool background);
-    void record(const std::string& title, const std::string& detail);
-    // A category of Clean All Safe or the automatic clean is done: its own record, as a single
-    // clean of it leaves, when it removed anything.
-    void recordCategory(const CleanupCategory& category, const Cleaner::Outcome& outcome);
+    // Adds a record to the history; a run that kept its progress passes the id it kept it under,
+    // so the record takes its place.
+    void record(const std::string& title, const std::string& detail, std::string id = {});
+    // A category of Clean All Safe or the automatic clean is done: the run's record as it stands
+    // is saved apart, so a run killed before its end still leaves one record of what it removed.
+    void recordProgress(const std::string& id, const StoreText::RecordText& soFar);
+    // Saves the history's newest record.
+    void saveNewestRecord();
+    // Adds to the history the record a run killed before its end kept (recordProgress).
+    void takeInRunUnderway();
     // How a background write of the settings (the history) went: none when it succeeded.
     void historyWritten(const std::optional<std::string>& problem);
     void saveLevels();

@@ -19,7 +19,7 @@ QCoro::Task<> StoreMaintenance::run(MaintenanceTask task) {
         runningTask_.reset();
         emit runningTaskChanged();
     });
-    const auto before = store_.available();
+    const auto before = store_.availableNow();
     std::optional<Maintenance::Result> outcome;
     try {
         auto resultWork =

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/paths.h"
+#include "base/text.h"
 #include "engine/auto_clean.h"
 #include "store/store.h"
 
@@ -55,7 +56,7 @@ QCoro::Task<> Store::clean(CleanupCategory category, std::vector<ScanItem> items
     try {
         setCleaning(category.id, true);
         auto cleaning = clearOnExit([this, id = category.id] { setCleaning(id, false); });
-        const auto before = available();
+        const auto before = availableNow();
         auto outcomeWork = onUserPool(
             [clean = services_.clean, items, category] { return clean(items, category); });
         auto outcome = co_await outcomeWork;
@@ -81,7 +82,7 @@ QCoro::Task<> Store::move(CleanupCategory category, std::vector<ScanItem> items,
     try {
         setCleaning(category.id, true);
         auto cleaning = clearOnExit([this, id = category.id] { setCleaning(id, false); });
-        const auto before = available();
+        const auto before = availableNow();
         auto outcomeWork = onUserPool(
             [move = services_.move, items, destination] { return move(items, destination); });
         auto outcome = co_await outcomeWork;
@@ -170,14 +171,6 @@ QCoro::Task<> Store::finish(CleanupCategory category, Cleaner::Outcome outcome, 
 }
 
 // Clean All Safe and the automatic clean
-
-void Store::recordCategory(const CleanupCategory& category, const Cleaner::Outcome& outcome) {
-    // Recorded (and saved) the moment the category is done: a run killed before its end still
-    // leaves what each finished category removed.
-    if (outcome.cleaned.empty() && StoreText::freedBy(outcome) == 0) return;
-    auto entry = StoreText::cleanRecord(category, outcome);
-    record(entry.title, entry.detail);
-}
 
 QCoro::Task<std::optional<Cleaner::Outcome>> Store::cleanWhatIsListed(CleanupCategory category,
                                                                       bool background) {
@@ -273,13 +266,14 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     std::vector<CleanupCategory> selected;
     std::copy_if(categories_.begin(), categories_.end(), std::back_inserter(selected),
                  cleanedByCleanAllSafe);
-    const auto before = available();
+    const auto before = availableNow();
     std::int64_t freed = 0;
-    std::size_t failures = 0;
-    bool openFileLimit = false;
+    StoreText::TrashContents trashed; // counted apart: nothing is freed until the Trash is emptied
+    std::vector<Cleaner::Failure> failures;
     std::vector<std::string> extraCommandProblems;
     bool wentToTrash = false;
     bool stopped = false; // the program is ending: something was left uncleaned
+    const std::string runId = Text::newUuid(); // the id of the run's one record
     for (std::size_t next = 0; next < selected.size(); ++next) {
         const CleanupCategory& category = selected[next];
         if (ending_) {
@@ -289,13 +283,25 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
         auto cleaning = cleanWhatIsListed(category, false);
         auto outcome = co_await cleaning;
         if (!outcome) continue;
-        recordCategory(category, *outcome);
-        freed = StoreText::add(freed, StoreText::freedBy(*outcome));
-        // Items left because the program is ending are no app's open files.
+        for (const ScanItem& item : outcome->cleaned) {
+            // An item that went by its own command (a Flatpak uninstalled) is not in the Trash.
+            if (category.action.kind == CleanAction::Kind::trash && !item.command) {
+                ++trashed.items;
+                trashed.size = StoreText::add(trashed.size, item.size);
+            } else {
+                freed = StoreText::add(freed, item.size);
+            }
+        }
+        // What a failed item removed before it stopped is gone too.
+        for (const auto& failure : outcome->failures)
+            freed = StoreText::add(freed, failure.removed);
+        recordProgress(runId, StoreText::allSafeRecord(freed, gainSince(before), trashed));
+        // Items left because the program is ending did not fail.
         const std::size_t left = leftForEnding(outcome->failures);
-        failures += outcome->failures.size() - left;
+        std::copy_if(
+            outcome->failures.begin(), outcome->failures.end(), std::back_inserter(failures),
+            [](const Cleaner::Failure& failure) { return !Cleaner::leftForEnding(failure); });
         stopped = stopped || left > 0 || (ending_ && next + 1 < selected.size());
-        openFileLimit = openFileLimit || StoreText::reachedOpenFileLimit(outcome->failures);
         if (!outcome->extraCommandProblem.empty())
             extraCommandProblems.push_back(outcome->extraCommandProblem);
         wentToTrash = wentToTrash || (category.action.kind == CleanAction::Kind::trash &&
@@ -311,10 +317,9 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     co_await trashing;
     refreshDisk();
     const std::int64_t gain = gainSince(before);
-    auto entry = StoreText::allSafeRecord(freed, gain);
-    record(entry.title, entry.detail);
-    setReport(
-        StoreText::allSafeReport(freed, failures, extraCommandProblems, openFileLimit, stopped));
+    auto entry = StoreText::allSafeRecord(freed, gain, trashed);
+    record(entry.title, entry.detail, runId);
+    setReport(StoreText::allSafeReport(freed, failures, extraCommandProblems, stopped, trashed));
 }
 
 // The automatic clean
@@ -358,6 +363,7 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
     std::int64_t freed = 0;
     std::int64_t inUse = 0;
     bool wentToTrash = false;
+    const std::string runId = Text::newUuid(); // the id of the run's one record
     for (const auto& category : plan.categories) {
         if (ending_) break;
         auto scanning = scan(category);
@@ -365,11 +371,12 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
         auto cleaning = cleanWhatIsListed(category, true);
         auto outcome = co_await cleaning;
         if (!outcome) continue;
-        recordCategory(category, *outcome);
         freed = StoreText::add(freed, StoreText::freedBy(*outcome));
         // Items left because the program is ending were not in use.
         const std::size_t held = outcome->failures.size() - leftForEnding(outcome->failures);
         inUse = StoreText::add(inUse, static_cast<std::int64_t>(held));
+        recordProgress(runId, {AutoClean::recordTitle(reason, freed),
+                               AutoClean::recordDetail(plan, freed, inUse)});
         wentToTrash = wentToTrash || (category.action.kind == CleanAction::Kind::trash &&
                                       !outcome->cleaned.empty());
         auto others = outdateListingsOf(*outcome, {category.id, trashId});
@@ -388,7 +395,8 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
     AutoClean::setLastFreed(freed, settings);
     lastAutoClean_ = AutoCleanRun{now, freed};
     emit lastAutoCleanChanged();
-    record(AutoClean::recordTitle(reason, freed), AutoClean::recordDetail(plan, freed, inUse));
+    record(AutoClean::recordTitle(reason, freed), AutoClean::recordDetail(plan, freed, inUse),
+           runId);
     AutoClean::postNotification(freed, reason, notifier(), settings);
 }
 

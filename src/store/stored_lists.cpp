@@ -261,6 +261,19 @@ void addToHistory(const CleanupRecord& record, Settings& settings) {
     settings.addToList(recordText(record));
 }
 
+void keepRunUnderway(const CleanupRecord& record, Settings& settings) {
+    settings.set(SettingsKeys::runUnderway, Json::parse(recordText(record)));
+}
+
+std::optional<CleanupRecord> runUnderway(const Settings& settings) {
+    auto stored = settings.value(SettingsKeys::runUnderway);
+    return stored ? recordFromJson(*stored) : std::nullopt;
+}
+
+void endRunUnderway(Settings& settings) {
+    settings.remove(SettingsKeys::runUnderway);
+}
+
 void dropUnreadableHistory(Settings& settings) {
     settings.rewriteList([](const std::string& stored) {
         ReadList read = readList(stored);

@@ -41,6 +41,11 @@ std::string recordText(const CleanupRecord& record);
 // caller, the window's thread, never waits on the file, and a record another program added
 // meanwhile stays.
 void addToHistory(const CleanupRecord& record, Settings& settings);
+// The record of a run under way as it stands (SettingsKeys::runUnderway), kept apart from the
+// history until the run adds its own; a run killed before then left it for the next start.
+void keepRunUnderway(const CleanupRecord& record, Settings& settings);
+std::optional<CleanupRecord> runUnderway(const Settings& settings);
+void endRunUnderway(Settings& settings);
 // Writes the stored history again without the entries that cannot be read (copy those aside
 // first, with keepAside): every record that can be read stays, another program's included.
 void dropUnreadableHistory(Settings& settings);

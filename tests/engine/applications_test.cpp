@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "engine/applications.h"
+#include "engine/catalog.h"
+#include "engine/cleaner.h"
 #include "engine/models.h"
 #include "engine/scanner.h"
 #include "platform/running_apps.h"
@@ -271,6 +274,37 @@ TEST_F(ApplicationsTest, ListsFlatpaksOfBothInstallationsAndAppImages) {
     ASSERT_TRUE(krita.lastUsed);
     EXPECT_NEAR(duration<double>(now - *krita.lastUsed).count(), 200 * 86400.0, 2);
     EXPECT_EQ(byId.at(home("/.local/bin/nvim.appimage")).name, "nvim");
+}
+
+TEST_F(ApplicationsTest, CleaningAFlatpaksCacheIsNoUseOfIt) {
+    Date now = system_clock::now();
+    std::string user = home("/flatpak-user");
+    makeFlatpak(user, "org.gnome.Maps", "Maps");
+    std::string data = home("/.var/app/org.gnome.Maps");
+    test::makeFile(data + "/config/maps.conf", 100);
+    test::makeFile(data + "/cache/tiles/0/1.png", 40'000);
+    test::makeFile(data + "/cache/fontconfig/x.cache", 1'000);
+    for (const char* folder : {"/config", "/cache", "/cache/tiles", "/cache/fontconfig", ""})
+        setModified(data + folder, now - hours(24 * 200));
+    LinuxApplications::Places places;
+    places.flatpak = {{user, false}};
+    places.flatpakData = "~/.var/app";
+    sources_.linuxPlaces = places;
+
+    // Application Caches takes the cache's entries, as a user's clean does.
+    const CleanupCategory* caches = Catalog::find("app-caches");
+    ASSERT_NE(caches, nullptr);
+    auto items = Scanner::items(*caches);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(Cleaner::clean(items, *caches).failures.empty());
+    ASSERT_FALSE(test::exists(data + "/cache/tiles"));
+
+    auto apps = Scanner::applications(sources_);
+    ASSERT_EQ(apps.size(), 1u);
+    ASSERT_TRUE(apps[0].lastUsed);
+    EXPECT_NEAR(duration<double>(now - *apps[0].lastUsed).count(), 200 * 86400.0, 2);
+    EXPECT_EQ(apps[0].note, "Last opened " + Text::relativeDate(*apps[0].lastUsed, now));
+    EXPECT_EQ(Scanner::unusedApplications(apps, 100).size(), 1u);
 }
 
 TEST(LinuxApplications, IdsAndNames) {

@@ -65,7 +65,11 @@ TEST(Catalog, SpecialRows) {
     EXPECT_EQ(*brew->alsoRun, (std::vector<std::string>{"brew", "cleanup", "--prune=all"}));
     EXPECT_TRUE(Catalog::find("trash")->neverAutomatic);
     EXPECT_TRUE(Catalog::find("claude-scratchpad-builds")->neverAutomatic);
-    EXPECT_EQ(Catalog::find("photos")->managedBy, (ManagedBy{"Photos", "com.apple.Photos"}));
+    auto photos = Catalog::find("photos")->managedBy;
+    ASSERT_TRUE(photos);
+    EXPECT_EQ(photos->name, "Photos");
+    EXPECT_EQ(photos->bundleID, "com.apple.Photos");
+    EXPECT_EQ(photos->desktopIDs.front(), "org.gnome.Photos");
     auto chrome = Catalog::find("chrome-profile")->managedBy;
     ASSERT_TRUE(chrome);
     EXPECT_EQ(chrome->bundleID, "com.google.Chrome");

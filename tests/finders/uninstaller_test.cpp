@@ -68,6 +68,8 @@ class UninstallerTest : public ::testing::Test {
         environment_.running = &running_;
         environment_.cleaner.ownBundle = "/opt/Bramwick.app";
         environment_.cleaner.administrator = administrator_.administrator();
+        // Other programs are looked for in the fixture's system alone.
+        environment_.searchPath = std::vector<std::string>{};
         for (const auto& place : Uninstaller::systemPlaces())
             administrator_.bounds.places.push_back(system_ + place);
     }
@@ -729,4 +731,88 @@ TEST_F(LinuxUninstallerTest, HostileFileNamesAndIdsFindNothingOutsideTheirOwnPla
     auto dotted = item(home("/flatpak-user/app/.."), "..");
     EXPECT_FALSE(LinuxApplications::identify(dotted.url, places_));
     EXPECT_TRUE(recorder_.calls.empty());
+}
+
+TEST_F(LinuxUninstallerTest, AnAppImageNamedAfterAnotherProgramLeavesThatProgramsFoldersAlone) {
+    // What a desktop shows of the programs that go by these names: their commands, their shared
+    // folders, a launcher that runs one.
+    test::makeFile(system("/usr/bin/git"), 100);
+    test::makeFile(system("/usr/bin/kwalletd5"), 100);
+    test::makeFile(system("/usr/share/containers/storage.conf"), 100);
+    test::makeFile(system("/etc/xdg/akonadi/akonadiserverrc"), 100);
+    test::makeFile(home("/google-cloud-sdk/bin/gcloud"), 100);
+    environment_.searchPath = std::vector<std::string>{home("/google-cloud-sdk/bin")};
+    const std::string mount = home("/.local/share/applications/cloud-drive.desktop");
+    writeText(mount, "[Desktop Entry]\nName=Cloud drive\nExec=env RCLONE_VERBOSE=1 rclone mount "
+                     "remote: /mnt/cloud\n");
+
+    auto imageNamed = [&](const std::string& name) {
+        std::string image = home("/Applications/" + name + "-1.0-x86_64.AppImage");
+        EXPECT_TRUE(test::makeAppImage(
+            image, {{name + ".desktop", "[Desktop Entry]\nName=" + name + "\n"}}));
+        return item(image, name);
+    };
+    for (const std::string name :
+         {"kwalletd", "rclone", "gcloud", "containers", "akonadi", "git"}) {
+        test::makeFile(home("/.config/" + name + "/secrets"), 1'000);
+        test::makeFile(home("/.local/share/" + name + "/store"), 1'000);
+        auto plan = Uninstaller::plan(imageNamed(name), environment_);
+        EXPECT_EQ(found(plan), std::vector<Found>{}) << name;
+        EXPECT_TRUE(plan.kept.empty()) << name;
+    }
+
+    // The claim decides, not the name: with the launcher gone, nothing else here is rclone.
+    test::removeTree(mount);
+    EXPECT_EQ(sorted(found(Uninstaller::plan(imageNamed("rclone"), environment_))),
+              sorted({{home("/.config/rclone"), "Preferences", Ownership::user},
+                      {home("/.local/share/rclone"), "Application support", Ownership::user}}));
+
+    // The application's own command on the search path claims nothing; another copy of it does.
+    auto notes = imageNamed("notes");
+    test::makeFile(home("/.config/notes/settings.json"), 100);
+    test::makeLink(notes.url, home("/.local/bin/notes"));
+    environment_.searchPath = std::vector<std::string>{home("/.local/bin")};
+    EXPECT_EQ(found(Uninstaller::plan(notes, environment_)),
+              (std::vector<Found>{{home("/.config/notes"), "Preferences", Ownership::user}}));
+    ASSERT_TRUE(test::makeAppImage(home("/Applications/notes-2.0-x86_64.AppImage"),
+                                   {{"notes.desktop", "[Desktop Entry]\nName=notes\n"}}));
+    EXPECT_EQ(found(Uninstaller::plan(notes, environment_)), std::vector<Found>{});
+}
+
+TEST_F(LinuxUninstallerTest, ABundleLeavesItsLaunchersAndTheXdgFoldersTiedToIt) {
+    auto atlas = app("Atlas", "com.example.atlas");
+    const std::string menu = home("/.local/share/applications/atlas.desktop");
+    writeText(menu,
+              "[Desktop Entry]\nName=Atlas\nExec=\"" + atlas.url + "/Contents/MacOS/main\" %U\n");
+    writeText(home("/.config/autostart/com.example.atlas.desktop"), "[Desktop Entry]\n");
+    test::makeFile(home("/.config/com.example.atlas/state"), 1'000);
+    test::makeFile(home("/.cache/Atlas/tiles"), 20'000);
+    // Another program's launcher and folders, and one named like the bundle's place.
+    writeText(home("/.local/share/applications/maps.desktop"),
+              "[Desktop Entry]\nName=Maps\nExec=/usr/bin/maps\n");
+    writeText(home("/.local/share/applications/atlas-old.desktop"),
+              "[Desktop Entry]\nExec=" + home("/Applications/Atlas.app.old/main") + "\n");
+    test::makeFile(home("/.var/app/com.example.atlas/data/x"), 100);
+
+    auto plan = Uninstaller::plan(atlas, environment_);
+    EXPECT_EQ(sorted(found(plan)),
+              sorted({{menu, "Desktop entry", Ownership::user},
+                      {home("/.config/autostart/com.example.atlas.desktop"), "Login item",
+                       Ownership::user},
+                      {home("/.config/com.example.atlas"), "Preferences", Ownership::user},
+                      {home("/.cache/Atlas"), "Cache", Ownership::user}}));
+
+    auto outcome = Uninstaller::uninstall(atlas, plan.leftovers, environment_);
+    EXPECT_EQ(outcome.cleaned.size(), 5u);
+    EXPECT_TRUE(outcome.failures.empty());
+    // The menu keeps no launcher to a program now in the Trash.
+    EXPECT_FALSE(test::exists(menu));
+    EXPECT_TRUE(test::exists(Trash::homeTrash() + "/files/atlas.desktop"));
+    EXPECT_TRUE(test::exists(home("/.local/share/applications/maps.desktop")));
+
+    // Its name claimed by another program, the folder of that name is not the bundle's.
+    test::makeFile(system("/usr/bin/atlas"), 100);
+    test::makeFile(home("/.cache/Atlas/tiles"), 20'000);
+    auto again = app("Atlas", "com.example.atlas");
+    EXPECT_EQ(found(Uninstaller::plan(again, environment_)), std::vector<Found>{});
 }

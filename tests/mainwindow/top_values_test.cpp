@@ -187,21 +187,21 @@ TEST(MainActions, CleanAllSafeSaysApartWhatItMovesToTheTrash) {
     struct Case {
         const char* name;
         std::vector<CleanupCategory> categories;
-        std::int64_t toTrash;
+        StoreText::ToTrash toTrash;
     };
     const Case cases[] = {
-        {"only deleted", {caches}, 0},
-        {"a folder added", {caches, mine}, 500},
-        {"moved into Safe", {caches, moved}, 40},
-        {"a trash category left where it was", {caches, kept}, 0},
-        {"items run by their command", {apps}, 7},
-        {"all", {caches, mine, moved, kept, apps}, 547},
+        {"only deleted", {caches}, {}},
+        {"a folder added", {caches, mine}, {{mine.name}, 500}},
+        {"moved into Safe", {caches, moved}, {{moved.name}, 40}},
+        {"a trash category left where it was", {caches, kept}, {}},
+        {"items run by their command", {apps}, {{apps.name}, 7}},
+        {"all", {caches, mine, moved, kept, apps}, {{mine.name, moved.name, apps.name}, 547}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainActions::safeCleanToTrash(c.categories, states), c.toTrash) << c.name;
     const MainActions::Confirmation all{MainActions::Confirmation::Kind::allSafe, {}, {}};
-    EXPECT_EQ(MainActions::confirmationMessage(all, 1'500'000, {"Mine"}, {}, 500'000),
-              StoreText::allSafeWarning(1'500'000, {"Mine"}, {}, 500'000));
+    EXPECT_EQ(MainActions::confirmationMessage(all, 1'500'000, {"Mine"}, {}, {{"Mine"}, 500'000}),
+              StoreText::allSafeWarning(1'500'000, {"Mine"}, {}, {{"Mine"}, 500'000}));
 }
 
 TEST(MainActions, StartUpAndUninstall) {

@@ -75,3 +75,31 @@ TEST(DesktopEntry, AnEntryIsFoundInTheDataHomeBeforeTheSystemFolders) {
     EXPECT_EQ(DesktopEntry::entryFor(Edition::appId), Edition::dataHome() + name);
     test::removeTree(system);
 }
+
+TEST(DesktopEntry, TheFirstInstalledOfSeveralIdsIsTheOneTheMenusOffer) {
+    test::clearHome();
+    std::string system = test::makeTemporaryFolder("data-dirs");
+    test::EnvironmentChange dataDirs("XDG_DATA_DIRS", system);
+    const std::vector<std::string> chrome{"google-chrome", "chromium", "com.google.Chrome"};
+    EXPECT_EQ(DesktopEntry::firstInstalled(chrome), std::nullopt) << "none installed";
+
+    auto install = [](const std::string& folder, const std::string& id, const std::string& keys) {
+        Files::makeFolders(folder + "/applications");
+        Files::writeAtomically(folder + "/applications/" + id + ".desktop",
+                               "[Desktop Entry]\nType=Application\n" + keys);
+    };
+    install(system, "chromium", "Name=Chromium\nExec=/usr/bin/chromium %U\n");
+    EXPECT_EQ(DesktopEntry::firstInstalled(chrome),
+              (DesktopEntry::Installed{"chromium", "Chromium"}));
+    install(system, "google-chrome", "Name=Google Chrome\nExec=/usr/bin/google-chrome-stable\n");
+    EXPECT_EQ(DesktopEntry::firstInstalled(chrome),
+              (DesktopEntry::Installed{"google-chrome", "Google Chrome"}));
+
+    // Hidden by the user's data home, or its program gone: not offered.
+    install(Edition::dataHome(), "google-chrome", "Name=Google Chrome\nHidden=true\n");
+    EXPECT_EQ(DesktopEntry::firstInstalled(chrome)->id, "chromium");
+    install(Edition::dataHome(), "google-chrome",
+            "Name=Google Chrome\nTryExec=/nowhere/google-chrome\nExec=/nowhere/google-chrome\n");
+    EXPECT_EQ(DesktopEntry::firstInstalled(chrome)->id, "chromium");
+    test::removeTree(system);
+}

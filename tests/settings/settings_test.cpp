@@ -309,7 +309,7 @@ TEST(SettingsPages, AChangeThatCouldNotBeSavedSaysSoUntilTheSettingsAreSaved) {
     Settings s(folder + "/bramwick/settings.json");
     std::filesystem::create_directory(folder + "/bramwick");
     EXPECT_FALSE(s.loadProblem());
-    std::filesystem::remove(folder + "/bramwick");
+    std::filesystem::remove_all(folder + "/bramwick");
     test::makeFile(folder + "/bramwick", 1);
     Pages p;
     SettingsPages* pages = p.make(s);

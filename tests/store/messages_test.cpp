@@ -139,7 +139,7 @@ TEST(StoreText, CleanAllSafeTexts) {
               "own, and empties the Trash (3 items, Zero KB). Quit Xcode, Chrome and other busy "
               "apps first.");
     // What goes to the Trash instead (a folder added, a category moved into Safe) is not said
-    // to be deleted.
+    // to be deleted: the card names it and its size.
     struct Case {
         std::int64_t total;
         StoreText::TrashContents trash;
@@ -153,51 +153,94 @@ TEST(StoreText, CleanAllSafeTexts) {
         {500'000'000, {}, 500'000'000, "Zero KB"},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(StoreText::allSafeWarning(c.total, {"Mine"}, c.trash, c.toTrash)
+        EXPECT_TRUE(StoreText::allSafeWarning(c.total, {"Mine"}, c.trash, {{"Mine"}, c.toTrash})
                         .starts_with("Permanently deletes " + std::string(c.deleted) + " of "))
             << c.toTrash;
-    EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {"Mine"}, {}, 500'000'000),
-              "Permanently deletes 1.5 GB of caches, logs and build data that regenerate on their "
+    EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {"Downloads Folder", "Builds"}, {},
+                                        {{"Downloads Folder"}, 223'100'000}),
+              "Permanently deletes 1.78 GB of caches, logs and build data that regenerate on their "
               "own. Quit Xcode, Chrome and other busy apps first.\n\nAlso cleans what you put in "
-              "Safe to Remove: Mine. Folders you added go to the Trash.");
+              "Safe to Remove: Downloads Folder, Builds. Downloads Folder goes to the Trash (223.1 "
+              "MB); empty the Trash to free that space.");
+    EXPECT_TRUE(
+        StoreText::allSafeWarning(2'000'000'000, {"A", "B"}, {}, {{"A", "B"}, 5'000})
+            .ends_with(" A, B go to the Trash (5 KB); empty the Trash to free that space."));
 
     EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 2'000'000'000),
               (StoreText::RecordText{"Cleaned all safe categories",
                                      "Freed 1.5 MB. Free space went up by 2 GB."}));
     EXPECT_EQ(StoreText::allSafeRecord(0, -300).detail,
               "Freed Zero KB. Free space went up by Zero KB.");
+    EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 1'500'000, {2, 223'100'000}).detail,
+              "Freed 1.5 MB. Moved to Trash 2 items (223.1 MB). Free space went up by 1.5 MB.");
 
-    EXPECT_EQ(StoreText::allSafeReport(0, 0, {}),
-              (StoreText::ReportText{"Freed Zero KB", "All safe categories are clean.", false}));
-    EXPECT_EQ(StoreText::allSafeReport(1'500'000, 1, {}),
-              (StoreText::ReportText{"Freed 1.5 MB",
-                                     "1 items could not be removed. Usually an app has them open "
-                                     "\u2014 quit it and try again.",
-                                     true}));
-    // Items left by the limit of open files were never held by an application.
-    EXPECT_EQ(StoreText::allSafeReport(1'500'000, 3, {}, true),
-              (StoreText::ReportText{"Freed 1.5 MB",
-                                     "3 items could not be removed: Bramwick reached the system's "
-                                     "limit of open files.",
-                                     true}));
-    EXPECT_TRUE(StoreText::reachedOpenFileLimit(
-        {{ScanItem{}, "Could not open ~/.cache/deep: Too many open files"}}));
-    EXPECT_FALSE(StoreText::reachedOpenFileLimit(
-        {{ScanItem{}, "Could not remove ~/.cache/x: Permission denied"}}));
-    EXPECT_EQ(StoreText::allSafeReport(1'500'000, 0, {"Couldn't run brew: not found"}),
-              (StoreText::ReportText{"Freed 1.5 MB",
-                                     "All safe categories are clean. Couldn't run brew: not found.",
-                                     false}));
-    // Stopped because the program is ending: no success is claimed and no app is blamed.
-    EXPECT_EQ(StoreText::allSafeReport(1'500'000, 0, {}, false, true),
-              (StoreText::ReportText{"Freed 1.5 MB",
-                                     "Bramwick was asked to quit, so what it had not cleaned yet "
-                                     "was left as it is.",
-                                     false}));
-    EXPECT_EQ(StoreText::allSafeReport(1'500'000, 2, {}, false, true).message,
-              "2 items could not be removed. Usually an app has them open \u2014 quit it and try "
-              "again. Bramwick was asked to quit, so what it had not cleaned yet was left as it "
-              "is.");
+    // The failures with the cleaner's reasons: one left alone as a mount is no app's open file.
+    const ScanItem mounted = test::item("sshfs", 0);
+    const std::vector<Cleaner::Failure> one{
+        {mounted, "~/.cache/sshfs is a mounted file system and was left alone"}};
+    const std::vector<Cleaner::Failure> two{one[0], {test::item("x", 0), "Permission denied"}};
+    const std::vector<Cleaner::Failure> limit(
+        3, {test::item("deep", 0), "Could not open ~/.cache/deep: Too many open files"});
+    using R = StoreText::ReportText;
+    struct ReportCase {
+        const char* name;
+        R report;
+        R expected;
+    };
+    const ReportCase reports[] = {
+        {"clean",
+         StoreText::allSafeReport(0, {}),
+         {"Freed Zero KB", "All safe categories are clean.", false}},
+        {"one failure",
+         StoreText::allSafeReport(1'500'000, one),
+         {"Freed 1.5 MB",
+          "1 item could not be removed:\n\u2022 sshfs: ~/.cache/sshfs is a mounted file system "
+          "and was left alone",
+          true}},
+        {"two failures",
+         StoreText::allSafeReport(1'500'000, two),
+         {"Freed 1.5 MB",
+          "2 items could not be removed:\n\u2022 sshfs: ~/.cache/sshfs is a mounted file system "
+          "and was left alone\n\u2022 x: Permission denied",
+          true}},
+        // Items left by the limit of open files were never held by an application.
+        {"open files",
+         StoreText::allSafeReport(1'500'000, limit),
+         {"Freed 1.5 MB",
+          "3 items could not be removed: Bramwick reached the system's limit of open files.",
+          true}},
+        {"a command that could not run",
+         StoreText::allSafeReport(1'500'000, {}, {"Couldn't run brew: not found"}),
+         {"Freed 1.5 MB", "All safe categories are clean. Couldn't run brew: not found.", false}},
+        // Stopped because the program is ending: no success is claimed and no app is blamed.
+        {"stopped",
+         StoreText::allSafeReport(1'500'000, {}, {}, true),
+         {"Freed 1.5 MB",
+          "Bramwick was asked to quit, so what it had not cleaned yet was left as it is.", false}},
+        {"stopped with a failure",
+         StoreText::allSafeReport(1'500'000, one, {}, true),
+         {"Freed 1.5 MB",
+          "Bramwick was asked to quit, so what it had not cleaned yet was left as it is.\n\n1 "
+          "item could not be removed:\n\u2022 sshfs: ~/.cache/sshfs is a mounted file system and "
+          "was left alone",
+          true}},
+        // What went to the Trash is counted apart and never said to be freed.
+        {"only to the Trash",
+         StoreText::allSafeReport(0, {}, {}, false, {1, 223'100'000}),
+         {"Moved 223.1 MB to the Trash",
+          "Moved to Trash 1 item (223.1 MB). Empty the Trash to free the space.", false}},
+        {"deleted and to the Trash",
+         StoreText::allSafeReport(3'000'000, one, {}, false, {2, 223'100'000}),
+         {"Freed 3 MB",
+          "Moved to Trash 2 items (223.1 MB). Empty the Trash to free the space.\n\n1 item could "
+          "not be removed:\n\u2022 sshfs: ~/.cache/sshfs is a mounted file system and was left "
+          "alone",
+          true}},
+    };
+    for (const auto& c : reports)
+        EXPECT_EQ(c.report, c.expected) << c.name;
+    EXPECT_TRUE(StoreText::reachedOpenFileLimit(limit));
+    EXPECT_FALSE(StoreText::reachedOpenFileLimit(two));
 }
 
 TEST(StoreText, MaintenanceTexts) {

@@ -63,9 +63,8 @@ TEST(StoreAutoClean, AScheduledRunScansCleansInTheBackgroundRescansRecordsAndNot
     ASSERT_EQ(h.cleans.size(), 1u);
     EXPECT_EQ(h.cleans[0].first, "caches");
 
-    // The category's own record, saved as it ended, then the run's.
-    ASSERT_EQ(store->log().size(), 2u);
-    EXPECT_EQ(store->log()[1].title, "Category caches: 2 KB");
+    // One record for the run.
+    ASSERT_EQ(store->log().size(), 1u);
     EXPECT_EQ(store->log()[0].title, "Automatic clean (daily clean): 2 KB");
     EXPECT_EQ(store->log()[0].detail,
               "Category caches, Category logs\nSkipped: Category moved (you moved it to Safe to "

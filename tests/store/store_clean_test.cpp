@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -121,6 +123,26 @@ TEST(StoreClean, ADeleteSaysWhatTheDiskGainedAndListsFailures) {
               "Removed 0 items (Zero KB). The system can take a minute to show the freed space in "
               "its total.\n\n1 could not be removed:\n\u2022 open: It is in use");
     EXPECT_EQ(store->log().size(), 1u);
+}
+
+TEST(StoreClean, TheGainIsMeasuredFromTheFreeSpaceRightBeforeTheClean) {
+    test::StoreHarness h;
+    h.catalog = {caches(), trash()};
+    h.contents["caches"] = {item("big", 819'200'000), item("more", 1'000)};
+    h.freesSpace = true;
+    auto store = h.make();
+    // Since the store last read the disk, other programs freed 9 GB.
+    h.disk->available += 9'000'000'000;
+    auto cleaning = store->clean(caches(), {item("big", 819'200'000)});
+    h.user.runAll();
+    EXPECT_EQ(store->report()->message,
+              "Removed 1 item (819.2 MB). Free space went up by 819.2 MB.");
+
+    // And a run of every safe category the same.
+    h.disk->available -= 5'000'000'000;
+    auto run = store->cleanAllSafe();
+    h.user.runAll();
+    EXPECT_EQ(store->log()[0].detail, "Freed 1 KB. Free space went up by 1 KB.");
 }
 
 TEST(StoreClean, AnExtraCommandThatCouldNotStartIsToldButIsNoFailure) {
@@ -302,13 +324,9 @@ TEST(StoreCleanAllSafe, TakesWhatItsTotalShowsAndReportsOnce) {
     EXPECT_EQ(h.scans, cleaned);
     EXPECT_EQ(store->report()->title, "Freed 137 bytes");
     EXPECT_EQ(store->report()->message, "All safe categories are clean.");
-    // Each category as it ended, then the run.
-    std::vector<std::string> titles;
-    for (const auto& record : store->log())
-        titles.push_back(record.title);
-    EXPECT_EQ(titles,
-              (std::vector<std::string>{"Cleaned all safe categories", "Trash: 7 bytes",
-                                        "Category command: 30 bytes", "Caches: 100 bytes"}));
+    // One record for the run.
+    ASSERT_EQ(store->log().size(), 1u);
+    EXPECT_EQ(store->log()[0].title, "Cleaned all safe categories");
     EXPECT_EQ(store->log()[0].detail, "Freed 137 bytes. Free space went up by Zero KB.");
     EXPECT_EQ(store->safeTotal(), 0);
 }
@@ -331,9 +349,34 @@ TEST(StoreCleanAllSafe, NothingToCleanStillReportsAndRecordsAndFailuresAreCounte
     h.failing = {"open"};
     auto failing = store->cleanAllSafe();
     h.user.runAll();
-    EXPECT_EQ(store->report()->message, "1 items could not be removed. Usually an app has them "
-                                        "open \u2014 quit it and try again.");
+    EXPECT_EQ(store->report()->message, "1 item could not be removed:\n\u2022 open: It is in use");
     EXPECT_TRUE(store->report()->hasFailures);
+}
+
+TEST(StoreCleanAllSafe, CountsWhatWentToTheTrashApartFromWhatItFreed) {
+    test::StoreHarness h;
+    auto downloads = category("downloads", Risk::caution, CleanAction::Kind::trash);
+    downloads.name = "Downloads Folder";
+    h.catalog = {caches(), downloads, trash()};
+    h.settings->set("levelOverrides", nlohmann::json{{"downloads", "Safe to Remove"}});
+    h.contents = {{"caches", {item("c", 3'000'000)}},
+                  {"downloads", {item("old.iso", 223'100'000), item("b.zip", 100'000)}}};
+    auto store = h.make();
+    auto run = store->cleanAllSafe();
+    h.user.runAll();
+    EXPECT_EQ(store->report()->title, "Freed 3 MB");
+    EXPECT_EQ(store->report()->message,
+              "Moved to Trash 2 items (223.2 MB). Empty the Trash to free the space.");
+    EXPECT_EQ(store->log()[0].detail,
+              "Freed 3 MB. Moved to Trash 2 items (223.2 MB). Free space went up by Zero KB.");
+
+    // Nothing deleted: the title does not say anything was freed.
+    h.contents["downloads"] = {item("new.iso", 5'000'000)};
+    auto scanning = store->scan(downloads);
+    h.user.runAll();
+    auto again = store->cleanAllSafe();
+    h.user.runAll();
+    EXPECT_EQ(store->report()->title, "Moved 5 MB to the Trash");
 }
 
 // A category another clean is working on (deleting, or waiting for its rescan) is left to that
@@ -395,8 +438,6 @@ TEST(StoreCleanAllSafe, LeavesACategoryToTheCleanAlreadyWorkingOnIt) {
         std::vector<Record> expected = {c.first == First::byHand ? byHand : automatic,
                                         c.second == Second::cleanAllSafe ? allSafeNothing
                                                                          : automaticNothing};
-        // The automatic clean records the category it cleaned before its own record.
-        if (c.first == First::automatic) expected.push_back(byHand);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(records, expected) << c.name;
     }
@@ -441,9 +482,7 @@ TEST(StoreClean, ACleanOrMoveOfACategoryAnotherCleanIsWorkingOnStartsNothing) {
         EXPECT_EQ(h.cleans.size(), 1u) << c.name;
         EXPECT_TRUE(h.moves.empty()) << c.name;
         EXPECT_FALSE(store->state("caches")->cleaning) << c.name;
-        // Clean All Safe records the category, then the run.
-        EXPECT_EQ(store->log().size(), c.first == First::allSafe ? 2u : 1u)
-            << c.name << ": the bytes recorded once";
+        EXPECT_EQ(store->log().size(), 1u) << c.name << ": the bytes recorded once";
     }
 }
 
@@ -537,9 +576,10 @@ TEST(StoreCleanAllSafe, MeasuresTheTrashAgainAfterTheRunWhenItPutSomethingThere)
               (std::vector<std::string>{"mine", Store::trashId, "caches", Store::trashId}));
 }
 
-// A run killed before its end (SIGKILL) must leave what its finished categories removed in the
-// history file, and a category whose removal a quit stopped halfway counts what went of it.
-TEST(StoreCleanAllSafe, EachCategoryIsSavedAsItEndsAndAStoppedOneCountsWhatWent) {
+// A run leaves one record. Killed before its end (SIGKILL), it leaves that record as it stood
+// after its last finished category, which the next start puts in the history; a category whose
+// removal a quit stopped halfway counts what went of it.
+TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
     test::StoreHarness h;
     h.catalog = {test::category("logs"), test::category("caches")};
     h.contents["logs"] = {item("old.log", 4'000)};
@@ -547,31 +587,52 @@ TEST(StoreCleanAllSafe, EachCategoryIsSavedAsItEndsAndAStoppedOneCountsWhatWent)
     h.stoppedHalfway["big-cache"] = 300'000;
     auto store = h.make();
     const std::string file = h.folder + "/settings.json";
-    auto savedTitles = [&] {
+    test::StoreHarness next; // the next start, after a kill
+    auto savedRecords = [&](const std::string& folder) {
         h.settings->settle();
-        Settings stored(file);
-        std::vector<std::string> titles;
-        for (const auto& record : StoredLists::history(stored).value)
-            titles.push_back(record.title);
-        return titles;
+        if (folder != h.folder) next.settings->settle();
+        Settings stored(folder + "/settings.json");
+        return StoredLists::history(stored).value;
     };
 
     auto running = store->cleanAllSafe();
     h.user.run(); // the logs are cleaned; the caches not yet
     EXPECT_EQ(h.cleans.size(), 1u);
-    EXPECT_EQ(savedTitles(), std::vector<std::string>{"Category logs: 4 KB"})
-        << "a kill now would leave the finished category in the history";
+    EXPECT_TRUE(savedRecords(h.folder).empty()) << "the run's record is not in the history yet";
+    {
+        // What a kill now leaves: the settings files as they are, opened by the next start.
+        h.settings->settle();
+        for (const auto& entry : std::filesystem::directory_iterator(h.folder))
+            if (entry.path().filename().string().starts_with("settings.json"))
+                std::filesystem::copy(entry.path(),
+                                      std::filesystem::path(next.folder) / entry.path().filename(),
+                                      std::filesystem::copy_options::overwrite_existing);
+        next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
+        auto restarted = next.make();
+        ASSERT_EQ(restarted->log().size(), 1u);
+        EXPECT_EQ(restarted->log()[0].title, "Cleaned all safe categories");
+        EXPECT_TRUE(restarted->log()[0].detail.starts_with("Freed 4 KB."))
+            << restarted->log()[0].detail;
+        EXPECT_TRUE(restarted->log()[0].detail.ends_with(
+            "The run was stopped before its end; what it had not reached was left as it is."))
+            << restarted->log()[0].detail;
+        EXPECT_EQ(savedRecords(next.folder).size(), 1u) << "saved once it is taken in";
+        restarted.reset();
+        EXPECT_EQ(next.make()->log().size(), 1u) << "taken in once";
+    }
 
     h.user.runAll();
     test::deliver();
-    ASSERT_EQ(store->log().size(), 3u);
-    EXPECT_EQ(store->log()[1].title, "Category caches: 300 KB");
-    EXPECT_EQ(store->log()[1].detail, "big-cache (in part)");
+    ASSERT_EQ(store->log().size(), 1u);
     EXPECT_EQ(store->log()[0].title, "Cleaned all safe categories");
     EXPECT_EQ(store->log()[0].detail.rfind("Freed 304 KB.", 0), 0u) << store->log()[0].detail;
     ASSERT_TRUE(store->report());
     EXPECT_EQ(store->report()->title, "Freed 304 KB");
-    EXPECT_EQ(savedTitles(),
-              (std::vector<std::string>{"Cleaned all safe categories", "Category caches: 300 KB",
-                                        "Category logs: 4 KB"}));
+    auto saved = savedRecords(h.folder);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].id, store->log()[0].id);
+    EXPECT_EQ(saved[0].detail, store->log()[0].detail)
+        << "the finished run's words, not the kept ones";
+    Settings stored(file);
+    EXPECT_FALSE(stored.contains(SettingsKeys::runUnderway));
 }

@@ -61,6 +61,7 @@ StoreHarness::StoreHarness() {
 }
 
 StoreHarness::~StoreHarness() {
+    if (settings) settings->settle(); // no write is under way while the folder goes
     removeTree(folder);
 }
 
@@ -133,7 +134,10 @@ StoreServices StoreHarness::services() {
     s.applications = &applications;
     s.notifier = &notifier;
     s.reveal = [this](const std::vector<std::string>& paths) { revealed.push_back(paths); };
-    s.openApp = [](const std::string&) { return true; };
+    s.openApp = [this](const std::string& id) {
+        opened.push_back(id);
+        return opens;
+    };
     s.openFullDiskAccessSettings = [] {};
     s.relaunch = [] {};
     s.quitApplication = [] {};

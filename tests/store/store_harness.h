@@ -92,6 +92,8 @@ class StoreHarness {
     std::vector<std::string> chosenFolders;
     std::vector<std::pair<std::string, std::string>> alerts;
     std::vector<std::vector<std::string>> revealed;
+    std::vector<std::string> opened; // desktop-file ids, as asked to start
+    bool opens = true;               // whether a start succeeds
     FakeApplications applications;
     FakeNotifier notifier;
 

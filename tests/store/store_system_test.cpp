@@ -1,3 +1,4 @@
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -442,4 +443,38 @@ TEST(StorePlatform, TheRelaunchWaitsForTheProcessToEndThenStartsTheProgramWhole)
     ::waitpid(script, &status, 0);
     EXPECT_EQ(test::readFile(folder + "/marker"), program + "\n");
     test::removeTree(folder);
+}
+
+TEST(StoreDesktop, OpenStartsTheFirstInstalledOfTheAppsIdsOrSaysNoneIsInstalled) {
+    test::clearHome();
+    std::string system = test::makeTemporaryFolder("data-dirs");
+    test::EnvironmentChange dataDirs("XDG_DATA_DIRS", system);
+    test::StoreHarness h;
+    auto store = h.make();
+    const ManagedBy chrome{
+        "Chrome", "com.google.Chrome", {"google-chrome", "chromium"}, "Google Chrome or Chromium"};
+
+    store->openApp(chrome);
+    EXPECT_TRUE(h.opened.empty());
+    ASSERT_TRUE(store->report());
+    EXPECT_EQ(store->report()->title, "Open Chrome");
+    EXPECT_EQ(store->report()->message,
+              "Bramwick found no Google Chrome or Chromium installed to open.");
+
+    // The Flatpak's id is the bundle id; a package's desktop id comes first.
+    for (const char* id : {"com.google.Chrome", "chromium"}) {
+        test::makeFile(system + "/applications/" + id + ".desktop", 0);
+        std::ofstream(system + "/applications/" + id + ".desktop")
+            << "[Desktop Entry]\nName=" << id << "\nExec=/bin/true\n";
+    }
+    store->dismissReport();
+    store->openApp(chrome);
+    EXPECT_EQ(h.opened, std::vector<std::string>{"chromium"});
+    EXPECT_FALSE(store->report());
+    EXPECT_EQ(store->managingApp(chrome), (DesktopEntry::Installed{"chromium", "chromium"}));
+
+    h.opens = false;
+    store->openApp(chrome);
+    EXPECT_EQ(store->report()->message, "chromium could not be started.");
+    test::removeTree(system);
 }

@@ -679,15 +679,68 @@ TEST(Journey, CleanAllSafeCountsAsDeletedOnlyWhatItDeletes) {
     test::click(test::buttonNamed(w.window(), "Clean All Safe"));
     ASSERT_NE(w.card(), nullptr);
     const QString npmSize = test::spoken(w.row("npm")->sizeLabel());
+    const QString downloadsSize = test::spoken(w.row("downloads")->sizeLabel());
     EXPECT_EQ(test::cardMessage(*w.card()),
               "Permanently deletes " + npmSize +
                   " of caches, logs and build data that regenerate on their own. Quit Xcode, "
                   "Chrome and other busy apps first.\n\nAlso cleans what you put in Safe to "
-                  "Remove: Downloads Folder. Folders you added go to the Trash.");
+                  "Remove: Downloads Folder. Downloads Folder goes to the Trash (" +
+                  downloadsSize + "); empty the Trash to free that space.");
     test::click(test::buttonNamed(w.card(), "Clean"));
     ASSERT_TRUE(RealWindow::waitUntil([&] { return w.store().report().has_value(); }));
     w.waitUntilIdle();
     EXPECT_FALSE(test::exists(inHome(".npm/_cacache")));
     EXPECT_EQ(test::namesIn(inHome(".local/share/Trash/files")),
               std::vector<std::string>{"old.iso"});
+    // The report counts the Trash's share apart: only the cache was freed.
+    const QStringList report = test::shownTexts(w.top().reportBanner());
+    ASSERT_EQ(report.size(), 2) << report.join(" | ").toStdString();
+    EXPECT_EQ(report[0], "Freed " + npmSize);
+    EXPECT_EQ(report[1],
+              "Moved to Trash 1 item (" + downloadsSize + "). Empty the Trash to free the space.");
+}
+
+namespace {
+
+// The shown button under `root` whose text is `text`, or null.
+QAbstractButton* buttonShowing(const QWidget* root, const QString& text) {
+    for (auto* button : root->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == text) return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Journey, AnOpenButtonStartsTheApplicationInstalledHereOrSaysThereIsNone) {
+    test::clearHome();
+    const std::string system = test::makeTemporaryFolder("data-dirs");
+    test::EnvironmentChange dataDirs("XDG_DATA_DIRS", system);
+    const std::string started = inHome("chrome-started");
+    test::makeFile(system + "/applications/google-chrome.desktop", 0);
+    std::ofstream(system + "/applications/google-chrome.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=touch " << started
+        << " %U\n";
+    RealWindow w;
+
+    // Chrome as the Debian package installs it: the button names it and starts it.
+    CategoryRow* chrome = w.row("chrome-profile");
+    ASSERT_NE(chrome, nullptr);
+    QAbstractButton* openChrome = buttonShowing(chrome, "Open Google Chrome");
+    ASSERT_NE(openChrome, nullptr);
+    test::click(openChrome);
+    EXPECT_TRUE(RealWindow::waitUntil([&] { return test::exists(started); }, 10'000));
+    EXPECT_FALSE(w.store().report());
+
+    // No photo manager or picture viewer here: the click says so.
+    CategoryRow* photos = w.row("photos");
+    ASSERT_NE(photos, nullptr);
+    QAbstractButton* openPhotos = buttonShowing(photos, "Open Photos");
+    ASSERT_NE(openPhotos, nullptr);
+    test::click(openPhotos);
+    ASSERT_TRUE(RealWindow::waitUntil([&] { return w.store().report().has_value(); }));
+    const QStringList report = test::shownTexts(w.top().reportBanner());
+    ASSERT_EQ(report.size(), 2) << report.join(" | ").toStdString();
+    EXPECT_EQ(report[0], "Open Photos");
+    EXPECT_EQ(report[1], "Bramwick found no photo manager or picture viewer installed to open.");
+    test::removeTree(system);
 }

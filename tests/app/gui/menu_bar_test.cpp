@@ -219,9 +219,10 @@ TEST(Panel, TheQuickCleanSaysApartWhatGoesToTheTrashAsTheWindowDoes) {
     panel->findChild<QPushButton*>("cleanAllSafe")->click();
     ASSERT_TRUE(panel->confirmingClean());
     const std::string text = labelText(panel, "confirmCleanText").toStdString();
-    EXPECT_EQ(text, StoreText::allSafeWarning(5'000'000, {"Mine"}, {}, 2'000'000));
-    EXPECT_NE(text, StoreText::allSafeWarning(5'000'000, {"Mine"}, {}, 0))
-        << "the Trash's share is counted as deleted";
+    EXPECT_EQ(text, "Permanently deletes 3 MB of caches, logs and build data that regenerate on "
+                    "their own. Quit Xcode, Chrome and other busy apps first.\n\nAlso cleans "
+                    "what you put in Safe to Remove: Mine. Mine goes to the Trash (2 MB); empty "
+                    "the Trash to free that space.");
 }
 
 TEST(Panel, ItsButtonsOpenTheWindowsAndQuit) {
