@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,13 @@ void removeTree(const std::string& path) {
 
 bool runningAsRoot() {
     return ::geteuid() == 0;
+}
+
+bool processEnded(int pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && stat.substr(close + 1, 3) == " Z ";
 }
 
 EnvironmentChange::EnvironmentChange(const std::string& name, const std::string& value)
