@@ -31,7 +31,8 @@ void removeTree(const std::string& path);
 std::string makeFolderOnAnotherDrive(const std::string& hint);
 
 bool runningAsRoot();
-// Whether a process has ended: gone, or a zombie that whoever adopted it has not reaped yet.
+// Whether a process has ended, or does within a second: gone, or a zombie that whoever adopted
+// it has not reaped yet.
 bool processEnded(int pid);
 
 // Sets an environment variable for as long as it lives, then puts back what was there, so a
