@@ -123,8 +123,7 @@ TEST(StoreText, StopReports) {
 
 TEST(StoreText, CleanAllSafeTexts) {
     const std::string first = "Permanently deletes 2 GB of caches, logs and build data that "
-                              "regenerate on their own. Quit Xcode, Chrome and other busy apps "
-                              "first.";
+                              "regenerate on their own. Quit Chrome and other busy apps first.";
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {}), first);
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {"Downloads", "Old"}),
               first + "\n\nAlso cleans what you put in Safe to Remove: Downloads, Old. Folders "
@@ -132,12 +131,12 @@ TEST(StoreText, CleanAllSafeTexts) {
     // The Trash's part of the total is the user's own files: said apart, never as regenerating.
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {}, {1, 500'000'000}),
               "Permanently deletes 1.5 GB of caches, logs and build data that regenerate on their "
-              "own, and empties the Trash (1 item, 500 MB). Quit Xcode, Chrome and other busy "
-              "apps first.");
+              "own, and empties the Trash (1 item, 500 MB). Quit Chrome and other busy apps "
+              "first.");
     EXPECT_EQ(StoreText::allSafeWarning(3'000, {}, {3, 0}),
               "Permanently deletes 3 KB of caches, logs and build data that regenerate on their "
-              "own, and empties the Trash (3 items, Zero KB). Quit Xcode, Chrome and other busy "
-              "apps first.");
+              "own, and empties the Trash (3 items, Zero KB). Quit Chrome and other busy apps "
+              "first.");
     // What goes to the Trash instead (a folder added, a category moved into Safe) is not said
     // to be deleted.
     struct Case {
@@ -158,7 +157,7 @@ TEST(StoreText, CleanAllSafeTexts) {
             << c.toTrash;
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {"Mine"}, {}, 500'000'000),
               "Permanently deletes 1.5 GB of caches, logs and build data that regenerate on their "
-              "own. Quit Xcode, Chrome and other busy apps first.\n\nAlso cleans what you put in "
+              "own. Quit Chrome and other busy apps first.\n\nAlso cleans what you put in "
               "Safe to Remove: Mine. Folders you added go to the Trash.");
 
     EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 2'000'000'000),
