@@ -28,6 +28,13 @@ std::string listed(const std::vector<std::string>& words) {
     return out;
 }
 
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : std::string(dot)) + part;
+    return text;
+}
+
 std::string plural(int count, const std::string& word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
@@ -69,11 +76,13 @@ MaintenanceTask logs(const Probes& probes) {
     // journald is running where its socket is.
     const bool journal =
         findTool("journalctl", probes) && exists(probes, "/run/systemd/journal/socket");
+    // Where neither is there, the row (listed as missing) says what both would do.
+    const bool both = !logrotate && !journal;
     std::string detail;
-    if (logrotate)
+    if (logrotate || both)
         detail = "Runs logrotate now, which rotates every log in /var/log that is due and "
                  "compresses the old ones.";
-    if (journal)
+    if (journal || both)
         detail += std::string(detail.empty() ? "" : " ") +
                   "Has the system journal start new files now and trim its archived ones to the "
                   "limits it is configured with.";
@@ -96,16 +105,13 @@ MaintenanceTask logs(const Probes& probes) {
                                                        : "old logs in /var/log hold ") +
                                         Text::byteCount(old));
                     if (parts.empty()) return std::optional<std::string>();
-                    std::string text;
-                    for (const auto& part : parts)
-                        text += (text.empty() ? "" : std::string(dot)) + part;
-                    return std::optional<std::string>(text);
+                    return std::optional<std::string>(joined(parts));
                 },
             .commands =
-                [logrotate, journal] {
+                [logrotate, journal, both] {
                     Commands commands;
-                    if (logrotate) commands.push_back({"logrotate", "/etc/logrotate.conf"});
-                    if (journal) commands.push_back({"journalctl", "--rotate"});
+                    if (logrotate || both) commands.push_back({"logrotate", "/etc/logrotate.conf"});
+                    if (journal || both) commands.push_back({"journalctl", "--rotate"});
                     return commands;
                 }};
 }
@@ -250,10 +256,7 @@ MaintenanceTask searchIndex(const Probes& probes) {
                         parts.push_back(index.desktop + "'s index takes " +
                                         Text::byteCount(Scanner::allocatedSize(index.folder)));
                     if (parts.empty()) return std::optional<std::string>();
-                    std::string text;
-                    for (const auto& part : parts)
-                        text += (text.empty() ? "" : std::string(dot)) + part;
-                    return std::optional<std::string>(text);
+                    return std::optional<std::string>(joined(parts));
                 },
             .commands =
                 [probes] {

@@ -340,7 +340,8 @@ TEST(OtherSystemsWords, NoTextAUserCanReachNamesTheOtherSystem) {
         out.addWidgets("tray panel", h.scenes->panel());
     }
 
-    // The command-line modes over the fixture home.
+    // The command-line modes over the fixture home (not --memory: it prints only the names of
+    // the machine's own processes beside the figures).
     for (const std::vector<std::string>& mode :
          std::vector<std::vector<std::string>>{{"--help"},
                                                {"--report"},
@@ -350,7 +351,6 @@ TEST(OtherSystemsWords, NoTextAUserCanReachNamesTheOtherSystem) {
                                                {"--pictures"},
                                                {"--leftovers"},
                                                {"--running"},
-                                               {"--memory"},
                                                {"--scan", "a"},
                                                {"--scan", "no-such-category"},
                                                {"--open-at-login", "status"}}) {
