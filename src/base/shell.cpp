@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "base/edition.h"
+#include "base/ending.h"
 #include "base/text.h"
 #include "base/unique_fd.h"
 
@@ -186,6 +187,7 @@ struct Ending {
     Waited waited = Waited::running; // as the wait within the time limit found the command
     int status = 0;                  // as reaped, when it ended
     bool overflowed = false;         // stopped for writing more than a run keeps
+    bool ending = false;             // stopped because the program is ending
     bool unstoppable = false;        // still running after the stop, as another user
 };
 
@@ -210,9 +212,15 @@ bool stop(pid_t pid, int& status) {
 // limit; in the last two cases stops it.
 Ending waitAndStop(pid_t pid, double timeout, int output) {
     Ending ending;
-    ending.waited = waitFor(pid, timeout, ending.status, [output] { return overflowing(output); });
+    // A program that is ending takes what it started with it. A command that became another
+    // user cannot be signalled: it is waited for as before, since it is the administrator's now.
+    auto endingWithIt = [pid] { return bramwick::Ending::requested() && ::kill(-pid, 0) == 0; };
+    ending.waited = waitFor(pid, timeout, ending.status, [output, endingWithIt] {
+        return overflowing(output) || endingWithIt();
+    });
     if (ending.waited != Waited::running) return ending;
     ending.overflowed = overflowing(output);
+    ending.ending = !ending.overflowed && bramwick::Ending::requested();
     ending.unstoppable = stop(pid, ending.status);
     return ending;
 }
@@ -244,6 +252,9 @@ Result resultOf(const Ending& ending, const std::string& output, double timeout,
         result.status = -1;
         result.output +=
             fmt::format("\nStopped after writing more than {} MB.", outputLimit / 1'000'000);
+    } else if (ending.ending && !ending.unstoppable) {
+        result.status = -1;
+        result.output += "\nStopped: Bramwick is quitting.";
     } else if (ending.unstoppable) {
         // Not stopped, so never said to be: what it does may still happen.
         result.status = -1;
@@ -287,6 +298,8 @@ Result runWithInput(const std::vector<std::string>& arguments, double timeout,
                     const std::optional<std::string>& input) {
     if (!std::isfinite(timeout) || timeout < 0) timeout = 0;
     timeout = std::min(timeout, 9.0e15);
+    // Nothing new starts once the program is ending: it would outlive it.
+    if (bramwick::Ending::requested()) return {-1, "Not started: Bramwick is quitting."};
     OutputFile log = OutputFile::create();
     UniqueFd inputFile = input ? storedInput(*input) : UniqueFd();
     pid_t pid = spawn(arguments, inputFile, log.fd.get());

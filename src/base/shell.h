@@ -28,7 +28,9 @@ inline constexpr std::size_t outputLimit = 64'000'000;
 
 // Runs `arguments` (arguments[0] looked up in the search path, no shell interpretation) with
 // empty standard input. Blocks until the command ends or `timeout` seconds pass; then the
-// command's process group gets SIGTERM, SIGKILL 2 s later, and the stop line is appended.
+// command's process group gets SIGTERM, SIGKILL 2 s later, and the stop line is appended. The
+// same happens within 0.1 s once the program is asked to end (Ending::request), so nothing it
+// started outlives it, and nothing starts after that (status -1, with the line that says so).
 // Throws std::system_error only when the output file cannot be made or the command cannot be
 // launched; a program missing from the path is env's own non-zero status.
 Result run(const std::vector<std::string>& arguments, double timeout);

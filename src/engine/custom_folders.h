@@ -65,7 +65,8 @@ std::string panelPrompt(Level level);
 std::string panelMessage(Level level);
 std::string refusedMessage(const std::vector<std::string>& refusedNames);
 inline constexpr const char* refusedInformation =
-    "That folder holds your Mac's own folders rather than files to clean. Choose a folder inside "
+    "That folder holds your computer's own folders rather than files to clean. Choose a folder "
+    "inside "
     "it instead.";
 
 // The category that stands for the folder.

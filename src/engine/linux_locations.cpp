@@ -252,6 +252,50 @@ void nameLinuxPlaces(std::vector<CleanupCategory>& rows,
                      folder("MUSIC", "Music"))},
         {"downloads", &CleanupCategory::summary, "in ~/Downloads",
          fmt::format("in {}", downloadFolder)},
+        // What the catalog says in the other system's words, said truly for this one.
+        {"temp", &CleanupCategory::name, "macOS Temp Data", "System Temp Data"},
+        {"applications", &CleanupCategory::info,
+         "The last-opened date is the latest of macOS's app usage history, Spotlight, and when "
+         "the app's program file was last read. Apps with none of those are included too. Apps "
+         "are moved to the Trash;",
+         "The last-opened date is the latest of GNOME Shell's record of the apps it saw in use, "
+         "a Flatpak's data folder in ~/.var/app, and when the app's own file was last read. Apps "
+         "with none of those are included too. Flatpaks are uninstalled, other apps moved to the "
+         "Trash;"},
+        {"claude-scratchpads", &CleanupCategory::info, "Their Xcode build folders are counted",
+         "Their build folders (scratchpad/dd) are counted"},
+        {"claude-scratchpad-builds", &CleanupCategory::summary,
+         "Xcode build folders inside Claude Code scratchpads",
+         "Build folders inside Claude Code "
+         "scratchpads"},
+        {"claude-scratchpad-builds", &CleanupCategory::info,
+         "it gives Xcode its own build folder, and it stays behind after the session ends "
+         "\u2014 DerivedData by another name.",
+         "it gives the build a folder of its own, and it stays behind after the session ends."},
+        {"messages", &CleanupCategory::info, "unless Messages in iCloud still holds them",
+         "unless a copy in your account's cloud still holds them"},
+        {"ios-backups", &CleanupCategory::info, "unless it is also backed up to iCloud",
+         "unless it is also backed up to the cloud"},
+        {"photos", &CleanupCategory::info, "Deleting or moving the library in Finder",
+         "Deleting or moving the library in a file manager"},
+        {"photos", nullptr,
+         "In Photos \u2192 Settings \u2192 iCloud, turn on \u201cOptimize Mac Storage\u201d to "
+         "keep full-size originals in iCloud. To move the library to another drive, follow "
+         "Apple's steps in Photos Help.",
+         "In Photos' settings, choose to keep the full-size originals in the cloud and only "
+         "smaller copies here. To move the library to another drive, follow the steps in Photos' "
+         "own help."},
+        {"sim-dyld", &CleanupCategory::info, "Owned by root, so macOS asks for your password.",
+         "Owned by root, so the system asks for your password."},
+        {"deleted-users", &CleanupCategory::info, "Open /Users/Deleted Users in Finder",
+         "Open /Users/Deleted Users in your file manager"},
+        {"deleted-users", nullptr,
+         "In Finder, press Shift-Command-G and go to /Users/Deleted Users. Check Pictures, "
+         "Documents and Downloads for anything that was never migrated, then delete the folder "
+         "from Finder \u2014 macOS will ask for your password.",
+         "In your file manager, press Ctrl+L and go to /Users/Deleted Users. Check Pictures, "
+         "Documents and Downloads for anything that was never migrated, then delete the folder "
+         "as the administrator \u2014 the system will ask for your password."},
     };
     for (auto& row : rows)
         for (const auto& wording : wordings) {

@@ -63,7 +63,9 @@ void extend(std::vector<CleanupCategory>& rows);
 // Makes the rows' summaries, infos and advice name the places they look in here, where the
 // catalog's words name a folder of the other platform ("~/Library/Python", "Movies"): the user's
 // own folders as `userFolders` (UserFolders::current()) names them, the XDG base folders where
-// they are. Rows with no Linux place keep their words.
+// they are. Where its words name the other platform's own tools and services (its file manager,
+// search index, cloud, password prompt), they say what is true here instead; the names a row
+// is about (Xcode, iOS, Photos) stay.
 void nameLinuxPlaces(std::vector<CleanupCategory>& rows,
                      const std::map<std::string, std::string>& userFolders);
 

@@ -1,5 +1,9 @@
 #include "mainwindow/access_setup.h"
 
+#include <cerrno>
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,32 +15,30 @@
 #include "appearance/icons.h"
 #include "appearance/spinner.h"
 #include "appearance/window_dressing.h"
+#include "base/edition.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
 
 namespace AccessSetupValues {
 
-Phase phase(bool access, bool openedSettings) {
+Phase phase(bool access, bool waiting) {
     if (access) return Phase::granted;
-    return openedSettings ? Phase::waiting : Phase::asking;
+    return waiting ? Phase::waiting : Phase::asking;
 }
 
 std::string title(bool access) {
-    return access ? "Full Disk Access is on" : "Allow Full Disk Access";
+    return access ? "Bramwick can read your files" : "Let Bramwick read your files";
 }
 
 std::string symbol(bool access) {
     return access ? "checkmark.shield.fill" : "lock.shield";
 }
 
-const std::vector<std::string>& steps() {
-    static const std::vector<std::string> texts{
-        "Click **Open Settings**. It opens at Privacy & Security \u2192 Full Disk Access.",
-        "Turn on **Bramwick**. If it isn't in the list, click **+** and choose Bramwick from "
-        "Applications.",
-        "When the system offers to quit Bramwick, click **Quit & Reopen**."};
-    return texts;
+std::string why(bool access, const std::optional<HomeAccess::Problem>& problem) {
+    if (access || !problem)
+        return "Bramwick can read your home folder, so it measures every category in full.";
+    return HomeAccess::advice(*problem).why;
 }
 
 QString stepHtml(const std::string& step) {
@@ -109,13 +111,9 @@ FullDiskAccessSetup::FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* par
     headTexts->setSpacing(4);
     title_ = new ToneLabel("accessTitle", TextStyle::title2, QFont::Bold, Tones::primary, this);
     headTexts->addWidget(title_);
-    auto* why = new ToneLabel("accessWhy", TextStyle::body, std::nullopt, Tones::secondary, this);
-    why->setWordWrap(true);
-    why->setText(QStringLiteral(
-        "Bramwick needs it to measure Mail, Messages, app containers and system folders. "
-        "Without it, sizes read too low and the system keeps interrupting the scan with permission "
-        "prompts."));
-    headTexts->addWidget(why);
+    why_ = new ToneLabel("accessWhy", TextStyle::body, std::nullopt, Tones::secondary, this);
+    why_->setWordWrap(true);
+    headTexts->addWidget(why_);
     header->addLayout(headTexts, 1);
     column->addLayout(header);
 
@@ -123,9 +121,11 @@ FullDiskAccessSetup::FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* par
     auto* stepColumn = new QVBoxLayout(steps_);
     stepColumn->setContentsMargins(0, 0, 0, 0);
     stepColumn->setSpacing(10);
-    int number = 1;
-    for (const std::string& step : AccessSetupValues::steps())
-        stepColumn->addWidget(stepRow(number++, step, steps_));
+    stepRows_ = new QWidget(steps_);
+    auto* rows = new QVBoxLayout(stepRows_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    stepColumn->addWidget(stepRows_);
     auto* noteRow = new QHBoxLayout;
     noteRow->setSpacing(6);
     auto* hand = new QLabel(steps_);
@@ -149,40 +149,42 @@ FullDiskAccessSetup::FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* par
         makeButton("continueWithoutAccess", QStringLiteral("Continue Without Access"), this);
     buttons->addWidget(continue_);
     buttons->addStretch(1);
-    waiting_ = new QWidget(this);
-    auto* waitingRow = new QHBoxLayout(waiting_);
+    waitingRow_ = new QWidget(this);
+    auto* waitingRow = new QHBoxLayout(waitingRow_);
     waitingRow->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new Spinner(waiting_);
+    auto* spinner = new Spinner(waitingRow_);
     spinner->setObjectName(QStringLiteral("accessWaitingSpinner"));
     waitingRow->addWidget(spinner);
-    auto* waitingText =
-        new ToneLabel("accessWaiting", TextStyle::body, std::nullopt, Tones::secondary, waiting_);
+    auto* waitingText = new ToneLabel("accessWaiting", TextStyle::body, std::nullopt,
+                                      Tones::secondary, waitingRow_);
     waitingText->setText(QStringLiteral("Waiting for access\u2026"));
     waitingRow->addWidget(waitingText);
-    relaunch_ = makeButton("quitAndReopen", QStringLiteral("Quit && Reopen"), waiting_);
+    relaunch_ = makeButton("quitAndReopen", QStringLiteral("Quit && Reopen"), waitingRow_);
     relaunch_->setToolTip(
-        QStringLiteral("Access usually takes effect only after Bramwick restarts"));
+        QStringLiteral("A sandboxed program sees a new permission only once it starts again"));
     waitingRow->addWidget(relaunch_);
     // Its own line above the buttons: beside them it does not fit the card's width with the
     // desktop's fonts.
     auto* waitingLine = new QHBoxLayout;
     waitingLine->addStretch(1);
-    waitingLine->addWidget(waiting_);
+    waitingLine->addWidget(waitingRow_);
     column->addLayout(waitingLine);
-    openSettings_ = makeButton("openSystemSettings", QStringLiteral("Open Settings"), this);
-    buttons->addWidget(openSettings_);
+    copy_ = makeButton("copyCommand", QStringLiteral("Copy Command"), this);
+    copy_->setToolTip(QStringLiteral("Copies the command to run in a terminal"));
+    buttons->addWidget(copy_);
     start_ = makeButton("startScanning", QStringLiteral("Start Scanning"), this);
     setButtonLook(start_, ButtonLook::prominent);
     // The waiting row needs the room: the settings button is the default one instead.
     for (QWidget* fixed : {static_cast<QWidget*>(continue_), static_cast<QWidget*>(waitingText),
-                           static_cast<QWidget*>(relaunch_), static_cast<QWidget*>(openSettings_)})
+                           static_cast<QWidget*>(relaunch_), static_cast<QWidget*>(copy_)})
         fixed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buttons->addWidget(start_);
     column->addLayout(buttons);
 
-    connect(openSettings_, &QPushButton::clicked, this, [this] {
-        store_.openFullDiskAccessSettings();
-        openedSettings_ = true;
+    connect(copy_, &QPushButton::clicked, this, [this] {
+        if (auto* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(toQString(advice_.command));
+        waiting_ = true;
         refresh();
     });
     connect(relaunch_, &QPushButton::clicked, this, [this] { store_.relaunch(); });
@@ -202,7 +204,7 @@ FullDiskAccessSetup::FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* par
 }
 
 AccessSetupValues::Phase FullDiskAccessSetup::phase() const {
-    return AccessSetupValues::phase(store_.hasFullDiskAccess(), openedSettings_);
+    return AccessSetupValues::phase(store_.hasFullDiskAccess(), waiting());
 }
 
 QPushButton* FullDiskAccessSetup::button(const char* objectName) const {
@@ -210,7 +212,7 @@ QPushButton* FullDiskAccessSetup::button(const char* objectName) const {
 }
 
 void FullDiskAccessSetup::poll() {
-    if (!openedSettings_) return;
+    if (!waiting()) return;
     // The store writes (and announces) the flag only when the probe disagrees with it.
     store_.setHasFullDiskAccess(store_.probeFullDiskAccess());
 }
@@ -222,18 +224,64 @@ void FullDiskAccessSetup::accessChanged() {
 
 void FullDiskAccessSetup::refresh() {
     const bool access = store_.hasFullDiskAccess();
+    if (!access) {
+        // Asked again: once one folder is fixed, the next one may be the problem.
+        auto now = store_.accessProblem();
+        if (!now)
+            now = HomeAccess::Problem{
+                .folder = Edition::home(), .reason = "Permission denied", .error = EACCES};
+        if (now != problem_) {
+            problem_ = std::move(now);
+            advice_ = HomeAccess::advice(*problem_);
+            showSteps();
+        }
+    }
     const auto phase = this->phase();
     const QColor tint = systemColor(access ? SystemColor::green : SystemColor::blue, false);
     shield_->setPixmap(Icons::icon(AccessSetupValues::symbol(access), tint).pixmap(44, 44));
     title_->setText(toQString(AccessSetupValues::title(access)));
+    why_->setText(toQString(AccessSetupValues::why(access, problem_)));
     steps_->setVisible(!access);
     allSet_->setVisible(access);
     continue_->setVisible(!access);
-    waiting_->setVisible(phase == AccessSetupValues::Phase::waiting);
-    openSettings_->setVisible(!access);
+    waitingRow_->setVisible(phase == AccessSetupValues::Phase::waiting);
+    relaunch_->setVisible(advice_.needsRestart);
+    copy_->setVisible(!access && !advice_.command.empty());
     start_->setVisible(access);
-    openSettings_->setDefault(!access);
+    copy_->setDefault(copy_->isVisibleTo(this));
     start_->setDefault(access);
+    fit();
+}
+
+void FullDiskAccessSetup::showSteps() {
+    auto* rows = static_cast<QVBoxLayout*>(stepRows_->layout());
+    while (auto* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int number = 1;
+    for (const std::string& step : advice_.steps)
+        rows->addWidget(stepRow(number++, step, stepRows_));
+}
+
+void FullDiskAccessSetup::fit() {
+    QLayout* column = layout();
+    if (!column) return;
+    column->activate();
+    // Its width is fixed: the height is what its wrapped text needs at that width.
+    const int wanted = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                   : column->totalSizeHint().height();
+    if (wanted <= 0 || wanted == height()) return;
+    const QPoint centre = geometry().center();
+    resize(width(), wanted);
+    if (parentWidget() && isVisible()) move(centre - QPoint(width() / 2, height() / 2));
+}
+
+bool FullDiskAccessSetup::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A label that wrapped anew, or a font the window's skin set: the height follows.
+    if (event->type() == QEvent::LayoutRequest) fit();
+    return handled;
 }
 
 void FullDiskAccessSetup::showEvent(QShowEvent* event) {
@@ -249,7 +297,7 @@ void FullDiskAccessSetup::hideEvent(QHideEvent* event) {
 
 bool FullDiskAccessSetup::focusNextPrevChild(bool next) {
     // In reading order: the waiting line stands above the row of buttons.
-    moveFocusRound(this, {relaunch_, continue_, openSettings_, start_}, next);
+    moveFocusRound(this, {relaunch_, continue_, copy_, start_}, next);
     return true;
 }
 
@@ -258,7 +306,9 @@ void FullDiskAccessSetup::keyPressEvent(QKeyEvent* event) {
         // The focused button, else the one the card leads to.
         auto* focused = qobject_cast<QPushButton*>(focusWidget());
         if (!focused || !isAncestorOf(focused))
-            focused = store_.hasFullDiskAccess() ? start_ : openSettings_;
+            focused = store_.hasFullDiskAccess() ? start_
+                      : copy_->isVisibleTo(this) ? copy_
+                                                 : continue_;
         focused->click();
         return;
     }

@@ -1,17 +1,16 @@
-// The card that walks the user through granting full disk access: why it is needed, three
-// steps, a button that opens the settings pane, a wait for the access to arrive (probing every
-// 2 s once the pane was opened), quit-and-reopen, and a way on without access. Once access is
-// there it turns green and offers to start scanning. The window shows it over its dimmed
-// content and keeps the keyboard while it is shown: Tab goes round its own buttons, focus sent
-// behind it comes back, and Return presses the focused button (with none, the one the card leads
-// to). Leaving it by either way calls `done`.
-//
-// This platform has no such access: the store's probe counts the home folder being listable as
-// access, so on a normal machine the card never shows. It is built and tested with an injected
-// probe all the same.
+// The card that shows why the home folder cannot be read and how to fix it here: the folder
+// and its reason (its permissions, or a Flatpak or snap sandbox), the steps that work on this
+// system, a button that copies the one command that fixes it, a wait for the access to arrive
+// (probing every 2 s once the command was copied, at once when there is none), quit-and-reopen
+// for a sandbox, and a way on without access. Once access is there it turns green and offers to
+// start scanning. Its height follows its text. The window shows it over its dimmed content and
+// keeps the keyboard while it is shown: Tab goes round its own buttons, focus sent behind it
+// comes back, and Return presses the focused button (with none, the one the card leads to).
+// Leaving it by either way calls `done`.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "engine/home_access.h"
 #include "mainwindow/tone_label.h"
 #include "store/store.h"
 
@@ -27,10 +27,11 @@ namespace bramwick {
 
 namespace AccessSetupValues {
 enum class Phase { asking, waiting, granted };
-Phase phase(bool access, bool openedSettings);
+Phase phase(bool access, bool waiting);
 std::string title(bool access);
 std::string symbol(bool access);
-const std::vector<std::string>& steps(); // with **bold** marks
+// The sentence under the title: why access is missing, or that it is there.
+std::string why(bool access, const std::optional<HomeAccess::Problem>& problem);
 // A step's text with its **marks** turned into bold, the rest escaped, for a rich-text label.
 QString stepHtml(const std::string& step);
 inline constexpr int pollInterval = 2'000;
@@ -50,13 +51,18 @@ class FullDiskAccessSetup : public QWidget {
     FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* parent = nullptr);
 
     AccessSetupValues::Phase phase() const;
-    bool openedSettings() const { return openedSettings_; }
+    // Whether it waits for the access: once the command was copied, at once without one.
+    bool waiting() const { return waiting_ || advice_.command.empty(); }
+    // The problem and the steps shown now.
+    const std::optional<HomeAccess::Problem>& problem() const { return problem_; }
+    const HomeAccess::Advice& advice() const { return advice_; }
     // One tick of the poll (the timer calls it every 2 s while the card is shown).
     void poll();
     QTimer& pollTimer() { return poll_; }
     QPushButton* button(const char* objectName) const;
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -66,19 +72,26 @@ class FullDiskAccessSetup : public QWidget {
   private:
     void refresh();
     void accessChanged();
+    void showSteps();
+    // Takes the height its text needs, centred where it stands.
+    void fit();
 
     Store& store_;
     Hooks hooks_;
-    bool openedSettings_ = false;
+    bool waiting_ = false;
+    std::optional<HomeAccess::Problem> problem_;
+    HomeAccess::Advice advice_;
     QTimer poll_;
     QLabel* shield_;
     ToneLabel* title_;
+    ToneLabel* why_;
     QWidget* steps_;
+    QWidget* stepRows_;
     ToneLabel* allSet_;
     QPushButton* continue_;
-    QWidget* waiting_;
+    QWidget* waitingRow_;
     QPushButton* relaunch_;
-    QPushButton* openSettings_;
+    QPushButton* copy_;
     QPushButton* start_;
 };
 

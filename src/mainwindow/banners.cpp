@@ -97,11 +97,11 @@ FullDiskAccessBanner::FullDiskAccessBanner(Store& store, std::function<void()> o
     row->addWidget(shield);
     auto* text =
         new ToneLabel("accessBannerText", TextStyle::callout, std::nullopt, Tones::primary, this);
-    text->setText(QStringLiteral(
-        "Some folders can't be measured without Full Disk Access, so sizes may be too low."));
+    text->setText(
+        QStringLiteral("Some folders of your home can't be read, so sizes may be too low."));
     row->addWidget(text);
     row->addStretch(1);
-    grant_ = new QPushButton(QStringLiteral("Grant Access\u2026"), this);
+    grant_ = new QPushButton(QStringLiteral("How to Fix\u2026"), this);
     grant_->setObjectName(QStringLiteral("grantAccess"));
     connect(grant_, &QPushButton::clicked, this, [onGrant = std::move(onGrant)] {
         if (onGrant) onGrant();

@@ -57,7 +57,8 @@ std::string ofTotal(const DiskFigures& disk) {
 namespace {
 
 const char* const purgeableHelp =
-    "The system can free purgeable space (like iCloud copies) on its own when it needs to.";
+    "Free space is what your account can still use; the file system keeps a little more in "
+    "reserve for the administrator.";
 
 // A symbol drawn as a label, coloured once and kept.
 QLabel* symbolLabel(const char* symbol, const QColor& color, int size, QWidget* parent) {

@@ -190,7 +190,7 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, Actions actions, QWid
     connect(uninstall, &QToolButton::clicked, this, call(actions_.uninstall));
     auto* maintenance =
         toolButton("toolbar-maintenance", "Maintenance", "wrench.and.screwdriver",
-                   "Log rotation, local snapshots, DNS, Spotlight and the rest", this);
+                   "The logs, the Open With list, the search index and the rest", this);
     connect(maintenance, &QToolButton::clicked, this, call(actions_.maintenance));
     auto* addFolder = new MenuToolButton(this);
     auto* add = toolButton("toolbar-add-folder", "Add Folder", "folder.badge.plus",

@@ -27,6 +27,18 @@ bool throttling(const Vitals& vitals) {
 
 } // namespace
 
+CpuLoad cpuLoad(const Vitals& vitals) {
+    const double busy = std::isfinite(vitals.cpuBusy) ? vitals.cpuBusy : 0;
+    if (vitals.cpuStall) {
+        if (*vitals.cpuStall >= overloadedStallPercent) return CpuLoad::overloaded;
+        if (*vitals.cpuStall >= busyStallPercent || busy >= busyShare) return CpuLoad::busy;
+        return CpuLoad::normal;
+    }
+    if (vitals.loadPerCore >= 1.0 && busy >= 0.9) return CpuLoad::overloaded;
+    if (busy >= busyShare) return CpuLoad::busy;
+    return CpuLoad::normal;
+}
+
 bool hasState(Kind kind, const Vitals& vitals) {
     return kind == Kind::memory ? vitals.sampled : vitals.cpuMeasured;
 }
@@ -43,8 +55,15 @@ DiskHealth health(Kind kind, const Vitals& vitals) {
         }
         return DiskHealth::healthy;
     }
-    if (throttling(vitals) || vitals.loadPerCore >= 1.0) return DiskHealth::almostFull;
-    if (vitals.loadPerCore >= 0.7) return DiskHealth::gettingFull;
+    if (throttling(vitals)) return DiskHealth::almostFull;
+    switch (cpuLoad(vitals)) {
+    case CpuLoad::overloaded:
+        return DiskHealth::almostFull;
+    case CpuLoad::busy:
+        return DiskHealth::gettingFull;
+    case CpuLoad::normal:
+        break;
+    }
     return DiskHealth::healthy;
 }
 
@@ -69,8 +88,15 @@ std::string word(Kind kind, const Vitals& vitals) {
         return "normal pressure";
     }
     if (throttling(vitals)) return "throttling";
-    if (vitals.loadPerCore >= 1.0) return "overloaded";
-    if (vitals.loadPerCore >= 0.7) return "busy";
+    switch (cpuLoad(vitals)) {
+    case CpuLoad::overloaded:
+        return "overloaded";
+    case CpuLoad::busy:
+        return "busy";
+    case CpuLoad::normal:
+        break;
+    }
+    if (vitals.ioStall && *vitals.ioStall >= busyDiskStallPercent) return "busy disk";
     return "normal";
 }
 

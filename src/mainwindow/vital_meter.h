@@ -29,8 +29,20 @@ inline constexpr std::size_t historyLength = 30;
 // first sample has nothing to measure it against), the memory's from the first sample. Until
 // then the meter shows no colour, no number and no word.
 bool hasState(Kind kind, const Vitals& vitals);
-// Memory: the pressure. CPU: throttling or a load of a whole core each is critical, 0.7 of one
-// a warning.
+// How loaded the processors are. Where the kernel keeps pressure figures, tasks waiting for a
+// processor 40 % of the time is overloaded, 10 % (or processors busy 70 % of the time) busy.
+// Without them the load average stands in, but it counts the tasks waiting for the disk too:
+// a load over the processors is overloaded only while they are busy 90 % of the time.
+enum class CpuLoad { normal, busy, overloaded };
+inline constexpr double overloadedStallPercent = 40;
+inline constexpr double busyStallPercent = 10;
+inline constexpr double busyShare = 0.7;
+// Tasks waiting for the disk this share of the time: "busy disk", which is no processor's.
+inline constexpr double busyDiskStallPercent = 20;
+CpuLoad cpuLoad(const Vitals& vitals);
+
+// Memory: the pressure. CPU: throttling or an overloaded processor is critical, a busy one a
+// warning; a busy disk alone leaves it healthy.
 DiskHealth health(Kind kind, const Vitals& vitals);
 // "CPU 38%" ("CPU" before it has a state) or "Memory".
 std::string title(Kind kind, const Vitals& vitals);

@@ -228,6 +228,18 @@ SwapUsage swapUsage(const std::string& root) {
     return {std::clamp<std::int64_t>(total - free, 0, total), total};
 }
 
+std::optional<double> cpuStallPercent(const std::string& root) {
+    auto text = Files::read(root + "/proc/pressure/cpu");
+    if (!text) return std::nullopt;
+    return stallPercent(*text, "some");
+}
+
+std::optional<double> ioStallPercent(const std::string& root) {
+    auto text = Files::read(root + "/proc/pressure/io");
+    if (!text) return std::nullopt;
+    return stallPercent(*text, "some");
+}
+
 MemoryPressure memoryPressure(const std::string& root) {
     if (auto text = Files::read(root + "/proc/pressure/memory")) {
         auto full = stallPercent(*text, "full");
@@ -290,6 +302,20 @@ std::optional<MemorySnapshot> memorySnapshot(const std::string& root) {
         snapshot.compressorBytes = plus(snapshot.compressorBytes, *used);
     }
     return snapshot;
+}
+
+std::optional<CacheMemory> cacheMemory(const std::string& root) {
+    auto text = Files::read(root + "/proc/meminfo");
+    if (!text) return std::nullopt;
+    auto cached = meminfoBytes(*text, "Cached");
+    if (!cached) return std::nullopt;
+    auto value = [&](std::string_view name) { return meminfoBytes(*text, name).value_or(0); };
+    CacheMemory memory;
+    memory.pageCache = plus(*cached, value("Buffers"));
+    memory.shared = value("Shmem");
+    memory.unwritten = plus(value("Dirty"), value("Writeback"));
+    memory.reclaimableSlab = value("SReclaimable");
+    return memory;
 }
 
 std::int64_t pageSize() {

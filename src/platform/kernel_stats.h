@@ -43,6 +43,16 @@ struct SwapUsage {
     std::int64_t total = 0; // bytes
 };
 
+// What /proc/meminfo says of the memory the kernel holds as caches, in bytes.
+struct CacheMemory {
+    std::int64_t pageCache = 0;       // Cached + Buffers: file contents kept in memory
+    std::int64_t shared = 0;          // Shmem: tmpfs files and shared memory, inside Cached
+    std::int64_t unwritten = 0;       // Dirty + Writeback: changes not yet on the disk
+    std::int64_t reclaimableSlab = 0; // SReclaimable: the kernel's caches of names and inodes
+
+    bool operator==(const CacheMemory&) const = default;
+};
+
 // One reading of the virtual-memory statistics.
 struct MemorySnapshot {
     std::int64_t purgeableBytes = 0;  // memory the kernel may drop without asking: none here
@@ -61,6 +71,11 @@ CpuStat cpu(const std::string& root = "");
 double loadAverage(const std::string& root = "");
 // SwapTotal and SwapTotal - SwapFree of /proc/meminfo.
 SwapUsage swapUsage(const std::string& root = "");
+// The share of the last 10 seconds (in percent) in which at least one task waited for a
+// processor (/proc/pressure/cpu) or for the disk (/proc/pressure/io); none on a kernel without
+// pressure stall information.
+std::optional<double> cpuStallPercent(const std::string& root = "");
+std::optional<double> ioStallPercent(const std::string& root = "");
 // From /proc/pressure/memory, else from the available share of /proc/meminfo; normal when
 // neither can be read.
 MemoryPressure memoryPressure(const std::string& root = "");
@@ -70,6 +85,8 @@ ThermalState thermalState(const std::string& root = "");
 // /proc/vmstat with /proc/meminfo's zswap lines and /sys/block/zram*/mm_stat; absent when
 // /proc/vmstat cannot be read or lacks the swap counters.
 std::optional<MemorySnapshot> memorySnapshot(const std::string& root = "");
+// /proc/meminfo's cache lines; none when it cannot be read or has no "Cached" line.
+std::optional<CacheMemory> cacheMemory(const std::string& root = "");
 // The memory page size in bytes.
 std::int64_t pageSize();
 

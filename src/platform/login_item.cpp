@@ -79,7 +79,7 @@ std::string statusWord(Status status) {
     case Status::enabled:
         return "enabled";
     case Status::requiresApproval:
-        return "waiting for approval in System Settings \u2192 General \u2192 Login Items";
+        return "waiting for your approval in the desktop's settings";
     case Status::notFound:
         return "not found (turn it on again from the installed program)";
     case Status::unknown:

@@ -359,10 +359,11 @@ QWidget* SettingsPages::generalPage() {
     connect(openLoginItems_, &QPushButton::clicked, this, [this] { login_->openLoginItems(); });
 
     auto* dock = group(column, 4);
-    keepInDock_ = new QCheckBox(QStringLiteral("Keep in Dock"), page);
+    keepInDock_ = new QCheckBox(QStringLiteral("Keep in Taskbar"), page);
     keepInDock_->setObjectName(QStringLiteral("keepInDock"));
     dock->addWidget(keepInDock_);
-    // A taskbar entry is what this desktop has of a Dock icon: a window kept minimised there.
+    // A taskbar entry is what this desktop has of the icon kept while no window is open: a
+    // window kept minimised there.
     auto* dockCaption = settingsCaption(
         named("With this on, closing the %1 window leaves it minimised in the taskbar or dock "
               "while %1 runs in the tray."),
@@ -476,7 +477,7 @@ QWidget* SettingsPages::cleaningPage() {
     notes->addWidget(settingsCaption(
         named("The Trash is never emptied automatically: it is the undo for everything %1 "
               "moves there. A category whose app is open is skipped rather than cleaned, so a "
-              "build can't lose its Derived Data halfway through."),
+              "build can't lose its build data halfway through."),
         page));
     notes->addWidget(settingsCaption(
         named("Runs only while %1 is running, so turn on Open at Login in General. If the "
@@ -529,8 +530,8 @@ QWidget* SettingsPages::appearancePage() {
     motion->addWidget(animate_);
     motion->addWidget(settingsCaption(
         QStringLiteral("The ring while scanning, the sweep across a row being measured, and the "
-                       "bar under a row being cleaned. Never when Reduce Motion is on, and "
-                       "Classic has none."),
+                       "bar under a row being cleaned. Never while the desktop has its "
+                       "animations turned off, and Classic has none."),
         page));
     connect(animate_, &QCheckBox::clicked, this,
             [this](bool on) { saveNotice_->check(settings_.set(SettingsKeys::animateScans, on)); });

@@ -223,7 +223,7 @@ std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& y
     if (trash.items > 0)
         text += ", and empties the Trash (" + plural(trash.items, "item") + ", " +
                 Text::byteCount(trash.size) + ")";
-    text += ". Quit Xcode, Chrome and other busy apps first.";
+    text += ". Quit Chrome and other busy apps first.";
     if (yours.empty()) return text;
     auto joined = [](const std::vector<std::string>& names) {
         std::string out;

@@ -1,8 +1,10 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
+#include "base/edition.h"
 #include "base/ending.h"
 #include "base/text.h"
 #include "engine/auto_clean.h"
@@ -564,6 +566,13 @@ void Store::historyWritten(const std::optional<std::string>& problem) {
 void Store::relaunch() {
     services_.relaunch();
     services_.quitApplication();
+}
+
+std::optional<HomeAccess::Problem> Store::accessProblem() const {
+    if (services_.accessProblem) return services_.accessProblem();
+    if (services_.fullDiskAccess()) return std::nullopt;
+    return HomeAccess::Problem{
+        .folder = Edition::home(), .reason = "Permission denied", .error = EACCES};
 }
 
 void Store::openFullDiskAccessSettings() {

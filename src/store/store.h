@@ -121,6 +121,8 @@ class Store : public QObject {
     void setHasFullDiskAccess(bool granted);
     // Asks the platform again whether the files can be read; changes nothing.
     bool probeFullDiskAccess() const { return services_.fullDiskAccess(); }
+    // Why the files cannot be read, asked again now; none when they can.
+    std::optional<HomeAccess::Problem> accessProblem() const;
     std::int64_t unusedAppDays() const { return unusedAppDays_; }
     // Below 1 counts as 1. Stores the days and filters the applications again, without a scan.
     void setUnusedAppDays(std::int64_t days);

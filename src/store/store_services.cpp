@@ -27,7 +27,7 @@ namespace bramwick {
 namespace StorePlatform {
 
 bool fullDiskAccessGranted() {
-    return static_cast<bool>(UniqueDir(::opendir(Edition::home().c_str())));
+    return !HomeAccess::problem();
 }
 
 std::optional<DiskFigures> homeDisk() {
@@ -157,9 +157,11 @@ StoreServices StoreServices::standard() {
     services.runMaintenance = [](const MaintenanceTask& task) { return Maintenance::run(task); };
     services.diskFigures = StorePlatform::homeDisk;
     services.fullDiskAccess = StorePlatform::fullDiskAccessGranted;
+    services.accessProblem = [] { return HomeAccess::problem(); };
     services.reveal = [](const std::vector<std::string>&) {};
     services.openApp = [](const std::string&) { return false; };
-    // There is no separate privacy setting to open on this system.
+    // There is no privacy setting to open on this system: the access card copies the command
+    // that fixes what it found instead.
     services.openFullDiskAccessSettings = [] {};
     services.relaunch = [] { StorePlatform::startRelaunch(); };
     services.quitApplication = [] {

@@ -13,6 +13,7 @@
 #include "base/shell.h"
 #include "engine/cleaner.h"
 #include "engine/health.h"
+#include "engine/home_access.h"
 #include "engine/models.h"
 #include "finders/uninstaller.h"
 #include "platform/notifier.h"
@@ -63,6 +64,8 @@ struct StoreServices {
     std::function<std::optional<DiskFigures>()> diskFigures;
     // Whether the program can read the user's files.
     std::function<bool()> fullDiskAccess;
+    // Why it cannot, for the access card; none: a home that cannot be read, for no known reason.
+    std::function<std::optional<HomeAccess::Problem>()> accessProblem;
 
     // None: the process-wide provider at the moment of use (the windows install their own).
     RunningApplications* applications = nullptr;
@@ -100,8 +103,9 @@ void startWorkers();
 // threads that did not start yet come when the pool needs them.
 void makeEveryThread(QThreadPool& pool, const std::function<void(bool first)>& onEach, int limitMs);
 
-// Access counts as granted when the home folder can be listed: this system keeps no separate
-// privacy list, and a home that cannot be listed is the one case where nothing can be scanned.
+// Access counts as granted when the home folder and its cache, configuration and data folders
+// can be listed and no sandbox hides the home (HomeAccess::problem): this system keeps no
+// separate privacy list.
 bool fullDiskAccessGranted();
 
 // The figures of the volume that holds the home folder; none when they cannot be read.

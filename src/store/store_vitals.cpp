@@ -87,6 +87,8 @@ QCoro::Task<> StoreVitals::sample() {
         next.cpuMeasured = true;
     }
     next.loadPerCore = reading.loadPerCore;
+    next.cpuStall = reading.cpuStall;
+    next.ioStall = reading.ioStall;
     next.pressure = reading.pressure;
     next.swapUsed = reading.swapUsed;
     next.swapTotal = reading.swapTotal;

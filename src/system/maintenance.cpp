@@ -1,178 +1,314 @@
 #include "system/maintenance.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <plist/plist.h>
 
 #include "base/text.h"
-#include "base/unique_fd.h"
-#include "engine/catalog.h"
-#include "engine/models.h"
 #include "engine/scanner.h"
 #include "platform/admin.h"
-#include "platform/files.h"
+#include "system/maintenance_readings.h"
 
 namespace bramwick::Maintenance {
 
 namespace {
 
+using Commands = std::vector<std::vector<std::string>>;
+using Readings::exists;
+
 constexpr std::string_view dot = " \u00B7 ";
-constexpr const char* xprotectBundle = "/Library/Apple/System/Library/CoreServices/XProtect.bundle";
-constexpr const char* xprotectScanner = "/Library/Apple/System/Library/CoreServices/XProtect.app";
-constexpr const char* lsregister = "/System/Library/Frameworks/CoreServices.framework/Frameworks/"
-                                   "LaunchServices.framework/Support/lsregister";
 constexpr double commandLimit = 600;
 constexpr double adminLimit = 900;
 
-using Commands = std::vector<std::vector<std::string>>;
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-bool executable(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string join(const std::vector<std::string>& parts) {
+// A list of words as a sentence says it: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words) {
     std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += dot;
-        out += part;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
+        out += words[i];
     }
     return out;
 }
 
-// A parsed property list, freed with its owner.
-using Plist = std::unique_ptr<std::remove_pointer_t<plist_t>, decltype(&plist_free)>;
-
-Plist parsePlist(const std::string& data) {
-    plist_t root = nullptr;
-    if (!data.empty() && data.size() < UINT32_MAX)
-        plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
-    return Plist(root, &plist_free);
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : std::string(dot)) + part;
+    return text;
 }
 
-std::optional<std::string> stringValue(plist_t node) {
-    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    if (!value) return std::nullopt;
-    std::string out(value);
-    std::free(value);
-    return out;
+std::string plural(int count, const std::string& word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-// A string value of the dictionary at the top of a property-list file.
-std::optional<std::string> plistString(const std::string& path, const char* key) {
-    auto data = Files::read(path);
-    if (!data) return std::nullopt;
-    Plist plist = parsePlist(*data);
-    if (!plist || plist_get_node_type(plist.get()) != PLIST_DICT) return std::nullopt;
-    return stringValue(plist_dict_get_item(plist.get(), key));
+// What protects the system: apt's signed archives and updates, and AppArmor.
+MaintenanceTask protection(const Probes& probes) {
+    return {.id = "malware",
+            .name = "Malware protection",
+            .detail = "The package manager checks every package against the signing keys of the "
+                      "archive it comes from before installing it, security fixes arrive as "
+                      "ordinary updates, and AppArmor confines the programs that come with a "
+                      "profile. Keeping the system updated is what keeps it protected.",
+            .cost = "", // an information row: nothing to run
+            .symbol = "checkmark.shield",
+            .isAvailable =
+                [probes] {
+                    return findTool("apt-get", probes) || exists(probes, "/sys/module/apparmor");
+                },
+            .measure = [probes] { return std::optional<std::string>(protectionStatus(probes)); },
+            .commands = [] { return Commands{}; }};
 }
 
-// The latest install date of an item of the system's install history.
-std::optional<Date> lastInstalled(const std::string& name, const Probes& probes) {
-    Shell::Result result;
-    try {
-        result = probes.runner({"system_profiler", "-xml", "SPInstallHistoryDataType"}, 30);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    Plist plist = parsePlist(result.output);
-    plist_t top = plist.get();
-    if (!top || plist_get_node_type(top) != PLIST_ARRAY || plist_array_get_size(top) == 0)
-        return std::nullopt;
-    for (std::uint32_t i = 0; i < plist_array_get_size(top); ++i)
-        if (plist_get_node_type(plist_array_get_item(top, i)) != PLIST_DICT) return std::nullopt;
-    plist_t items = plist_dict_get_item(plist_array_get_item(top, 0), "_items");
-    if (!items || plist_get_node_type(items) != PLIST_ARRAY) return std::nullopt;
-    std::optional<Date> latest;
-    for (std::uint32_t i = 0; i < plist_array_get_size(items); ++i) {
-        plist_t item = plist_array_get_item(items, i);
-        if (plist_get_node_type(item) != PLIST_DICT) return std::nullopt;
-        if (stringValue(plist_dict_get_item(item, "_name")) != name) continue;
-        plist_t date = plist_dict_get_item(item, "install_date");
-        if (!date || plist_get_node_type(date) != PLIST_DATE) continue;
-        std::int32_t seconds = 0, microseconds = 0;
-        plist_get_date_val(date, &seconds, &microseconds);
-        Date when = dateFromReferenceSeconds(seconds + microseconds / 1e6);
-        if (!latest || when > *latest) latest = when;
-    }
-    return latest;
+MaintenanceTask memoryPurge(const Probes& probes) {
+    return {.id = "memory-purge",
+            .name = "Memory purge",
+            .detail = "Other cleaners offer a button that writes to /proc/sys/vm/drop_caches so "
+                      "the free-memory figure jumps. The page cache was never taking memory away "
+                      "from anything: the kernel hands it over by itself the moment a program "
+                      "needs the space, and reads the files back from disk afterwards.",
+            .cost = "", // an information row: nothing to run
+            .symbol = "memorychip",
+            .isAvailable = [probes] { return purgeReality(probes).has_value(); },
+            .measure = [probes] { return purgeReality(probes); },
+            .commands = [] { return Commands{}; }};
 }
 
-enum class Gatekeeper { on, off, unknown };
-
-Gatekeeper gatekeeper(const Probes& probes) {
-    Shell::Result result;
-    try {
-        result = probes.runner({"spctl", "--status"}, 15);
-    } catch (const std::exception&) {
-        return Gatekeeper::unknown;
-    }
-    // Missing (env's 127), not executable (126) or stopped at the time limit (-1): no answer.
-    if (result.status == 127 || result.status == 126 || result.status == -1)
-        return Gatekeeper::unknown;
-    return Text::contains(result.output, "assessments enabled") ? Gatekeeper::on : Gatekeeper::off;
+MaintenanceTask logs(const Probes& probes) {
+    const bool logrotate = findTool("logrotate", probes) && exists(probes, "/etc/logrotate.conf");
+    // journald is running where its socket is.
+    const bool journal =
+        findTool("journalctl", probes) && exists(probes, "/run/systemd/journal/socket");
+    // Where neither is there, the row (listed as missing) says what both would do.
+    const bool both = !logrotate && !journal;
+    std::string detail;
+    if (logrotate || both)
+        detail = "Runs logrotate now, which rotates every log in /var/log that is due and "
+                 "compresses the old ones.";
+    if (journal || both)
+        detail += std::string(detail.empty() ? "" : " ") +
+                  "Has the system journal start new files now and trim its archived ones to the "
+                  "limits it is configured with.";
+    return {.id = "logs",
+            .name = "Rotate and compress logs",
+            .detail = detail,
+            .cost = "A few seconds. What goes is what the configured limits would remove later "
+                    "anyway.",
+            .symbol = "doc.text.magnifyingglass",
+            .needsPassword = true,
+            .isAvailable = [logrotate, journal] { return logrotate || journal; },
+            .measure =
+                [probes, journal] {
+                    std::vector<std::string> parts;
+                    if (journal)
+                        parts.push_back("The journal holds " +
+                                        Text::byteCount(Readings::journalBytes(probes)));
+                    if (std::int64_t old = Readings::rotatedLogBytes(probes); old > 0)
+                        parts.push_back((parts.empty() ? "Old logs in /var/log hold "
+                                                       : "old logs in /var/log hold ") +
+                                        Text::byteCount(old));
+                    if (parts.empty()) return std::optional<std::string>();
+                    return std::optional<std::string>(joined(parts));
+                },
+            .commands =
+                [logrotate, journal, both] {
+                    Commands commands;
+                    if (logrotate || both) commands.push_back({"logrotate", "/etc/logrotate.conf"});
+                    if (journal || both) commands.push_back({"journalctl", "--rotate"});
+                    return commands;
+                }};
 }
 
-// A listing line without the table drawing around it.
-std::string_view trimmedListingLine(std::string_view line) {
-    auto drawing = [](char c) {
-        return c == '|' || c == '+' || c == '-' || c == ' ' || c == '\t' || c == '\v' ||
-               c == '\f' || c == '\r';
+MaintenanceTask snapshots(const Probes& probes) {
+    const bool snapper = findTool("snapper", probes) && Readings::snapperManagesRoot(probes);
+    return {.id = "snapshots",
+            .name = "Thin local snapshots",
+            .detail = "snapper keeps snapshots of the root file system before and after package "
+                      "changes and on its timeline, and deletes the old ones once a day. This "
+                      "applies its own clean-up rules now.",
+            .cost = "You lose the ability to roll back to the snapshots beyond the limits set in "
+                    "snapper's configuration. The ones those limits keep stay.",
+            .symbol = "clock.arrow.2.circlepath",
+            .needsPassword = true,
+            .isAvailable = [snapper] { return snapper; },
+            .measure =
+                [probes] {
+                    auto count = Readings::rootSnapshots(probes);
+                    if (!count) return std::optional<std::string>();
+                    if (*count == 0)
+                        return std::optional<std::string>("No snapshots of the root file system.");
+                    return std::optional<std::string>(plural(*count, "snapshot") +
+                                                      " of the root file system");
+                },
+            .commands =
+                [] {
+                    return Commands{{"snapper", "--config", "root", "cleanup", "number"},
+                                    {"snapper", "--config", "root", "cleanup", "timeline"}};
+                }};
+}
+
+MaintenanceTask dns(const Probes& probes) {
+    // A local cache exists only where a caching resolver runs: systemd-resolved, else nscd.
+    const bool resolved =
+        findTool("resolvectl", probes) && exists(probes, "/run/systemd/resolve/io.systemd.Resolve");
+    const bool nscd = !resolved && findTool("nscd", probes) && exists(probes, "/run/nscd/socket");
+    return {.id = "dns",
+            .name = "Flush the DNS cache",
+            .detail = std::string("Makes this computer look addresses up again, emptying ") +
+                      (nscd ? "nscd's cache of host names" : "the cache of systemd-resolved") +
+                      ". The fix when a site still resolves to an address it has moved off.",
+            .cost = "The first visit to each site is a fraction slower.",
+            .symbol = "network",
+            .needsPassword = true,
+            .isAvailable = [resolved, nscd] { return resolved || nscd; },
+            .measure = [] { return std::optional<std::string>(); },
+            .commands =
+                [nscd] {
+                    return nscd ? Commands{{"nscd", "--invalidate=hosts"}}
+                                : Commands{{"resolvectl", "flush-caches"}};
+                }};
+}
+
+MaintenanceTask openWithList(const Probes& probes) {
+    const bool desktop = findTool("update-desktop-database", probes).has_value();
+    const bool mime = findTool("update-mime-database", probes).has_value();
+    auto commands = [desktop, mime] {
+        Commands out;
+        if (desktop && Readings::isFolder(Readings::applicationsFolder()))
+            out.push_back({"update-desktop-database", Readings::applicationsFolder()});
+        // It builds the database from the packages folder and refuses to run without one.
+        if (mime && Readings::isFolder(Readings::mimeFolder() + "/packages"))
+            out.push_back({"update-mime-database", Readings::mimeFolder()});
+        return out;
     };
-    while (!line.empty() && drawing(line.front()))
-        line.remove_prefix(1);
-    while (!line.empty() && drawing(line.back()))
-        line.remove_suffix(1);
-    return line;
+    return {.id = "launch-services",
+            .name = "Rebuild the Open With list",
+            .detail = "Rebuilds the lists of which application opens which kind of file from the "
+                      "desktop entries and file types in your own folders (" +
+                      Text::homeShortened(Readings::applicationsFolder()) + " and " +
+                      Text::homeShortened(Readings::mimeFolder()) +
+                      "), so that applications you removed by hand leave the Open With menu.",
+            .cost = "A few seconds. The system's own lists are kept up to date by the package "
+                    "manager.",
+            .symbol = "square.and.arrow.up.on.square",
+            .isAvailable = [desktop] { return desktop; },
+            .measure =
+                [commands] {
+                    if (commands().empty())
+                        return std::optional<std::string>(
+                            "Nothing of your own to rebuild: you have no desktop entries or file "
+                            "types of your own");
+                    std::vector<std::string> parts;
+                    if (int n = Readings::desktopEntries(); n > 0)
+                        parts.push_back(std::to_string(n) +
+                                        (n == 1 ? " desktop entry" : " desktop entries"));
+                    if (int n = Readings::mimePackages(); n > 0)
+                        parts.push_back(plural(n, "file type package"));
+                    if (parts.empty()) return std::optional<std::string>();
+                    return std::optional<std::string>(listed(parts) + " of your own");
+                },
+            .commands = commands};
 }
 
-std::optional<std::string> snapshotsMeasure(const Probes& probes) {
-    auto [total, purgeable] = localSnapshots(probes);
-    if (total < 1) return "No local snapshots.";
-    if (purgeable != 0)
-        return std::to_string(purgeable) + " of " + std::to_string(total) +
-               " local snapshots can be dropped" + std::string(dot) + "the volume reports " +
-               Text::byteCount(purgeableBytes()) + " purgeable";
-    return std::to_string(total) + " local snapshot" + (total == 1 ? "" : "s") +
-           ", none purgeable \u2014 every one was made for an OS update, so this would free "
-           "nothing";
+MaintenanceTask mailIndex(const Probes& probes) {
+    const bool sqlite = findTool("sqlite3", probes).has_value();
+    return {.id = "mail-index",
+            .name = "Compact the mail index",
+            .detail = "Rewrites the message index of Thunderbird (its search database) and of "
+                      "Evolution (its folder summaries) without the gaps left by deleted mail. "
+                      "The client opens and searches faster afterwards.",
+            .cost = "The mail client has to be closed. Your mail is not touched \u2014 only the "
+                    "index of it.",
+            .symbol = "envelope.badge",
+            .isAvailable = [sqlite] { return sqlite && !mailIndexes().empty(); },
+            .measure =
+                [probes] {
+                    std::int64_t sum = 0;
+                    for (const auto& index : mailIndexes())
+                        sum += Scanner::allocatedSize(index);
+                    if (sum < 1) return std::optional<std::string>();
+                    auto open = openMailClient(probes);
+                    return std::optional<std::string>(
+                        Text::byteCount(sum) +
+                        (open ? std::string(dot) + "quit " + *open + " first" : ""));
+                },
+            // One vacuum per index found when the task runs, so an account added since is in.
+            .commands =
+                [] {
+                    Commands commands;
+                    for (const auto& index : mailIndexes())
+                        commands.push_back({"sqlite3", index, "VACUUM;"});
+                    return commands;
+                }};
 }
 
-std::optional<std::string> mailMeasure(const Probes& probes) {
-    std::int64_t sum = 0;
-    for (const auto& index : mailIndexes())
-        sum += Scanner::allocatedSize(index);
-    if (sum < 1) return std::nullopt;
-    return Text::byteCount(sum) +
-           (mailIsRunning(probes) ? std::string(dot) + "quit Mail first" : "");
+MaintenanceTask searchIndex(const Probes& probes) {
+    return {.id = "spotlight",
+            .name = "Rebuild the search index",
+            .detail = "Throws your desktop's file-search index away (GNOME's Tracker, KDE's Baloo) "
+                      "and builds it again. Fixes searches that find nothing, or find files that "
+                      "are gone.",
+            .cost = "Hours of background work, and the computer runs busy throughout. Only worth "
+                    "it when search is actually broken.",
+            .symbol = "magnifyingglass",
+            .isAvailable = [probes] { return !Readings::searchIndexes(probes).empty(); },
+            .measure =
+                [probes] {
+                    std::vector<std::string> parts;
+                    for (const auto& index : Readings::searchIndexes(probes))
+                        parts.push_back(index.desktop + "'s index takes " +
+                                        Text::byteCount(Scanner::allocatedSize(index.folder)));
+                    if (parts.empty()) return std::optional<std::string>();
+                    return std::optional<std::string>(joined(parts));
+                },
+            .commands =
+                [probes] {
+                    Commands commands;
+                    for (const auto& index : Readings::searchIndexes(probes))
+                        commands.insert(commands.end(), index.commands.begin(),
+                                        index.commands.end());
+                    return commands;
+                }};
 }
 
-// Asks to thin at least 1 GB, or all the volume reports purgeable when that is more.
-Commands thinSnapshotsCommands() {
-    std::int64_t bytes = std::max<std::int64_t>(purgeableBytes(), 1'000'000'000);
-    return Commands{{"tmutil", "thinlocalsnapshots", "/", std::to_string(bytes), "4"}};
-}
-
-// One vacuum per index found when the task runs, so an account added since is included.
-Commands mailIndexCommands() {
+// A check is offered only where the file system can check itself while mounted, read-only:
+// btrfs's scrub and XFS's online scrub. An ext4 disk can be checked only unmounted, and
+// e2fsck run on a mounted one reports damage that is not there.
+MaintenanceTask verifyDisk(const Probes& probes) {
+    const auto type = rootFileSystem(probes);
     Commands commands;
-    for (const auto& index : mailIndexes())
-        commands.push_back({"sqlite3", index, "vacuum;"});
-    return commands;
+    std::string detail =
+        "A read-only check of the startup disk, where its file system allows one while it is "
+        "mounted (btrfs, XFS). Nothing is changed.";
+    std::string cost;
+    std::optional<std::string> why;
+    if (type == "btrfs" && findTool("btrfs", probes)) {
+        commands = {{"btrfs", "scrub", "start", "-B", "-r", "/"}};
+        detail = "Reads every block of the startup disk and checks it against its checksums (a "
+                 "read-only btrfs scrub), and reports what it finds. Nothing is changed.";
+    } else if (type == "xfs" && findTool("xfs_scrub", probes)) {
+        commands = {{"xfs_scrub", "-n", "/"}};
+        detail = "Checks the startup disk's file system while it is mounted (xfs_scrub, "
+                 "read-only) and reports what it finds. Nothing is changed.";
+    } else if (type == "btrfs" || type == "xfs") {
+        why = "Not offered here: the check of a " + *type + " disk needs " +
+              (*type == "btrfs" ? "the btrfs tool (btrfs-progs)" : "xfs_scrub (xfsprogs)") +
+              ", which is not installed.";
+    } else if (type) {
+        why = "Not offered here: " + *type +
+              " can be checked only while it is not mounted, and a check of the mounted disk "
+              "reports damage that is not there. The system checks it at startup when it has "
+              "recorded an error.";
+    }
+    if (!commands.empty())
+        cost = "Minutes to hours on a full disk, and the computer stays usable. Read-only, so it "
+               "is always safe to run.";
+    return {.id = "verify-disk",
+            .name = "Check the startup disk",
+            .detail = detail,
+            .cost = cost,
+            .symbol = "stethoscope",
+            .needsPassword = !commands.empty(),
+            .isAvailable = [known = type.has_value()] { return known; },
+            .measure = [why] { return why; },
+            .commands = [commands] { return commands; }};
 }
 
 // The administrator run of one script line.
@@ -191,244 +327,51 @@ Result runAsAdmin(const std::string& script, const Probes& probes) {
 } // namespace
 
 std::vector<MaintenanceTask> all(const Probes& probes) {
-    const std::string& root = probes.root;
-    auto none = [] { return std::optional<std::string>(); };
-    auto nothing = [] { return Commands{}; };
-    auto tool = [root](std::string path) {
-        return [root, path] { return executable(root + path); };
-    };
-    auto run = [](Commands commands) { return [commands] { return commands; }; };
-    return {
-        {.id = "malware",
-         .name = "Malware protection",
-         .detail = "macOS checks every app you open against Apple's own malware definitions "
-                   "(XProtect), scans for known infections in the background (XProtect "
-                   "Remediator), and refuses unsigned apps (Gatekeeper). Apple updates all of it "
-                   "silently and at no cost.",
-         .cost = "", // an information row: nothing to run
-         .symbol = "checkmark.shield",
-         .isAvailable = [root] { return exists(root + xprotectBundle); },
-         .measure = [probes] { return std::optional<std::string>(xprotectStatus(probes)); },
-         .commands = nothing},
-        {.id = "memory-purge",
-         .name = "Memory purge",
-         .detail = "Other cleaners offer a button that empties the disk cache so the free-memory "
-                   "figure jumps. The cache was never taking memory away from anything: macOS "
-                   "drops it by itself the moment an app needs the space, and reads it back "
-                   "afterwards.",
-         .cost = "", // an information row: nothing to run
-         .symbol = "memorychip",
-         .isAvailable = [probes] { return probes.memorySnapshot().has_value(); },
-         .measure = [probes] { return purgeReality(probes); },
-         .commands = nothing},
-        {.id = "logs",
-         .name = "Rotate and compress logs",
-         .detail = "Rotates every system log that is due and gzips the old ones, which is where "
-                   "the space is.",
-         .cost = "A few seconds.",
-         .symbol = "doc.text.magnifyingglass",
-         .needsPassword = true,
-         .isAvailable = tool("/usr/sbin/newsyslog"),
-         .measure = none,
-         .commands = run({{"newsyslog", "-F"}})},
-        {.id = "snapshots",
-         .name = "Thin local snapshots",
-         .detail = "Time Machine keeps hourly snapshots on the startup disk when the backup drive "
-                   "is away. macOS deletes them under pressure; this asks for it now.",
-         .cost = "You lose the ability to roll back to those points without your backup drive. "
-                 "Snapshots macOS made for an OS update are not purgeable and stay.",
-         .symbol = "clock.arrow.2.circlepath",
-         .needsPassword = true,
-         .isAvailable = tool("/usr/bin/tmutil"),
-         .measure = [probes] { return snapshotsMeasure(probes); },
-         .commands = thinSnapshotsCommands},
-        {.id = "dns",
-         .name = "Flush the DNS cache",
-         .detail = "Makes the Mac look addresses up again. The fix when a site still resolves to "
-                   "an address it has moved off.",
-         .cost = "The first visit to each site is a fraction slower.",
-         .symbol = "network",
-         .needsPassword = true,
-         .isAvailable = tool("/usr/bin/dscacheutil"),
-         .measure = none,
-         .commands = run({{"dscacheutil", "-flushcache"}, {"killall", "-HUP", "mDNSResponder"}})},
-        {.id = "launch-services",
-         .name = "Rebuild the Open With list",
-         .detail = "Clears out apps you have deleted and duplicate entries from the Open With "
-                   "menu and from which app opens what.",
-         .cost = "Takes a minute, and the menu is rebuilt as apps are re-registered.",
-         .symbol = "square.and.arrow.up.on.square",
-         .isAvailable = tool(lsregister),
-         .measure = none,
-         .commands = run({{lsregister, "-kill", "-r", "-domain", "local", "-domain", "system",
-                           "-domain", "user"}})},
-        {.id = "mail-index",
-         .name = "Compact Mail's index",
-         .detail = "Rewrites Mail's message index without the gaps left by deleted mail. Mail "
-                   "opens faster afterwards.",
-         .cost = "Mail has to be closed. Your mail is not touched \u2014 only the index of it.",
-         .symbol = "envelope.badge",
-         .isAvailable = [] { return !mailIndexes().empty(); },
-         .measure = [probes] { return mailMeasure(probes); },
-         .commands = mailIndexCommands},
-        {.id = "spotlight",
-         .name = "Rebuild the Spotlight index",
-         .detail = "Throws the search index away and builds it again. Fixes searches that find "
-                   "nothing, and it is what Bramwick reads for when an app was last opened.",
-         .cost = "Hours of background work, and the Mac runs hot and busy throughout. Only worth "
-                 "it when search is actually broken.",
-         .symbol = "magnifyingglass",
-         .needsPassword = true,
-         .isAvailable = tool("/usr/bin/mdutil"),
-         .measure = none,
-         .commands = run({{"mdutil", "-E", "/"}})},
-        {.id = "verify-disk",
-         .name = "Check the startup disk",
-         .detail = "Runs First Aid's read-only check and reports what it finds. Nothing is "
-                   "changed.",
-         .cost = "A minute or two. Read-only, so it is always safe to run.",
-         .symbol = "stethoscope",
-         .isAvailable = tool("/usr/sbin/diskutil"),
-         .measure = none,
-         .commands = run({{"diskutil", "verifyVolume", "/"}})},
-    };
+    return {protection(probes), memoryPurge(probes), logs(probes),
+            snapshots(probes),  dns(probes),         openWithList(probes),
+            mailIndex(probes),  searchIndex(probes), verifyDisk(probes)};
 }
 
 bool periodicExists(const Probes& probes) {
-    return executable(probes.root + "/usr/sbin/periodic") ||
-           executable(probes.root + "/usr/bin/periodic");
+    for (const char* folder : {"/etc/cron.daily", "/etc/cron.weekly", "/etc/cron.monthly"})
+        if (!Readings::isFolder(probes.root + folder)) return false;
+    return true;
 }
 
 std::vector<Retired> retired(const Probes& probes) {
     return {
         {"Run the periodic maintenance scripts",
-         periodicExists(probes) ? "The daily, weekly and monthly scripts still exist here, but "
-                                  "launchd already runs them. "
-                                  "Rotate and compress logs above is the part that frees space."
-                                : "macOS no longer ships the `periodic` command at all \u2014 "
-                                  "there is no /etc/periodic and "
-                                  "no launch daemon for it. Log rotation moved to newsyslog, which "
-                                  "is the task above."},
+         periodicExists(probes)
+             ? "The daily, weekly and monthly jobs in /etc/cron.daily and its siblings already "
+               "run on their own, and anacron or the system's timers catch up on the ones a "
+               "switched-off computer missed. Rotate and compress logs above is the part that "
+               "frees space."
+             : "This system keeps no daily, weekly and monthly scripts to run: its maintenance "
+               "runs from systemd timers, on their own (systemctl list-timers shows them). Log "
+               "rotation is the task above."},
         {"Scan for malware",
-         "macOS already does, and the row above says how current it is. A third-party scanner is "
-         "only as "
-         "good as the threat feed behind it, and a feed has to be paid for every month for as long "
-         "as the "
-         "app exists \u2014 which a one-off purchase cannot fund. An app that stops updating its "
-         "definitions is worse than none, because it still reports that it found nothing."},
-        {"Repair disk permissions", "macOS has protected and repaired system file permissions "
-                                    "itself since El Capitan. There has "
-                                    "been nothing for this button to do for ten years."},
+         "The row above says what protects this system and how current it is. A scanner is only "
+         "as good as the threat feed behind it, and a feed has to be paid for every month for as "
+         "long as the app exists \u2014 which a one-off purchase cannot fund. An app that stops "
+         "updating its definitions is worse than none, because it still reports that it found "
+         "nothing."},
+        {"Repair disk permissions",
+         "The system's files keep the permissions their packages gave them, and the package "
+         "manager sets them again whenever a package is updated or reinstalled. There is no "
+         "other list to repair them against, so there is nothing for this button to do."},
         {"Free up RAM",
-         "The row above measures what the button would do on this Mac right now. macOS fills spare "
-         "memory with cache on purpose and rebuilds it within seconds of it being dropped; a Mac "
-         "with "
-         "little free RAM is a Mac using its RAM."},
+         "The row above measures what the button would do on this computer right now. The kernel "
+         "fills spare memory with cache on purpose and reads it back within seconds of it being "
+         "dropped; a computer with little free RAM is a computer using its RAM."},
     };
 }
 
-std::string xprotectStatus(const Probes& probes) {
-    std::vector<std::string> parts;
-    if (auto version = plistString(probes.root + xprotectBundle + "/Contents/Info.plist",
-                                   "CFBundleShortVersionString")) {
-        if (auto date = lastInstalled("XProtectPlistConfigData", probes))
-            parts.push_back("Definitions " + *version + ", updated " + Text::numericDate(*date));
-        else
-            parts.push_back("Definitions " + *version);
-    }
-    if (auto version = plistString(probes.root + xprotectScanner + "/Contents/Info.plist",
-                                   "CFBundleShortVersionString"))
-        parts.push_back("scanner " + *version);
-    switch (gatekeeper(probes)) {
-    case Gatekeeper::on:
-        parts.push_back("Gatekeeper on");
-        break;
-    case Gatekeeper::off:
-        parts.push_back("GATEKEEPER IS OFF");
-        break;
-    case Gatekeeper::unknown:
-        parts.push_back("cannot tell whether Gatekeeper is on");
-        break;
-    }
-    return join(parts);
-}
-
-std::optional<std::string> purgeReality(const Probes& probes) {
-    auto snapshot = probes.memorySnapshot();
-    if (!snapshot) return std::nullopt;
-    std::vector<std::string> parts{"Would free " + Text::byteCount(snapshot->purgeableBytes) +
-                                   " that is genuinely spare"};
-    if (snapshot->externalBytes >= 1)
-        parts.push_back("drop " + Text::byteCount(snapshot->externalBytes) +
-                        " of disk cache macOS reads straight back");
-    if (snapshot->compressorBytes >= 1)
-        parts.push_back("cannot touch the " + Text::byteCount(snapshot->compressorBytes) +
-                        " the compressor holds");
-    return join(parts);
-}
-
-Snapshots localSnapshots(const Probes& probes) {
-    Shell::Result result;
-    try {
-        result = probes.runner({"diskutil", "apfs", "listSnapshots", "/"}, 30);
-    } catch (const std::exception&) {
-        return {};
-    }
-    Snapshots snapshots;
-    std::string_view output = result.output;
-    while (!output.empty()) {
-        std::size_t end = output.find('\n');
-        std::string_view line = trimmedListingLine(output.substr(0, end));
-        if (line.starts_with("Name:")) ++snapshots.total;
-        if (line.starts_with("Purgeable:") && line.ends_with("Yes")) ++snapshots.purgeable;
-        if (end == std::string_view::npos) break;
-        output.remove_prefix(end + 1);
-    }
-    return snapshots;
-}
-
-std::int64_t purgeableBytes() {
-    return 0;
-}
-
-std::vector<std::string> mailIndexes() {
-    std::string folder = Catalog::expand("~/Library/Mail");
-    std::vector<std::string> names;
-    if (UniqueDir dir(::opendir(folder.c_str())); dir) {
-        while (dirent* entry = ::readdir(dir.get())) {
-            std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> indexes;
-    for (const auto& name : names) {
-        std::string account = folder + "/" + name, data = account + "/MailData",
-                    index = data + "/Envelope Index";
-        // Only a file of the mail folders themselves: a link on the way would have sqlite3
-        // rewrite whatever database it leads to.
-        auto is = [](const std::string& path, mode_t type) {
-            struct stat st {};
-            return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
-        };
-        if (is(account, S_IFDIR) && is(data, S_IFDIR) && is(index, S_IFREG))
-            indexes.push_back(std::move(index));
-    }
-    return indexes;
-}
-
-bool mailIsRunning(const Probes& probes) {
-    auto apps = probes.applications();
-    return std::any_of(apps.begin(), apps.end(), [](const RunningApplication& app) {
-        return app.bundleIdentifier == "com.apple.mail";
-    });
-}
-
 Result run(const MaintenanceTask& task, const Probes& probes) {
-    if (task.id == "mail-index" && mailIsRunning(probes))
-        return {false,
-                "Mail is open. Quit Mail and run this again \u2014 the index cannot be rewritten "
-                "while Mail holds it."};
+    if (task.id == "mail-index")
+        if (auto open = openMailClient(probes))
+            return {false, *open + " is open. Quit " + *open +
+                               " and run this again \u2014 the index cannot be rewritten while " +
+                               *open + " holds it."};
     Commands commands = task.commands ? task.commands() : Commands{};
 
     if (task.needsPassword) {

@@ -1,5 +1,6 @@
-// The maintenance tasks offered beside cleaning, each carried out with the system's own tools,
-// the actions deliberately not offered, and the runner that carries a task out.
+// The maintenance tasks offered beside cleaning, each carried out with this system's own tools
+// and offered only where its tool is installed and has something to act on, the actions
+// deliberately not offered, and the runner that carries a task out.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 #include "base/shell.h"
 #include "platform/running_apps.h"
-#include "system/vitals.h"
 
 namespace bramwick {
 
@@ -18,12 +18,12 @@ struct MaintenanceTask {
     std::string id;
     std::string name;
     std::string detail;
-    std::string cost; // empty for the information rows
+    std::string cost; // empty for the rows with nothing to run
     std::string symbol;
     bool needsPassword = false; // its commands run together behind one administrator prompt
-    // Whether the task applies here (its tool exists); a few file tests, cheap.
+    // Whether the task applies here (its tool exists, its service runs); a few file tests, cheap.
     std::function<bool()> isAvailable;
-    // One line on what running it would achieve now; may run tools for up to 45 s.
+    // One line on what running it would achieve now; may read folders and run tools.
     std::function<std::optional<std::string>()> measure;
     // The argument vectors to run, in order, taken when called; empty for information rows.
     std::function<std::vector<std::vector<std::string>>()> commands;
@@ -31,14 +31,15 @@ struct MaintenanceTask {
 
 namespace Maintenance {
 
-// What the tasks look at: the prefix of the system paths they test, the command runner, the
-// memory statistics and the running applications. The defaults are the running system.
+// What the tasks look at. The defaults are the running system; tests give a fixture tree and
+// folders of fake tools.
 struct Probes {
+    // Put before every system path that is read (/proc, /run, /etc, /sys, /var, /.snapshots):
+    // "" reads the running system. The commands themselves always name the real paths.
     std::string root;
+    // Where the tools are looked for, as a PATH lists folders.
+    std::string searchPath = Shell::searchPath;
     Shell::Runner runner = Shell::run;
-    std::function<std::optional<MemorySnapshot>()> memorySnapshot = [] {
-        return VitalsReader::memorySnapshot();
-    };
     std::function<std::vector<RunningApplication>()> applications = [] {
         return RunningApplications::system().list();
     };
@@ -55,29 +56,31 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
-struct Snapshots {
-    int total = 0;
-    int purgeable = 0;
-};
-
 // The nine tasks in display order: "malware", "memory-purge", "logs", "snapshots", "dns",
-// "launch-services", "mail-index", "spotlight", "verify-disk".
+// "launch-services", "mail-index", "spotlight", "verify-disk". Each reads the system when it
+// is asked, so one table stays true as tools come and go.
 std::vector<MaintenanceTask> all(const Probes& probes = {});
 // The four actions not offered, with the reason shown for each.
 std::vector<Retired> retired(const Probes& probes = {});
+// Whether cron's daily, weekly and monthly job folders are there.
 bool periodicExists(const Probes& probes = {});
 
-// The state of the built-in malware protection; never empty. A check that cannot run says it
-// cannot tell rather than that protection is off.
-std::string xprotectStatus(const Probes& probes = {});
-// What a memory purge would really free; none without memory statistics.
+// The executable of that name in the probes' search path, if any.
+std::optional<std::string> findTool(const std::string& name, const Probes& probes = {});
+
+// What protects this system: how security updates arrive, when the package lists were last
+// fetched, AppArmor, and a virus scanner's definitions where one is installed. Never empty.
+std::string protectionStatus(const Probes& probes = {});
+// What writing to drop_caches would really drop, and what it cannot touch, from
+// /proc/meminfo; none when that cannot be read.
 std::optional<std::string> purgeReality(const Probes& probes = {});
-Snapshots localSnapshots(const Probes& probes = {});
-// Space the home volume could free on demand. File systems here keep none in reserve: 0.
-std::int64_t purgeableBytes();
-// The mail indexes under ~/Library/Mail, in name order of their folders.
+// The message indexes of Thunderbird and Evolution in the home (their Flatpak and snap copies
+// included), in a fixed order; only regular files reached without a link.
 std::vector<std::string> mailIndexes();
-bool mailIsRunning(const Probes& probes = {});
+// The name of the mail client that is open ("Thunderbird", "Evolution"), if one is.
+std::optional<std::string> openMailClient(const Probes& probes = {});
+// The type of the file system mounted at "/" ("ext4", "btrfs"), if the mount table says.
+std::optional<std::string> rootFileSystem(const Probes& probes = {});
 
 // Runs a task's commands in order, stopping at the first failure; a task that needs the
 // password runs them as one script through the administrator prompt. Never throws.

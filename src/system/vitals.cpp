@@ -74,6 +74,8 @@ Reading Sampler::sample(bool topProcesses) {
     }
 
     reading.loadPerCore = KernelStats::loadAverage(source_.root) / std::max(cpu.processors, 1);
+    reading.cpuStall = KernelStats::cpuStallPercent(source_.root);
+    reading.ioStall = KernelStats::ioStallPercent(source_.root);
 
     auto swap = KernelStats::swapUsage(source_.root);
     reading.swapUsed = swap.used;

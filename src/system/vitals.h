@@ -35,6 +35,11 @@ struct Vitals {
     bool cpuMeasured = false;
     std::vector<double> cpuHistory; // oldest first, measured shares only
     double loadPerCore = 0;
+    // The share of the last 10 s (percent) in which a task waited for a processor, and for the
+    // disk: the kernel's pressure stall figures, none where it keeps none. The load average
+    // counts the tasks waiting for the disk too, so it cannot tell the two apart.
+    std::optional<double> cpuStall;
+    std::optional<double> ioStall;
     Pressure pressure = Pressure::normal;
     std::vector<double> swapHistory; // swap rate ÷ swapRateFullScale, oldest first
     std::int64_t swapUsed = 0;
@@ -62,6 +67,8 @@ struct Reading {
     // and says nothing.
     bool cpuMeasured = true;
     double loadPerCore = 0;
+    std::optional<double> cpuStall; // as in `Vitals`
+    std::optional<double> ioStall;
     Vitals::Pressure pressure = Vitals::Pressure::normal;
     std::int64_t swapUsed = 0;
     std::int64_t swapTotal = 0;

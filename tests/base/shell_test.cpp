@@ -1,12 +1,17 @@
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "base/edition.h"
+#include "base/ending.h"
 #include "base/shell.h"
 #include "support/fixture.h"
 
@@ -61,6 +66,43 @@ TEST(Shell, StopsAChildThatIgnoresTerminationAndItsChildren) {
     auto r = Shell::run({"sh", "-c", "trap '' TERM; sleep 30 & sleep 30"}, 0.5);
     EXPECT_EQ(r.status, -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+}
+
+// Quitting takes along what the program started: a command that ignores SIGTERM, and what it
+// started in turn, is gone soon after the ending is asked for, however long its limit; and
+// nothing starts after that.
+TEST(Shell, AnEndingStopsACommandThatIgnoresTerminationAndStartsNoOther) {
+    const std::string folder = test::makeTemporaryFolder("shell");
+    const std::string pids = folder + "/pids";
+    std::optional<Shell::Result> result;
+    std::thread running([&] {
+        result = Shell::run({"sh", "-c",
+                             "trap '' TERM; sleep 300 & echo $$ $! > '" + pids + ".tmp'; mv '" +
+                                 pids + ".tmp' '" + pids + "'; while :; do sleep 0.1; done"},
+                            600);
+    });
+    for (int waited = 0; !test::exists(pids) && waited < 500; ++waited)
+        ::usleep(10'000);
+    ASSERT_TRUE(test::exists(pids));
+    pid_t shell = 0, sleeper = 0;
+    std::sscanf(test::readFile(pids).c_str(), "%d %d", &shell, &sleeper);
+    ASSERT_GT(shell, 0);
+    ASSERT_GT(sleeper, 0);
+    const auto asked = std::chrono::steady_clock::now();
+    Ending::request();
+    running.join();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    auto notStarted = Shell::run({"true"}, 10);
+    Ending::clear();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, -1);
+    EXPECT_TRUE(result->output.ends_with("\nStopped: Bramwick is quitting.")) << result->output;
+    EXPECT_LT(took, std::chrono::seconds(4)) << "terminated, then killed after a short grace";
+    EXPECT_TRUE(test::processEnded(shell)) << "the command outlived the ending";
+    EXPECT_TRUE(test::processEnded(sleeper)) << "what it started outlived it";
+    EXPECT_EQ(notStarted.status, -1);
+    EXPECT_EQ(notStarted.output, "Not started: Bramwick is quitting.");
+    test::removeTree(folder);
 }
 
 // A command that became root (as one started through pkexec does) cannot be stopped by the

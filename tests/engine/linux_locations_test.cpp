@@ -317,7 +317,7 @@ TEST(LinuxLocations, TheWordsNameThePlacesSearchedHere) {
               "A restart does not clear /var/tmp: the system keeps it, unlike /tmp, which is "
               "usually emptied at startup. Some systems remove what has gone unused there for 30 "
               "days; otherwise delete only what you know is yours.");
-    EXPECT_EQ(temp.name, "macOS Temp Data");
+    EXPECT_EQ(temp.name, "System Temp Data");
     EXPECT_EQ(temp.action.kind, CleanAction::Kind::reviewOnly);
     EXPECT_TRUE(Catalog::find("app-support")
                     ->action.advice.starts_with("Open ~/.local/share in your file manager to see "

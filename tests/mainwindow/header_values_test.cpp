@@ -35,12 +35,16 @@ TEST(DiskRingValues, ColourFollowsTheDisksHealth) {
 
 namespace {
 
-Vitals cpu(double busy, double load, Vitals::Thermal thermal = Vitals::Thermal::nominal) {
+Vitals cpu(double busy, double load, Vitals::Thermal thermal = Vitals::Thermal::nominal,
+           std::optional<double> cpuStall = std::nullopt,
+           std::optional<double> ioStall = std::nullopt) {
     Vitals v;
     v.cpuBusy = busy;
     v.cpuMeasured = true;
     v.loadPerCore = load;
     v.thermal = thermal;
+    v.cpuStall = cpuStall;
+    v.ioStall = ioStall;
     return v;
 }
 
@@ -57,8 +61,17 @@ TEST(VitalMeters, CpuTitleWordAndHealth) {
     for (const Case& c :
          {Case{cpu(0.375, 0.1), "CPU 38%", "normal", DiskHealth::healthy},
           Case{cpu(0.374, 0.69), "CPU 37%", "normal", DiskHealth::healthy},
-          Case{cpu(0.5, 0.7), "CPU 50%", "busy", DiskHealth::gettingFull},
+          Case{cpu(0.7, 0.2), "CPU 70%", "busy", DiskHealth::gettingFull},
           Case{cpu(1, 1.0), "CPU 100%", "overloaded", DiskHealth::almostFull},
+          // Without pressure figures, a load the disk makes is no overloaded processor.
+          Case{cpu(0.18, 3.5), "CPU 18%", "normal", DiskHealth::healthy},
+          // With them, the processor's own pressure decides, and the disk's is said apart.
+          Case{cpu(0.18, 3.5, {}, 0.4, 65), "CPU 18%", "busy disk", DiskHealth::healthy},
+          Case{cpu(0.18, 3.5, {}, 0.4, 19), "CPU 18%", "normal", DiskHealth::healthy},
+          Case{cpu(0.5, 0.3, {}, 10, 0), "CPU 50%", "busy", DiskHealth::gettingFull},
+          Case{cpu(0.75, 0.3, {}, 0, 0), "CPU 75%", "busy", DiskHealth::gettingFull},
+          Case{cpu(0.95, 0.5, {}, 40, 80), "CPU 95%", "overloaded", DiskHealth::almostFull},
+          Case{cpu(1, 2.0, {}, 39.9), "CPU 100%", "busy", DiskHealth::gettingFull},
           Case{cpu(0, 0.1, Vitals::Thermal::serious), "CPU 0%", "throttling",
                DiskHealth::almostFull},
           Case{cpu(0, 0.1, Vitals::Thermal::critical), "CPU 0%", "throttling",

@@ -111,11 +111,10 @@ TEST(AccessSetupValues, PhasesTitlesAndBoldSteps) {
     EXPECT_EQ(AccessSetupValues::phase(false, false), P::asking);
     EXPECT_EQ(AccessSetupValues::phase(false, true), P::waiting);
     EXPECT_EQ(AccessSetupValues::phase(true, false), P::granted);
-    EXPECT_EQ(AccessSetupValues::title(true), "Full Disk Access is on");
-    EXPECT_EQ(AccessSetupValues::title(false), "Allow Full Disk Access");
+    EXPECT_EQ(AccessSetupValues::title(true), "Bramwick can read your files");
+    EXPECT_EQ(AccessSetupValues::title(false), "Let Bramwick read your files");
     EXPECT_EQ(AccessSetupValues::stepHtml("Click **+** & <go> **on"),
               "Click <b>+</b> &amp; &lt;go&gt; <b>on</b>");
-    EXPECT_EQ(AccessSetupValues::steps().size(), 3u);
 }
 
 TEST(MainActions, ConfirmationTexts) {

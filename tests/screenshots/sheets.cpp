@@ -5,6 +5,9 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -295,44 +298,57 @@ BRAMWICK_SHOT(sheet_uninstall, 620, 520) {
 
 namespace {
 
-MaintenanceTask shotTask(const std::string& id, const std::string& name, const std::string& detail,
-                         const std::string& cost, const std::string& symbol, bool password,
-                         bool commands) {
-    MaintenanceTask task;
-    task.id = id;
-    task.name = name;
-    task.detail = detail;
-    task.cost = cost;
-    task.symbol = symbol;
-    task.needsPassword = password;
-    task.isAvailable = [] { return true; };
-    task.commands = [commands] {
-        return commands ? std::vector<std::vector<std::string>>{{"true"}}
-                        : std::vector<std::vector<std::string>>{};
-    };
-    return task;
+// A Debian desktop with GNOME, made of fixture files: its /proc, /run and /etc under a root,
+// its tools as empty scripts on the search path, and entries in the shots' home. The table is
+// the program's own, read from it.
+Maintenance::Probes shotSystem() {
+    static const std::string root = [] {
+        auto* folder = shots::keptForTheRun(new QTemporaryDir);
+        const std::string made = folder->path().toStdString();
+        auto write = [](const std::string& path, const std::string& contents) {
+            QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+            QFile file(QString::fromStdString(path));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(contents.data(), qint64(contents.size()));
+        };
+        for (const char* tool : {"apt-get", "unattended-upgrade", "journalctl", "logrotate",
+                                 "update-desktop-database", "update-mime-database", "tracker3"}) {
+            write(made + "/bin/" + tool, "#!/bin/sh\n");
+            QFile::setPermissions(QString::fromStdString(made + "/bin/" + tool),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        write(made + "/etc/apt/apt.conf.d/20auto-upgrades",
+              "APT::Periodic::Update-Package-Lists \"1\";\nAPT::Periodic::Unattended-Upgrade "
+              "\"1\";\n");
+        write(made + "/sys/module/apparmor/parameters/enabled", "Y\n");
+        write(made + "/proc/meminfo", "MemTotal: 16000000 kB\nBuffers: 412000 kB\n"
+                                      "Cached: 5860000 kB\nShmem: 640000 kB\nDirty: 2400 kB\n"
+                                      "SReclaimable: 390000 kB\n");
+        write(made + "/proc/self/mountinfo", "22 1 8:2 / / rw,relatime - ext4 /dev/nvme0n1p2 rw\n");
+        write(made + "/etc/logrotate.conf", "weekly\ncompress\n");
+        write(made + "/run/systemd/journal/socket", "");
+        write(made + "/usr/libexec/tracker3/reset", "");
+        write(made + "/var/log/journal/4f1c/system.journal", std::string(2'000'000, 'j'));
+        write(made + "/var/log/syslog.2.gz", std::string(300'000, 'o'));
+        const std::string home = Edition::home();
+        for (const char* entry : {"notes", "editor", "player"})
+            write(home + "/.local/share/applications/" + entry + ".desktop", "[Desktop Entry]\n");
+        write(home + "/.cache/tracker3/files/meta.db", std::string(900'000, 'i'));
+        return made;
+    }();
+    Maintenance::Probes probes;
+    probes.root = root;
+    probes.searchPath = root + "/bin";
+    probes.runner = [](const std::vector<std::string>&, double) { return Shell::Result{0, ""}; };
+    probes.applications = [] { return std::vector<RunningApplication>{}; };
+    return probes;
 }
 
 // Measures at once, inline, so the picture shows the measurements.
 MaintenanceSource shotMaintenance() {
     MaintenanceSource source;
-    source.tasks = [] {
-        auto logs = shotTask("logs", "Rotate and trim the system logs",
-                             "Keeps the journal within its limits.", "A few seconds.", "doc.text",
-                             true, true);
-        logs.measure = [] { return std::optional<std::string>("The journal holds 1.2 GB"); };
-        auto dns = shotTask("dns", "Flush the name cache", "Forgets looked-up host names.",
-                            "Instant; the next visits look names up again.", "network", true, true);
-        auto info = shotTask("memory-purge", "Free memory", "What a purge would really return.", "",
-                             "memorychip", false, false);
-        info.measure = [] { return std::optional<std::string>("About 300 MB of cache"); };
-        return std::vector{info, logs, dns};
-    };
-    source.retired = [] {
-        return std::vector<Maintenance::Retired>{
-            {"Repair disk permissions", "Nothing on this system needs it."},
-            {"Free up RAM", "Spare memory holds cache on purpose; emptying it slows things."}};
-    };
+    source.tasks = [] { return Maintenance::all(shotSystem()); };
+    source.retired = [] { return Maintenance::retired(shotSystem()); };
     source.work = [](std::function<void()> job) { job(); };
     return source;
 }

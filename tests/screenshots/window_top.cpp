@@ -2,6 +2,7 @@
 // meters, the scanning hero mid-scan, the running-now section, the banners, the access setup
 // and the whole top in its window. Over a store of made-up figures whose work waits in a queue
 // until the shot lets it run, so a scan can be pictured half done.
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "base/edition.h"
 #include "engine/catalog.h"
 #include "mainwindow/disk_ring.h"
 #include "mainwindow/window_top.h"
@@ -110,6 +112,14 @@ struct TopStore {
             return diskRead ? std::optional<DiskFigures>(disk) : std::nullopt;
         };
         s.fullDiskAccess = [this] { return access; };
+        // A cache folder whose permissions shut its owner out, as a mistyped chmod leaves it.
+        s.accessProblem = [this] {
+            return access ? std::nullopt
+                          : std::optional<HomeAccess::Problem>(
+                                HomeAccess::Problem{.folder = Edition::home() + "/.cache",
+                                                    .reason = "Permission denied",
+                                                    .error = EACCES});
+        };
         s.reveal = [](const std::vector<std::string>&) {};
         s.openApp = [](const std::string&) { return true; };
         s.openFullDiskAccessSettings = [] {};
@@ -254,7 +264,7 @@ BRAMWICK_SHOT(access_setup, 720, 520) {
     shots->access = false;
     Store& store = shots->start(false);
     auto* setup = new FullDiskAccessSetup(store, {});
-    setup->findChild<QPushButton*>("openSystemSettings")->click();
+    setup->findChild<QPushButton*>("copyCommand")->click();
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->addWidget(setup, 0, Qt::AlignCenter);

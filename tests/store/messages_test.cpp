@@ -123,8 +123,7 @@ TEST(StoreText, StopReports) {
 
 TEST(StoreText, CleanAllSafeTexts) {
     const std::string first = "Permanently deletes 2 GB of caches, logs and build data that "
-                              "regenerate on their own. Quit Xcode, Chrome and other busy apps "
-                              "first.";
+                              "regenerate on their own. Quit Chrome and other busy apps first.";
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {}), first);
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {"Downloads", "Old"}),
               first + "\n\nAlso cleans what you put in Safe to Remove: Downloads, Old. Folders "
@@ -132,12 +131,12 @@ TEST(StoreText, CleanAllSafeTexts) {
     // The Trash's part of the total is the user's own files: said apart, never as regenerating.
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {}, {1, 500'000'000}),
               "Permanently deletes 1.5 GB of caches, logs and build data that regenerate on their "
-              "own, and empties the Trash (1 item, 500 MB). Quit Xcode, Chrome and other busy "
-              "apps first.");
+              "own, and empties the Trash (1 item, 500 MB). Quit Chrome and other busy apps "
+              "first.");
     EXPECT_EQ(StoreText::allSafeWarning(3'000, {}, {3, 0}),
               "Permanently deletes 3 KB of caches, logs and build data that regenerate on their "
-              "own, and empties the Trash (3 items, Zero KB). Quit Xcode, Chrome and other busy "
-              "apps first.");
+              "own, and empties the Trash (3 items, Zero KB). Quit Chrome and other busy apps "
+              "first.");
     // What goes to the Trash instead (a folder added, a category moved into Safe) is not said
     // to be deleted: the card names it and its size.
     struct Case {
@@ -159,7 +158,7 @@ TEST(StoreText, CleanAllSafeTexts) {
     EXPECT_EQ(StoreText::allSafeWarning(2'000'000'000, {"Downloads Folder", "Builds"}, {},
                                         {{"Downloads Folder"}, 223'100'000}),
               "Permanently deletes 1.78 GB of caches, logs and build data that regenerate on their "
-              "own. Quit Xcode, Chrome and other busy apps first.\n\nAlso cleans what you put in "
+              "own. Quit Chrome and other busy apps first.\n\nAlso cleans what you put in "
               "Safe to Remove: Downloads Folder, Builds. Downloads Folder goes to the Trash (223.1 "
               "MB); empty the Trash to free that space.");
     EXPECT_TRUE(

@@ -126,8 +126,12 @@ TEST(StoreVitals, ABusyShareNotYetMeasuredIsNeitherShownNorDrawn) {
     Store store(h.services());
     h.reading.cpuMeasured = false; // the sampler's first reading
     h.reading.loadPerCore = 1.4;
+    h.reading.cpuStall = 2.5; // the processor's own pressure reaches the meters
+    h.reading.ioStall = 70;
     store.vitals().startSampling();
     h.user.runAll();
+    EXPECT_EQ(store.vitals().latest().cpuStall, 2.5);
+    EXPECT_EQ(store.vitals().latest().ioStall, 70);
     EXPECT_TRUE(store.vitals().latest().sampled);
     EXPECT_FALSE(store.vitals().latest().cpuMeasured);
     EXPECT_TRUE(store.vitals().latest().cpuHistory.empty());

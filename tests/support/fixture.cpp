@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -97,6 +99,21 @@ void removeTree(const std::string& path) {
 
 bool runningAsRoot() {
     return ::geteuid() == 0;
+}
+
+bool processEnded(int pid) {
+    auto ended = [pid] {
+        if (::kill(pid, 0) != 0) return errno == ESRCH;
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && stat.substr(close + 1, 3) == " Z ";
+    };
+    // A kill takes effect when the process next runs: on a loaded machine, a moment later.
+    for (int waited = 0; waited < 100; ++waited) {
+        if (ended()) return true;
+        ::usleep(10'000);
+    }
+    return ended();
 }
 
 EnvironmentChange::EnvironmentChange(const std::string& name, const std::string& value)

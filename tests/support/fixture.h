@@ -33,6 +33,9 @@ void removeTree(const std::string& path);
 std::string makeFolderOnAnotherDrive(const std::string& hint);
 
 bool runningAsRoot();
+// Whether a process has ended, or does within a second: gone, or a zombie that whoever adopted
+// it has not reaped yet.
+bool processEnded(int pid);
 
 // Sets an environment variable for as long as it lives, then puts back what was there, so a
 // test that changes the search path leaves the next test in the same process unharmed.

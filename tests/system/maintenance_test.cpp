@@ -1,11 +1,15 @@
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <gtest/gtest.h>
 
+#include "base/edition.h"
+#include "base/text.h"
 #include "support/fixture.h"
 #include "support/system_tree.h"
 #include "system/maintenance.h"
@@ -14,19 +18,6 @@ using namespace bramwick;
 using Commands = std::vector<std::vector<std::string>>;
 
 namespace {
-
-const char* definitionsPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>5287</string></dict></plist>)";
-const char* scannerPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>CFBundleShortVersionString</key><string>145</string></dict></plist>)";
-// A recorded "system_profiler -xml SPInstallHistoryDataType", shortened.
-const char* installHistory = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><array><dict><key>_items</key><array>
-<dict><key>_name</key><string>XProtectPlistConfigData</string><key>install_date</key><date>2024-03-01T10:00:00Z</date></dict>
-<dict><key>_name</key><string>XProtectPlistConfigData</string><key>install_date</key><date>2024-05-02T10:00:00Z</date></dict>
-<dict><key>_name</key><string>Other</string><key>install_date</key><date>2025-01-01T10:00:00Z</date></dict>
-<dict><key>_name</key><string>XProtectPlistConfigData</string></dict>
-</array></dict></array></plist>)";
 
 // Answers each tool with its recorded output and counts the runs.
 struct Tools {
@@ -44,29 +35,41 @@ struct Tools {
             return found->second;
         };
     }
-    int runsOf(const std::string& tool) const {
-        int n = 0;
-        for (const auto& arguments : ran)
-            n += arguments.at(0) == tool;
-        return n;
-    }
 };
 
-Maintenance::Probes probesFor(const test::SystemTree& tree, Tools& tools,
-                              std::optional<MemorySnapshot> memory = std::nullopt,
-                              std::vector<RunningApplication> apps = {}) {
-    Maintenance::Probes probes;
-    probes.root = tree.root();
-    probes.runner = tools.runner();
-    probes.memorySnapshot = [memory] { return memory; };
-    probes.applications = [apps] { return apps; };
-    return probes;
-}
+const char* ext4Root = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                       "23 22 0:5 / /proc rw shared:2 - proc proc rw\n";
 
-void makeExecutable(test::SystemTree& tree, const std::string& path) {
-    tree.write(path, "#!/bin/sh\n");
-    ::chmod((tree.root() + path).c_str(), 0755);
-}
+// A system made of fixture files: its /proc, /run, /etc… under a root, its tools (empty
+// scripts) in a folder that stands for the search path, and the home of this test binary.
+struct FakeSystem {
+    test::SystemTree tree;
+    Tools tools;
+    std::vector<RunningApplication> running;
+
+    FakeSystem() { test::clearHome(); }
+    ~FakeSystem() { test::clearHome(); }
+
+    void tool(const std::string& name) {
+        tree.write("/tools/" + name, "#!/bin/sh\n");
+        ::chmod((tree.root() + "/tools/" + name).c_str(), 0755);
+    }
+    // A file of the system ("/run/…") or, beginning with "~/", of the home.
+    void file(const std::string& path, const std::string& contents = "") {
+        if (!path.starts_with("~/")) return tree.write(path, contents);
+        const std::string full = test::makeFile(test::home() + path.substr(1), 0);
+        std::ofstream(full, std::ios::binary | std::ios::trunc) << contents;
+    }
+    Maintenance::Probes probes() {
+        Maintenance::Probes p;
+        p.root = tree.root();
+        p.searchPath = tree.root() + "/no-such-folder:" + tree.root() + "/tools";
+        p.runner = tools.runner();
+        p.applications = [this] { return running; };
+        return p;
+    }
+    std::vector<MaintenanceTask> tasks() { return Maintenance::all(probes()); }
+};
 
 const MaintenanceTask& task(const std::vector<MaintenanceTask>& tasks, const std::string& id) {
     for (const auto& t : tasks)
@@ -74,239 +77,327 @@ const MaintenanceTask& task(const std::vector<MaintenanceTask>& tasks, const std
     throw std::runtime_error("no task " + id);
 }
 
-RunningApplication mail() {
-    RunningApplication app;
-    app.pid = 77;
-    app.bundleIdentifier = "com.apple.mail";
-    return app;
-}
-
 } // namespace
 
-TEST(Maintenance, TheTableOfNineTasks) {
-    test::SystemTree tree;
-    Tools tools;
-    auto tasks = Maintenance::all(probesFor(tree, tools));
+TEST(Maintenance, TheNineTasksKeepTheirOrder) {
+    FakeSystem system;
     std::vector<std::string> ids;
-    std::vector<bool> passwords;
-    for (const auto& t : tasks) {
+    for (const auto& t : system.tasks())
         ids.push_back(t.id);
-        passwords.push_back(t.needsPassword);
-    }
     EXPECT_EQ(ids, (std::vector<std::string>{"malware", "memory-purge", "logs", "snapshots", "dns",
                                              "launch-services", "mail-index", "spotlight",
                                              "verify-disk"}));
-    EXPECT_EQ(passwords,
-              (std::vector<bool>{false, false, true, true, true, false, false, true, false}));
-    for (int i : {0, 1}) {
-        EXPECT_TRUE(tasks[i].cost.empty());
-        EXPECT_TRUE(tasks[i].commands().empty());
-    }
-    EXPECT_EQ(task(tasks, "dns").commands(),
-              (Commands{{"dscacheutil", "-flushcache"}, {"killall", "-HUP", "mDNSResponder"}}));
-    EXPECT_EQ(task(tasks, "snapshots").commands(),
-              (Commands{{"tmutil", "thinlocalsnapshots", "/", "1000000000", "4"}}))
-        << "at least 1000000000 bytes are asked for";
 }
 
-TEST(Maintenance, ATaskIsAvailableOnlyWhereItsToolExists) {
-    test::SystemTree tree;
-    Tools tools;
-    auto available = [&](std::optional<MemorySnapshot> memory) {
-        std::vector<std::string> ids;
-        for (const auto& t : Maintenance::all(probesFor(tree, tools, memory)))
-            if (t.isAvailable()) ids.push_back(t.id);
-        return ids;
+// Each task is offered where its tool is installed and has something to act on, and runs the
+// commands of the tool that is there.
+TEST(Maintenance, WhatEachSystemOffersAndTheCommandsItRuns) {
+    const std::string home = test::home();
+    struct Case {
+        const char* system;
+        std::vector<std::string> tools;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::map<std::string, Commands> offered; // available task → its commands
+    } cases[] = {
+        {"nothing to read and no tools", {}, {}, {}},
+        {"a stock Debian desktop",
+         {"apt-get", "journalctl", "logrotate", "update-desktop-database", "update-mime-database"},
+         {{"/etc/logrotate.conf", ""},
+          {"/run/systemd/journal/socket", ""},
+          {"/proc/meminfo", "MemTotal: 100 kB\nCached: 50 kB\n"},
+          {"/sys/module/apparmor/parameters/enabled", "Y\n"},
+          {"/proc/self/mountinfo", ext4Root},
+          {"~/.local/share/applications/editor.desktop", "[Desktop Entry]\n"}},
+         {{"malware", {}},
+          {"memory-purge", {}},
+          {"logs", {{"logrotate", "/etc/logrotate.conf"}, {"journalctl", "--rotate"}}},
+          {"launch-services", {{"update-desktop-database", home + "/.local/share/applications"}}},
+          {"verify-disk", {}}}},
+        {"tools whose services do not run, or have nothing to act on",
+         {"journalctl", "resolvectl", "nscd", "snapper", "tracker3", "balooctl", "sqlite3",
+          "btrfs"},
+         {{"/etc/snapper/configs/home", "SUBVOLUME=\"/home\"\n"},
+          {"/usr/libexec/tracker3/reset", ""},
+          {"~/.thunderbird/profiles.ini", ""}},
+         {}},
+        {"systemd-resolved runs (nscd too)",
+         {"resolvectl", "nscd"},
+         {{"/run/systemd/resolve/io.systemd.Resolve", ""}, {"/run/nscd/socket", ""}},
+         {{"dns", {{"resolvectl", "flush-caches"}}}}},
+        {"nscd runs",
+         {"resolvectl", "nscd"},
+         {{"/run/nscd/socket", ""}},
+         {{"dns", {{"nscd", "--invalidate=hosts"}}}}},
+        {"logrotate without the journal",
+         {"logrotate", "journalctl"},
+         {{"/etc/logrotate.conf", ""}},
+         {{"logs", {{"logrotate", "/etc/logrotate.conf"}}}}},
+        {"a btrfs root that snapper manages",
+         {"snapper", "btrfs"},
+         {{"/etc/snapper/configs/root", "SUBVOLUME=\"/\"\nFSTYPE=\"btrfs\"\n"},
+          {"/proc/self/mountinfo", "22 1 0:30 /@ / rw - btrfs /dev/sda2 rw\n"}},
+         {{"snapshots",
+           {{"snapper", "--config", "root", "cleanup", "number"},
+            {"snapper", "--config", "root", "cleanup", "timeline"}}},
+          {"verify-disk", {{"btrfs", "scrub", "start", "-B", "-r", "/"}}}}},
+        {"an XFS root mounted over an ext4 one",
+         {"xfs_scrub"},
+         {{"/proc/self/mountinfo", std::string(ext4Root) + "40 1 8:2 / / rw - xfs /dev/sda2 rw\n"}},
+         {{"verify-disk", {{"xfs_scrub", "-n", "/"}}}}},
+        {"a btrfs root without the btrfs tool",
+         {},
+         {{"/proc/self/mountinfo", "22 1 0:30 /@ / rw - btrfs /dev/sda2 rw\n"}},
+         {{"verify-disk", {}}}},
+        {"GNOME's and KDE's indexes, and the mail of Thunderbird and Evolution",
+         {"tracker3", "balooctl", "sqlite3"},
+         {{"/usr/libexec/tracker3/reset", ""},
+          {"~/.cache/tracker3/files/meta.db", "x"},
+          {"~/.local/share/baloo/index", "x"},
+          {"~/.thunderbird/ab12.default/global-messages-db.sqlite", "x"},
+          {"~/.local/share/evolution/mail/local/folders.db", "x"}},
+         {{"spotlight",
+           {{"tracker3", "reset", "--filesystem"},
+            {"tracker3", "daemon", "--start"},
+            {"balooctl", "purge"}}},
+          {"mail-index",
+           {{"sqlite3", home + "/.thunderbird/ab12.default/global-messages-db.sqlite", "VACUUM;"},
+            {"sqlite3", home + "/.local/share/evolution/mail/local/folders.db", "VACUUM;"}}}}},
+        {"the user's own file types beside the entries",
+         {"update-desktop-database", "update-mime-database"},
+         {{"~/.local/share/applications/a.desktop", ""},
+          {"~/.local/share/mime/packages/a.xml", ""}},
+         {{"launch-services",
+           {{"update-desktop-database", home + "/.local/share/applications"},
+            {"update-mime-database", home + "/.local/share/mime"}}}}},
     };
-    EXPECT_TRUE(available(std::nullopt).empty());
-    EXPECT_EQ(available(MemorySnapshot{}), (std::vector<std::string>{"memory-purge"}));
-
-    tree.write("/Library/Apple/System/Library/CoreServices/XProtect.bundle/Contents/Info.plist",
-               "");
-    for (const char* tool : {"/usr/sbin/newsyslog", "/usr/bin/tmutil", "/usr/bin/dscacheutil",
-                             "/System/Library/Frameworks/CoreServices.framework/Frameworks/"
-                             "LaunchServices.framework/Support/lsregister",
-                             "/usr/bin/mdutil", "/usr/sbin/diskutil"})
-        makeExecutable(tree, tool);
-    tree.write("/usr/bin/not-executable", "");
-    EXPECT_EQ(available(std::nullopt),
-              (std::vector<std::string>{"malware", "logs", "snapshots", "dns", "launch-services",
-                                        "spotlight", "verify-disk"}));
-    ::chmod((tree.root() + "/usr/sbin/diskutil").c_str(), 0644);
-    EXPECT_EQ(available(std::nullopt).back(), "spotlight") << "a file that cannot run is no tool";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        FakeSystem system;
+        for (const auto& tool : c.tools)
+            system.tool(tool);
+        for (const auto& [path, contents] : c.files)
+            system.file(path, contents);
+        std::map<std::string, Commands> offered;
+        for (const auto& t : system.tasks()) {
+            if (!t.isAvailable()) continue;
+            offered[t.id] = t.commands();
+            EXPECT_FALSE(t.name.empty() || t.detail.empty()) << t.id;
+            // Whatever runs says what it costs, and what changes the system asks first.
+            if (!t.commands().empty()) {
+                EXPECT_FALSE(t.cost.empty()) << t.id;
+                const bool admin =
+                    t.id == "logs" || t.id == "snapshots" || t.id == "dns" || t.id == "verify-disk";
+                EXPECT_EQ(t.needsPassword, admin) << t.id;
+            }
+        }
+        EXPECT_EQ(offered, c.offered);
+    }
 }
 
-TEST(Maintenance, MalwareProtectionSaysWhatItKnows) {
+TEST(Maintenance, TheRowsSayWhatTheyFound) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
+    FakeSystem system;
+    system.tool("journalctl");
+    system.file("/run/systemd/journal/socket");
+    system.tree.write("/var/log/journal/abc/system.journal", std::string(40'000, 'j'));
+    system.tree.write("/var/log/syslog", std::string(50'000, 's')); // the live log: not old
+    system.tree.write("/var/log/syslog.1", std::string(8'192, 'o'));
+    system.tree.write("/var/log/apt/history.log.2.gz", std::string(8'192, 'o'));
+    system.tree.write("/proc/self/mountinfo", ext4Root);
+    system.tool("update-desktop-database");
+    auto tasks = system.tasks();
+
+    auto logs = task(tasks, "logs").measure();
+    ASSERT_TRUE(logs);
+    EXPECT_TRUE(logs->starts_with("The journal holds ")) << *logs;
+    EXPECT_TRUE(logs->ends_with(" \u00B7 old logs in /var/log hold 16 KB")) << *logs;
+
+    EXPECT_EQ(task(tasks, "launch-services").measure(),
+              "Nothing of your own to rebuild: you have no desktop entries or file types of your "
+              "own");
+    test::makeFile(test::home() + "/.local/share/applications/a.desktop", 1);
+    test::makeFile(test::home() + "/.local/share/applications/b.desktop", 1);
+    test::makeFile(test::home() + "/.local/share/applications/mimeinfo.cache", 1);
+    EXPECT_EQ(task(system.tasks(), "launch-services").measure(), "2 desktop entries of your own");
+
+    // An ext4 disk is listed with the reason it is not checked, and nothing to run.
+    const auto& verify = task(tasks, "verify-disk");
+    EXPECT_TRUE(verify.commands().empty());
+    EXPECT_TRUE(verify.cost.empty());
+    EXPECT_FALSE(verify.needsPassword);
+    ASSERT_TRUE(verify.measure());
+    EXPECT_TRUE(verify.measure()->starts_with("Not offered here: ext4 can be checked only while it "
+                                              "is not mounted"))
+        << *verify.measure();
+
+    system.tool("snapper");
+    system.file("/etc/snapper/configs/root", "SUBVOLUME=\"/\"\n");
+    EXPECT_FALSE(task(system.tasks(), "snapshots").measure()) << "no /.snapshots to count";
+    system.tree.write("/.snapshots/1/info.xml", "");
+    system.tree.write("/.snapshots/2/info.xml", "");
+    system.tree.write("/.snapshots/grub-snapshot.cfg", "");
+    EXPECT_EQ(task(system.tasks(), "snapshots").measure(), "2 snapshots of the root file system");
+}
+
+TEST(Maintenance, WhatProtectsTheSystem) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    auto stamp = [](FakeSystem& system, const std::string& path, int day) {
+        system.tree.write(path, "");
+        struct tm when {};
+        when.tm_year = 124, when.tm_mon = 4, when.tm_mday = day, when.tm_hour = 10;
+        timeval times[2] = {{::timegm(&when), 0}, {::timegm(&when), 0}};
+        ::utimes((system.tree.root() + path).c_str(), times);
+    };
     struct Case {
-        bool definitions, scanner;
-        std::optional<Shell::Result> history; // none: system_profiler missing
-        Shell::Result spctl;
-        const char* expected;
+        const char* what;
+        std::vector<std::string> tools;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool listsFetched, clamav;
+        const char* expected; // the date in the C locale's format, in which the tests run
     } cases[] = {
-        {false,
+        {"nothing known",
+         {},
+         {},
          false,
-         Shell::Result{0, installHistory},
-         {0, "assessments enabled\n"},
-         "Gatekeeper on"},
-        {true,
+         false,
+         "Cannot tell how this system gets its security updates"},
+        {"apt alone, AppArmor off",
+         {"apt-get"},
+         {{"/sys/module/apparmor/parameters/enabled", "N\n"}},
          true,
-         Shell::Result{0, installHistory},
-         {0, "assessments enabled\n"},
-         // the date in the locale's own format: the C locale's, in which the tests run
-         "Definitions 5287, updated 05/02/24 \u00B7 scanner 145 \u00B7 Gatekeeper on"},
-        {true,
          false,
-         std::nullopt,
-         {0, "assessments enabled\n"},
-         "Definitions 5287 \u00B7 Gatekeeper on"},
-        {true,
+         "Security updates install when you update \u00B7 package lists fetched 05/02/24 \u00B7 "
+         "APPARMOR IS OFF"},
+        {"unattended upgrades on, the last setting winning",
+         {"apt-get", "unattended-upgrade"},
+         {{"/etc/apt/apt.conf.d/10periodic", "APT::Periodic::Unattended-Upgrade \"0\";\n"},
+          {"/etc/apt/apt.conf.d/20auto-upgrades",
+           "// APT::Periodic::Unattended-Upgrade \"0\";\nAPT::Periodic::Unattended-Upgrade "
+           "\"1\";\n"},
+          {"/sys/module/apparmor/parameters/enabled", "Y\n"}},
          false,
-         Shell::Result{0, "not a property list"},
-         {1, "assessments disabled\n"},
-         "Definitions 5287 \u00B7 GATEKEEPER IS OFF"},
-        {false, false, std::nullopt, {0, "something else\n"}, "GATEKEEPER IS OFF"},
-        // the check that cannot run never claims protection is off
-        {false,
          true,
-         std::nullopt,
-         {127, "/usr/bin/env: 'spctl': No such file or directory\n"},
-         "scanner 145 \u00B7 cannot tell whether Gatekeeper is on"},
-        {false,
+         "Security updates install on their own \u00B7 AppArmor on \u00B7 ClamAV definitions of "
+         "05/03/24"},
+        {"unattended upgrades installed but off",
+         {"unattended-upgrade"},
+         {{"/etc/apt/apt.conf.d/20auto-upgrades", "APT::Periodic::Unattended-Upgrade \"0\";\n"}},
          false,
-         std::nullopt,
-         {-1, "\nStopped after 15 seconds."},
-         "cannot tell whether Gatekeeper is on"},
-        {false, false, std::nullopt, {-99, ""}, "cannot tell whether Gatekeeper is on"},
+         false,
+         "Automatic security updates are off"},
     };
     for (const auto& c : cases) {
-        test::SystemTree tree;
-        std::string core = "/Library/Apple/System/Library/CoreServices/";
-        if (c.definitions)
-            tree.write(core + "XProtect.bundle/Contents/Info.plist", definitionsPlist);
-        if (c.scanner) tree.write(core + "XProtect.app/Contents/Info.plist", scannerPlist);
-        Tools tools;
-        if (c.history) tools.answers["system_profiler"] = *c.history;
-        tools.answers["spctl"] = c.spctl;
-        auto probes = probesFor(tree, tools);
-        EXPECT_EQ(Maintenance::xprotectStatus(probes), c.expected);
-        EXPECT_EQ(task(Maintenance::all(probes), "malware").measure(), c.expected);
-        if (!c.definitions) {
-            EXPECT_EQ(tools.runsOf("system_profiler"), 0) << "no definitions, no history";
-        }
+        SCOPED_TRACE(c.what);
+        FakeSystem system;
+        for (const auto& tool : c.tools)
+            system.tool(tool);
+        for (const auto& [path, contents] : c.files)
+            system.file(path, contents);
+        if (c.listsFetched) stamp(system, "/var/lib/apt/periodic/update-success-stamp", 2);
+        if (c.clamav) stamp(system, "/var/lib/clamav/daily.cld", 3);
+        EXPECT_EQ(Maintenance::protectionStatus(system.probes()), c.expected);
+        EXPECT_EQ(task(system.tasks(), "malware").measure(), c.expected);
     }
 }
 
-TEST(Maintenance, WhatAMemoryPurgeWouldFree) {
-    test::SystemTree tree;
-    Tools tools;
-    EXPECT_FALSE(Maintenance::purgeReality(probesFor(tree, tools)));
-    EXPECT_EQ(Maintenance::purgeReality(probesFor(tree, tools, MemorySnapshot{})),
-              "Would free Zero KB that is genuinely spare");
-    EXPECT_EQ(
-        Maintenance::purgeReality(
-            probesFor(tree, tools, MemorySnapshot{0, 3'000'000'000, 1'500'000, 9, 0, 0})),
-        "Would free Zero KB that is genuinely spare \u00B7 drop 3 GB of disk cache macOS reads "
-        "straight back \u00B7 cannot touch the 1.5 MB the compressor holds");
+TEST(Maintenance, WhatAMemoryPurgeWouldReallyDrop) {
+    FakeSystem system;
+    EXPECT_FALSE(Maintenance::purgeReality(system.probes()));
+    EXPECT_FALSE(task(system.tasks(), "memory-purge").isAvailable());
+    system.file("/proc/meminfo", "MemTotal: 16000000 kB\nCached: 0 kB\n");
+    EXPECT_EQ(Maintenance::purgeReality(system.probes()),
+              "Would drop Zero KB of page cache that programs read straight back from disk");
+    // 3 GB of cache of which 1 GB is tmpfs and 0.5 GB not yet written: 1.5 GB is dropped.
+    system.file("/proc/meminfo", "MemTotal: 16000000 kB\nBuffers: 976562 kB\n"
+                                 "Cached: 1953125 kB\nSwapCached: 9999999 kB\n"
+                                 "Shmem: 976563 kB\nDirty: 400000 kB\nWriteback: 88281 kB\n"
+                                 "SReclaimable: 292969 kB\nZswap: 0 kB\n");
+    system.file("/sys/block/zram0/mm_stat", "900000000 300000000 400000000 0 0 0 0\n");
+    system.file("/proc/vmstat", "pswpin 1\npswpout 2\n");
+    EXPECT_EQ(Maintenance::purgeReality(system.probes()),
+              "Would drop 1.5 GB of page cache that programs read straight back from disk, "
+              "and 300 MB of the kernel's caches of file names and inodes \u00B7 cannot touch the "
+              "1 GB in tmpfs and shared memory \u00B7 cannot touch the 400 MB the compressor "
+              "holds");
+    EXPECT_TRUE(task(system.tasks(), "memory-purge").isAvailable());
 }
 
-TEST(Maintenance, LocalSnapshots) {
-    struct Case {
-        const char* listing;
-        int total, purgeable;
-        const char* measure;
-    } cases[] = {
-        {"", 0, 0, "No local snapshots."},
-        {"/usr/bin/env: 'diskutil': No such file or directory\n", 0, 0, "No local snapshots."},
-        {"Snapshots for disk3s1s1 (1 found)\n|\n+-- 4C3A\n    Name:        com.apple.os.update-X\n"
-         "    Purgeable:   No\n",
-         1, 0,
-         "1 local snapshot, none purgeable \u2014 every one was made for an OS update, so this "
-         "would free nothing"},
-        {"|  Name: a\n| Purgeable: No\n|  Name: b\n+-\tName: c\n", 3, 0,
-         "3 local snapshots, none purgeable \u2014 every one was made for an OS update, so this "
-         "would free nothing"},
-        {"+-- Name: a\n|   Purgeable: Yes\n+-- Name: b\n|   Purgeable: Yes \n+-- Name: c\n|   "
-         "Purgeable: Yes, later\n",
-         3, 2, "2 of 3 local snapshots can be dropped \u00B7 the volume reports Zero KB purgeable"},
-    };
-    for (const auto& c : cases) {
-        test::SystemTree tree;
-        Tools tools;
-        tools.answers["diskutil"] = {0, c.listing};
-        auto probes = probesFor(tree, tools);
-        auto snapshots = Maintenance::localSnapshots(probes);
-        EXPECT_EQ(snapshots.total, c.total) << c.listing;
-        EXPECT_EQ(snapshots.purgeable, c.purgeable) << c.listing;
-        EXPECT_EQ(task(Maintenance::all(probes), "snapshots").measure(), c.measure);
-        EXPECT_EQ(tools.ran.back(),
-                  (std::vector<std::string>{"diskutil", "apfs", "listSnapshots", "/"}));
-    }
-}
-
-TEST(Maintenance, MailIndexes) {
-    test::clearHome();
-    test::SystemTree tree;
-    Tools tools;
-    auto tasks = Maintenance::all(probesFor(tree, tools));
+TEST(Maintenance, MailIndexesAreTheClientsOwnFilesOnly) {
+    FakeSystem system;
+    system.tool("sqlite3");
+    const std::string home = test::home();
+    const auto tasks = system.tasks();
     const auto& mailIndex = task(tasks, "mail-index");
-    EXPECT_FALSE(mailIndex.isAvailable()) << "no ~/Library/Mail";
+    EXPECT_FALSE(mailIndex.isAvailable()) << "no mail client's index";
     EXPECT_TRUE(mailIndex.commands().empty());
     EXPECT_FALSE(mailIndex.measure());
 
-    std::string mailFolder = test::home() + "/Library/Mail";
-    test::makeFile(mailFolder + "/V9/MailData/Envelope Index", 0);
-    EXPECT_TRUE(mailIndex.isAvailable());
-    EXPECT_FALSE(mailIndex.measure()) << "indexes of 0 bytes: nothing to say";
-
-    test::makeFile(mailFolder + "/V10/MailData/Envelope Index", 40'000);
-    test::makeFolder(mailFolder + "/V8/MailData");
+    const std::string flatpak =
+        test::makeFile(home + "/.var/app/org.mozilla.Thunderbird/.thunderbird/x.default/"
+                              "global-messages-db.sqlite",
+                       40'000);
+    test::makeFile(home + "/.cache/evolution/mail/1234/folders.db", 40'000);
     // Links lead to another program's database: never compacted.
-    std::string other = test::makeFile(test::home() + "/other.db", 40'000);
-    test::makeFolder(mailFolder + "/V7/MailData");
-    test::makeLink(other, mailFolder + "/V7/MailData/Envelope Index");
-    test::makeFile(test::home() + "/elsewhere/MailData/Envelope Index", 40'000);
-    test::makeLink(test::home() + "/elsewhere", mailFolder + "/V6");
-    test::makeFolder(mailFolder + "/V5");
-    test::makeLink(test::home() + "/elsewhere/MailData", mailFolder + "/V5/MailData");
-    EXPECT_EQ(mailIndex.commands(),
-              (Commands{{"sqlite3", mailFolder + "/V10/MailData/Envelope Index", "vacuum;"},
-                        {"sqlite3", mailFolder + "/V9/MailData/Envelope Index", "vacuum;"}}));
+    const std::string other = test::makeFile(home + "/other.db", 40'000);
+    test::makeFolder(home + "/.thunderbird/linked.default");
+    test::makeLink(other, home + "/.thunderbird/linked.default/global-messages-db.sqlite");
+    test::makeFile(home + "/elsewhere/global-messages-db.sqlite", 40'000);
+    test::makeLink(home + "/elsewhere", home + "/.thunderbird/moved.default");
+    EXPECT_EQ(Maintenance::mailIndexes(),
+              (std::vector<std::string>{flatpak, home + "/.cache/evolution/mail/1234/folders.db"}));
+    EXPECT_TRUE(mailIndex.isAvailable());
     auto size = mailIndex.measure();
     ASSERT_TRUE(size);
     EXPECT_EQ(size->find("\u00B7"), std::string::npos);
-    auto whileMailRuns =
-        task(Maintenance::all(probesFor(tree, tools, std::nullopt, {mail()})), "mail-index");
-    EXPECT_EQ(whileMailRuns.measure(), *size + " \u00B7 quit Mail first");
-    test::clearHome();
+
+    // Open, by its desktop id or by its program: the index is left alone.
+    RunningApplication thunderbird;
+    thunderbird.executablePath = "/usr/lib/thunderbird/thunderbird-bin";
+    system.running = {thunderbird};
+    EXPECT_EQ(mailIndex.measure(), *size + " \u00B7 quit Thunderbird first");
+    int asked = 0;
+    MaintenanceTask counted = mailIndex;
+    counted.commands = [&] {
+        ++asked;
+        return mailIndex.commands();
+    };
+    EXPECT_EQ(Maintenance::run(counted, system.probes()),
+              (Maintenance::Result{false, "Thunderbird is open. Quit Thunderbird and run this "
+                                          "again \u2014 the index cannot be rewritten while "
+                                          "Thunderbird holds it."}));
+    RunningApplication evolution;
+    evolution.bundleIdentifier = "org.gnome.Evolution";
+    system.running = {evolution};
+    EXPECT_EQ(Maintenance::openMailClient(system.probes()), "Evolution");
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(system.tools.ran.empty());
 }
 
 TEST(Maintenance, TheActionsNotOffered) {
-    test::SystemTree tree;
-    Tools tools;
-    auto probes = probesFor(tree, tools);
-    auto retired = Maintenance::retired(probes);
+    FakeSystem system;
+    auto retired = Maintenance::retired(system.probes());
     ASSERT_EQ(retired.size(), 4u);
     EXPECT_EQ(retired[0].name, "Run the periodic maintenance scripts");
     EXPECT_EQ(retired[1].name, "Scan for malware");
     EXPECT_EQ(retired[2].name, "Repair disk permissions");
     EXPECT_EQ(retired[3].name, "Free up RAM");
-    EXPECT_TRUE(retired[0].why.starts_with("macOS no longer ships the `periodic` command"));
-    makeExecutable(tree, "/usr/bin/periodic");
-    EXPECT_TRUE(Maintenance::periodicExists(probes));
-    EXPECT_TRUE(
-        Maintenance::retired(probes)[0].why.starts_with("The daily, weekly and monthly scripts"));
+    EXPECT_TRUE(retired[0].why.starts_with("This system keeps no daily, weekly and monthly"));
+    for (const char* folder : {"/etc/cron.daily", "/etc/cron.weekly", "/etc/cron.monthly"})
+        system.file(std::string(folder) + "/logrotate");
+    EXPECT_TRUE(Maintenance::periodicExists(system.probes()));
+    EXPECT_TRUE(Maintenance::retired(system.probes())[0].why.starts_with(
+        "The daily, weekly and monthly jobs in /etc/cron.daily"));
 }
 
 TEST(Maintenance, RunningATaskWithoutPassword) {
     auto taskOf = [](Commands commands) {
         MaintenanceTask t;
-        t.id = "verify-disk";
+        t.id = "launch-services";
         t.commands = [commands] { return commands; };
         return t;
     };
-    test::SystemTree tree;
     struct Case {
         std::map<std::string, Shell::Result> answers;
         Commands commands;
@@ -331,63 +422,44 @@ TEST(Maintenance, RunningATaskWithoutPassword) {
         {{{"a", {0, "ok"}}}, {{"a"}, {}}, {false, "ok\nCouldn't run the command."}, 1},
     };
     for (const auto& c : cases) {
-        Tools tools;
-        tools.answers = c.answers;
-        EXPECT_EQ(Maintenance::run(taskOf(c.commands), probesFor(tree, tools)), c.expected);
-        EXPECT_EQ(static_cast<int>(tools.ran.size()), c.runs);
-        for (double limit : tools.limits)
+        FakeSystem system;
+        system.tools.answers = c.answers;
+        EXPECT_EQ(Maintenance::run(taskOf(c.commands), system.probes()), c.expected);
+        EXPECT_EQ(static_cast<int>(system.tools.ran.size()), c.runs);
+        for (double limit : system.tools.limits)
             EXPECT_EQ(limit, 600);
     }
 }
 
-TEST(Maintenance, TheMailIndexIsNotRewrittenWhileMailRuns) {
-    test::SystemTree tree;
-    Tools tools;
-    MaintenanceTask t;
-    t.id = "mail-index";
-    int asked = 0;
-    t.commands = [&] {
-        ++asked;
-        return Commands{{"sqlite3", "index", "vacuum;"}};
-    };
-    EXPECT_EQ(
-        Maintenance::run(t, probesFor(tree, tools, std::nullopt, {mail()})),
-        (Maintenance::Result{false, "Mail is open. Quit Mail and run this again \u2014 the index "
-                                    "cannot be rewritten while Mail holds it."}));
-    EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(tools.ran.empty());
-}
-
 TEST(Maintenance, RunningATaskWithThePassword) {
-    MaintenanceTask dns;
-    dns.id = "dns";
-    dns.needsPassword = true;
-    dns.commands = [] {
-        return Commands{{"dscacheutil", "-flushcache"}, {"killall", "-HUP", "mDNSResponder"}};
+    MaintenanceTask logs;
+    logs.id = "logs";
+    logs.needsPassword = true;
+    logs.commands = [] {
+        return Commands{{"logrotate", "/etc/logrotate.conf"}, {"journalctl", "--rotate"}};
     };
-    test::SystemTree tree;
     struct Case {
         Shell::Result pkexec;
         Maintenance::Result expected;
     } cases[] = {
-        {{0, "\n  flushed \n"}, {true, "flushed"}},
+        {{0, "\n  rotated \n"}, {true, "rotated"}},
         {{126, "Error executing command as another user: Request dismissed\n"},
          {false, "Cancelled."}},
-        {{1, " -128 is just a number here\n"}, {false, "-128 is just a number here"}},
+        {{1, " error: skipping \"/var/log/x\"\n"}, {false, "error: skipping \"/var/log/x\""}},
         {{127, "/usr/bin/env: 'pkexec': No such file or directory\n"},
          {false, "Administrator rights are not available: pkexec is not installed."}},
         {{-99, ""}, {false, "Couldn't ask for the administrator password."}},
     };
     for (const auto& c : cases) {
-        Tools tools;
-        tools.answers["pkexec"] = c.pkexec;
-        EXPECT_EQ(Maintenance::run(dns, probesFor(tree, tools)), c.expected);
-        ASSERT_EQ(tools.ran.size(), 1u);
-        EXPECT_EQ(tools.ran[0],
+        FakeSystem system;
+        system.tools.answers["pkexec"] = c.pkexec;
+        EXPECT_EQ(Maintenance::run(logs, system.probes()), c.expected);
+        ASSERT_EQ(system.tools.ran.size(), 1u) << "one prompt for the whole task";
+        EXPECT_EQ(system.tools.ran[0],
                   (std::vector<std::string>{
                       "pkexec", "/bin/sh", "-c",
-                      "'dscacheutil' '-flushcache' && 'killall' '-HUP' 'mDNSResponder'"}));
-        EXPECT_EQ(tools.limits[0], 900);
+                      "'logrotate' '/etc/logrotate.conf' && 'journalctl' '--rotate'"}));
+        EXPECT_EQ(system.tools.limits[0], 900);
     }
 }
 
@@ -406,4 +478,40 @@ TEST(Maintenance, AdministratorScriptsKeepEveryArgumentIntact) {
     auto result = Maintenance::run(t, probes);
     EXPECT_FALSE(result.succeeded) << "the chain stops at the first failing command";
     EXPECT_EQ(result.output, "it's|a \"b\" \\c|$(echo no)|");
+}
+
+// The one task that is safe to run for real: it rebuilds only caches in the (fixture) home.
+TEST(Maintenance, RebuildingTheOpenWithListForReal) {
+    test::clearHome();
+    Maintenance::Probes probes;
+    if (!Maintenance::findTool("update-desktop-database", probes) ||
+        !Maintenance::findTool("update-mime-database", probes))
+        GTEST_SKIP() << "desktop-file-utils or shared-mime-info is not installed";
+    const std::string data = Edition::dataHome();
+    ASSERT_TRUE(data.starts_with(test::home()));
+    test::makeFolder(data + "/applications");
+    {
+        std::FILE* entry = std::fopen((data + "/applications/notes.desktop").c_str(), "w");
+        std::fputs("[Desktop Entry]\nType=Application\nName=Notes\nExec=true %f\n"
+                   "MimeType=text/x-bramwick-note;\n",
+                   entry);
+        std::fclose(entry);
+        test::makeFolder(data + "/mime/packages");
+        std::FILE* type = std::fopen((data + "/mime/packages/note.xml").c_str(), "w");
+        std::fputs("<?xml version=\"1.0\"?>\n<mime-info "
+                   "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                   "<mime-type type=\"text/x-bramwick-note\"><comment>Note</comment>"
+                   "<glob pattern=\"*.bramwicknote\"/></mime-type>\n</mime-info>\n",
+                   type);
+        std::fclose(type);
+    }
+    const auto& openWith = task(Maintenance::all(probes), "launch-services");
+    ASSERT_TRUE(openWith.isAvailable());
+    auto result = Maintenance::run(openWith, probes);
+    EXPECT_TRUE(result.succeeded) << result.output;
+    EXPECT_TRUE(Text::contains(test::readFile(data + "/applications/mimeinfo.cache"),
+                               "text/x-bramwick-note=notes.desktop;"));
+    EXPECT_TRUE(Text::contains(test::readFile(data + "/mime/globs2"),
+                               "text/x-bramwick-note:*.bramwicknote"));
+    test::clearHome();
 }

@@ -112,8 +112,14 @@ TEST(Vitals, OneSampleReadsEverySource) {
     bench.tree.write("/sys/class/thermal/thermal_zone0/temp", "99000\n");
     bench.tree.write("/sys/class/thermal/thermal_zone0/trip_point_0_type", "passive\n");
     bench.tree.write("/sys/class/thermal/thermal_zone0/trip_point_0_temp", "95000\n");
+    bench.tree.write("/proc/pressure/cpu", "some avg10=12.50 avg60=3.00 avg300=1.00 total=9\n"
+                                           "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    bench.tree.write("/proc/pressure/io", "some avg10=61.25 avg60=9.00 avg300=1.00 total=9\n"
+                                          "full avg10=30.00 avg60=0.00 avg300=0.00 total=0\n");
     auto reading = bench.sampler.sample(false);
     EXPECT_EQ(reading.loadPerCore, 0.5);
+    EXPECT_EQ(reading.cpuStall, 12.5);
+    EXPECT_EQ(reading.ioStall, 61.25);
     EXPECT_EQ(reading.pressure, Vitals::Pressure::critical);
     EXPECT_EQ(reading.swapUsed, 60 * 1024);
     EXPECT_EQ(reading.swapTotal, 100 * 1024);
@@ -142,6 +148,8 @@ TEST(Vitals, NothingReadableGivesZeros) {
     auto reading = sampler.sample(true);
     EXPECT_EQ(reading.cpuBusy, 0);
     EXPECT_EQ(reading.loadPerCore, 0);
+    EXPECT_FALSE(reading.cpuStall) << "a kernel without pressure figures";
+    EXPECT_FALSE(reading.ioStall);
     EXPECT_EQ(reading.pressure, Vitals::Pressure::normal);
     EXPECT_EQ(reading.swapTotal, 0);
     EXPECT_EQ(reading.swapRate, 0);

@@ -305,7 +305,7 @@ void TrayPanel::build() {
     accessRow_->setLayout(access);
     access->addWidget(symbol(this, accessRow_, "lock.shield", orange));
     auto* accessText = wrappingLabel(accessRow_, "accessText");
-    accessText->setText(QStringLiteral("Sizes read low without Full Disk Access"));
+    accessText->setText(QStringLiteral("Sizes read low: some folders can't be read"));
     caption(accessText);
     access->addWidget(accessText, 1);
     auto* fix = new SmallButton(QStringLiteral("Fix\u2026"), accessRow_);

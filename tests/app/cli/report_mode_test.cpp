@@ -63,7 +63,7 @@ void age(const std::string& path, int days) {
 
 // Rows that also read folders of the system, which this machine may fill.
 bool readsTheSystem(const std::string& name) {
-    return name == "macOS Temp Data" || name == "Claude Code Scratchpads" ||
+    return name == "System Temp Data" || name == "Claude Code Scratchpads" ||
            name == "Claude Code Build Folders" || name == "Simulator Shared Cache" ||
            name == "Deleted User Account" ||
            (name == "Unused Applications" &&

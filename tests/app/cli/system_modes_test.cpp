@@ -107,8 +107,11 @@ TEST(SystemModes, PrintRealRowsOnThisMachine) {
 
     auto maintenance = test::runProgram(BRAMWICK_BINARY, {"--maintenance"});
     EXPECT_EQ(maintenance.status, 0);
-    EXPECT_NE(maintenance.output.find("MISSING  Rebuild the Open With list\n"), std::string::npos)
-        << maintenance.output;
+    // Offered wherever desktop-file-utils is installed, as on every desktop.
+    const bool tool = Maintenance::findTool("update-desktop-database").has_value();
+    const auto row = maintenance.output.find(" Rebuild the Open With list");
+    ASSERT_NE(row, std::string::npos) << maintenance.output;
+    EXPECT_EQ(maintenance.output.substr(row - 8, 8) == "MISSING ", !tool) << maintenance.output;
     EXPECT_NE(maintenance.output.find("\nNot offered:\n  Run the periodic maintenance scripts\n"),
               std::string::npos);
 }

@@ -2,7 +2,9 @@
 // stops at its next item, what it removed is recorded and saved, and the run ends within a few
 // seconds.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -17,8 +19,10 @@
 #include "platform/files.h"
 #include "platform/safe_delete.h"
 #include "store/store_harness.h"
+#include "store/store_services.h"
 #include "store/stored_lists.h"
 #include "support/fixture.h"
+#include "system/maintenance.h"
 
 using namespace bramwick;
 
@@ -313,4 +317,53 @@ TEST(EndingSignals, EveryQuitTheUserAsksForLetsTheCleanUnderWayRecordFirst) {
         ASSERT_EQ(saved.size(), 1u) << "the record is not in the settings file";
         EXPECT_EQ(saved[0].title, "Caches: 1 MB");
     }
+}
+
+// A maintenance command that ignores SIGTERM does not outlive the program: the quit terminates
+// it, kills its process group after a short grace, and the task ends with a failed report.
+TEST(EndingSignals, AQuitEndsAMaintenanceCommandThatIgnoresTermination) {
+    test::guiApplication();
+    test::StoreHarness h;
+    h.catalog = {test::category("caches")};
+    auto services = h.services();
+    services.userWork = StorePlatform::userPool(); // the real threads, as the program runs it
+    services.runMaintenance = [](const MaintenanceTask& task) { return Maintenance::run(task); };
+    const std::string folder = test::makeTemporaryFolder("maintenance");
+    const std::string pids = folder + "/pids";
+    MaintenanceTask stubborn;
+    stubborn.id = "logs";
+    stubborn.name = "Rotate and compress logs";
+    stubborn.commands = [pids] {
+        return std::vector<std::vector<std::string>>{{"sh", "-c",
+                                                      "trap '' TERM; sleep 300 & echo $$ $! > '" +
+                                                          pids + ".tmp'; mv '" + pids + ".tmp' '" +
+                                                          pids + "'; while :; do sleep 0.1; done"}};
+    };
+    auto store = std::make_unique<Store>(services);
+    auto running = store->maintenance().run(stubborn);
+    QElapsedTimer clock;
+    clock.start();
+    while (!test::exists(pids) && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(test::exists(pids));
+    pid_t shell = 0, sleeper = 0;
+    std::sscanf(test::readFile(pids).c_str(), "%d %d", &shell, &sleeper);
+    ASSERT_GT(shell, 0);
+
+    bool quit = false;
+    clock.restart();
+    finishThenQuit(*store, *h.settings, [&] { quit = true; });
+    while (!quit && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(quit);
+    EXPECT_FALSE(store->cleansUnderway()) << "the quit gave up waiting for the task";
+    EXPECT_TRUE(test::processEnded(shell)) << "the command outlived the program";
+    EXPECT_TRUE(test::processEnded(sleeper)) << "what it started outlived it";
+    ASSERT_TRUE(store->report());
+    EXPECT_TRUE(store->report()->hasFailures);
+    EXPECT_TRUE(Text::contains(store->report()->message, "Bramwick is quitting"))
+        << store->report()->message;
+    store.reset();
+    Ending::clear();
+    test::removeTree(folder);
 }

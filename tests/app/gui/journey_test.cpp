@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,7 +17,9 @@
 
 #include "appearance/confirm_card.h"
 #include "appearance/skin.h"
+#include "gui_support.h"
 #include "journey.h"
+#include "mainwindow/access_setup.h"
 #include "mainwindow/list_widgets.h"
 #include "mainwindow/window_top.h"
 #include "platform/settings.h"
@@ -243,7 +246,7 @@ TEST(Journey, CleanAllSafeSaysItEmptiesTheTrashAndTheTrashRowSaysItsFilesAreGone
               "Permanently deletes " + npmSize +
                   " of caches, logs and build data that regenerate on their own, and empties "
                   "the Trash (2 items, " +
-                  trashSize + "). Quit Xcode, Chrome and other busy apps first.");
+                  trashSize + "). Quit Chrome and other busy apps first.");
     test::click(test::buttonNamed(w.card(), "Clean"));
     ASSERT_TRUE(RealWindow::waitUntil([&] { return w.store().report().has_value(); }));
     w.waitUntilIdle();
@@ -551,6 +554,58 @@ TEST(Journey, ReturnOnTheCardsCancelButtonCancelsAndDeletesNothing) {
     EXPECT_FALSE(test::exists(inHome(".npm/_cacache")));
 }
 
+// When a folder of the home cannot be opened, the card names it and the fix that works here,
+// its button copies that fix, the poll sees it take effect, and the card is as tall as its text
+// says in both states. As root no folder's permissions shut the test out: a file where the
+// cache folder belongs is a folder that cannot be opened all the same.
+TEST(Journey, TheAccessCardNamesTheFolderThatCannotBeReadAndItsFix) {
+    test::clearHome();
+    test::makeFile(inHome(".npm/_cacache/index"), 3'000'000);
+    RealWindow w;
+    std::filesystem::remove_all(inHome(".cache"));
+    test::makeFile(inHome(".cache"), 10);
+    w.store().setHasFullDiskAccess(w.store().probeFullDiskAccess());
+    ASSERT_FALSE(w.store().hasFullDiskAccess());
+    w.top().setShowAccessSetup(true);
+    FullDiskAccessSetup* setup = w.top().accessSetup();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(RealWindow::waitUntil([&] { return setup->isVisible(); }, 5'000));
+
+    // Its height is its text's: the sentence right under the title, nothing blank below.
+    auto fitsItsText = [&] {
+        test::settle();
+        const auto* title = setup->findChild<QLabel*>("accessTitle");
+        const auto* why = setup->findChild<QLabel*>("accessWhy");
+        const int gap =
+            why->mapTo(setup, QPoint()).y() - title->mapTo(setup, QPoint()).y() - title->height();
+        const int wanted = setup->layout()->totalHeightForWidth(setup->width());
+        EXPECT_LE(gap, 6) << "a gap under the title";
+        EXPECT_LE(std::abs(setup->height() - wanted), 1) << "the card is not as tall as its text";
+        return setup->height();
+    };
+    const QString shown = test::shownTexts(setup).join("\n");
+    EXPECT_TRUE(shown.contains("Bramwick cannot read ~/.cache (not a directory)"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("mv ~/.cache ~/.cache.old")) << shown.toStdString();
+    const int asking = fitsItsText();
+
+    test::click(test::buttonNamed(setup, "Copy Command"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "mv ~/.cache ~/.cache.old");
+    EXPECT_EQ(setup->phase(), AccessSetupValues::Phase::waiting);
+    EXPECT_EQ(test::buttonNamed(setup, "Quit & Reopen"), nullptr)
+        << "a permission needs no restart";
+
+    // The user runs it; the card sees the folder back within its poll.
+    std::filesystem::rename(inHome(".cache"), inHome(".cache.old"));
+    ASSERT_TRUE(RealWindow::waitUntil(
+        [&] { return setup->phase() == AccessSetupValues::Phase::granted; }, 10'000));
+    EXPECT_TRUE(test::shownTexts(setup).contains("Bramwick can read your files"));
+    EXPECT_LT(fitsItsText(), asking) << "the steps' room stays blank once access is on";
+    test::click(test::buttonNamed(setup, "Start Scanning"));
+    EXPECT_FALSE(w.top().showAccessSetup());
+    w.waitUntilIdle();
+}
+
 TEST(Journey, WhileTheAccessSetupIsShownTheKeyboardStaysInIt) {
     test::clearHome();
     test::makeFile(inHome(".npm/_cacache/index"), 3'000'000);
@@ -682,7 +737,7 @@ TEST(Journey, CleanAllSafeCountsAsDeletedOnlyWhatItDeletes) {
     const QString downloadsSize = test::spoken(w.row("downloads")->sizeLabel());
     EXPECT_EQ(test::cardMessage(*w.card()),
               "Permanently deletes " + npmSize +
-                  " of caches, logs and build data that regenerate on their own. Quit Xcode, "
+                  " of caches, logs and build data that regenerate on their own. Quit "
                   "Chrome and other busy apps first.\n\nAlso cleans what you put in Safe to "
                   "Remove: Downloads Folder. Downloads Folder goes to the Trash (" +
                   downloadsSize + "); empty the Trash to free that space.");

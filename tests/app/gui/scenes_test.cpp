@@ -309,7 +309,7 @@ TEST(Scenes, KeepInDockLeavesTheClosedWindowMinimisedInTheTaskbar) {
     test::settle();
     auto* keep = h.scenes->settingsWindow()->pages().findChild<QCheckBox*>("keepInDock");
     ASSERT_NE(keep, nullptr);
-    EXPECT_EQ(keep->text(), "Keep in Dock");
+    EXPECT_EQ(keep->text(), "Keep in Taskbar");
     EXPECT_EQ(h.scenes->settingsWindow()->pages().findChild<QLabel*>("keepInDockCaption")->text(),
               "With this on, closing the Bramwick window leaves it minimised in the taskbar or "
               "dock while Bramwick runs in the tray.");

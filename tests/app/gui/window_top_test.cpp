@@ -261,11 +261,11 @@ TEST(WindowTop, AccessCardWaitsOnAProbeThatSaysNo) {
     QSignalSpy changes(&store, &Store::hasFullDiskAccessChanged);
     h.store.access = true;
     setup.poll();
-    EXPECT_EQ(changes.count(), 0) << "the poll probes only after the settings were opened";
+    EXPECT_EQ(changes.count(), 0) << "the poll probes only after the command was copied";
     h.store.access = false;
-    QTest::keyClick(&setup, Qt::Key_Return); // Open Settings is the default
+    QTest::keyClick(&setup, Qt::Key_Return); // Copy Command is the default
     EXPECT_EQ(setup.phase(), AccessSetupValues::Phase::waiting);
-    EXPECT_TRUE(setup.button("quitAndReopen")->isVisible());
+    EXPECT_FALSE(setup.button("quitAndReopen")->isVisible()) << "a permission needs no restart";
     setup.poll();
     setup.poll();
     EXPECT_EQ(changes.count(), 0) << "a probe that keeps saying no writes nothing";
@@ -277,7 +277,7 @@ TEST(WindowTop, AccessCardWaitsOnAProbeThatSaysNo) {
     EXPECT_EQ(setup.phase(), AccessSetupValues::Phase::granted);
     EXPECT_EQ(h.store.settings->boolean("skippedFullDiskAccess"), false);
     EXPECT_TRUE(setup.button("startScanning")->isVisible());
-    EXPECT_FALSE(setup.button("openSystemSettings")->isVisible());
+    EXPECT_FALSE(setup.button("copyCommand")->isVisible());
     QTest::keyClick(&setup, Qt::Key_Return); // now Start Scanning
     test::settle();
     EXPECT_FALSE(top.showAccessSetup());
@@ -414,7 +414,7 @@ TEST(WindowTop, EveryWaitOfTheWindowAndItsSheetsIsTheOneSpinner) {
     QWidget* window = h.scenes->mainWindow();
     // The setup waiting for access, an item being stopped, the details sheet with its overlay.
     ASSERT_NE(top.accessSetup(), nullptr);
-    top.accessSetup()->button("openSystemSettings")->click();
+    top.accessSetup()->button("copyCommand")->click();
     store.vitals().refreshRunning();
     h.store.user.runAll();
     test::deliver();
