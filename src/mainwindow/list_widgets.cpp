@@ -96,7 +96,9 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     levelIcon_ = new LevelIcon(this);
-    name_ = plainLabel(this, "name");
+    // The name takes the room the row can spare and no more; a longer one is cut, so the size
+    // and the buttons stay in the window.
+    name_ = new ElidedLabel(this, "name");
     name_->setFont(textFont(TextStyle::headline));
     info_ = new InfoButton(this);
     badge_ = plainLabel(this, "badge");
@@ -111,10 +113,9 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
     top->addWidget(badge_);
     top->addStretch(1);
     text->addLayout(top);
-    summary_ = plainLabel(this, "summary");
+    summary_ = new LineLimitedLabel(2, this);
+    summary_->setObjectName(QStringLiteral("summary"));
     summary_->setFont(textFont(TextStyle::caption));
-    summary_->setWordWrap(true);
-    summary_->setMaximumHeight(QFontMetrics(summary_->font()).lineSpacing() * 2 + 2);
     text->addWidget(summary_);
     line->addLayout(text, 1);
     line->addSpacing(12);
@@ -213,12 +214,12 @@ void CategoryRow::apply() {
         iconSymbol_ = category_.symbol;
     }
     levelIcon_->show(plan_.level, look_);
-    setText(name_, toQString(category_.name));
+    name_->setFullText(toQString(category_.name));
     info_->setCategory(category_, look_);
     badge_->setVisible(plan_.badge.has_value());
     setText(badge_, toQString(plan_.badge.value_or("")));
     badge_->setToolTip(toQString(plan_.badgeHelp));
-    setText(summary_, toQString(plan_.summary));
+    summary_->setFullText(toQString(plan_.summary));
     if (newLook) {
         setTextColor(name_, Skins::palette(look_).listText);
         setTextColor(summary_, Skins::palette(look_).listSecondaryText);
