@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 
 namespace bramwick {
 
@@ -77,9 +84,64 @@ QString withoutBreaks(QString text) {
     return text.remove(breakOpportunity);
 }
 
+namespace {
+
+// What a user copies from a label showing wrappable text is the text as written: a path pasted
+// elsewhere must not carry the invisible breaks. The label's own copying (the copy keys, its
+// menu, and the selection a middle click pastes) would take them along.
+class PlainCopies : public QObject {
+  public:
+    explicit PlainCopies(QLabel* label) : QObject(label), label_(label) {
+        label->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!(label_->textInteractionFlags() & Qt::TextSelectableByMouse)) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) return false;
+            copy(QClipboard::Clipboard);
+            return true;
+        case QEvent::ContextMenu: {
+            auto* menu = new QMenu(label_);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QAction* copying = menu->addAction(QStringLiteral("Copy"));
+            copying->setEnabled(label_->hasSelectedText());
+            connect(copying, &QAction::triggered, this, [this] { copy(QClipboard::Clipboard); });
+            connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, this,
+                    [this] { label_->setSelection(0, int(label_->text().size())); });
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // Once the label has set the selection it takes as its own.
+            if (QGuiApplication::clipboard()->supportsSelection())
+                QTimer::singleShot(0, this, [this] { copy(QClipboard::Selection); });
+            return false;
+        default:
+            return false;
+        }
+    }
+
+  private:
+    void copy(QClipboard::Mode mode) {
+        if (label_->hasSelectedText())
+            QGuiApplication::clipboard()->setText(withoutBreaks(label_->selectedText()), mode);
+    }
+    QLabel* label_;
+};
+
+} // namespace
+
 void setWrappingText(QLabel* label, const QString& text) {
     label->setText(wrappableText(text));
     label->setAccessibleName(text);
+    if (!label->property("bramwickPlainCopies").toBool()) {
+        label->setProperty("bramwickPlainCopies", true);
+        new PlainCopies(label);
+    }
 }
 
 ElidedLabel::ElidedLabel(QWidget* parent, const char* name) : QLabel(parent) {
