@@ -227,7 +227,7 @@ void Scenes::showPanel(std::optional<QRect> icon) {
         screen = under;
     }
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    panel.move(panelPosition(icon, cursor, area, panel.size()));
+    panel.setAnchor(icon, cursor, area);
     panel.show();
     panel.raise();
     panel.activateWindow();

@@ -1,8 +1,10 @@
 // The tray icon's colour and label, the panel's sections over a store with faked services, and
 // the quick clean confirmed inside the panel.
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -201,6 +203,43 @@ TEST(Panel, TheQuickCleanIsConfirmedInsideThePanel) {
     test::settle();
     EXPECT_FALSE(h.scenes->store().report());
     EXPECT_FALSE(shows(panel, "reportRow"));
+}
+
+TEST(Panel, OpenedFromABottomTrayItIsPlacedAgainAsItGrowsAndStaysOnTheScreen) {
+    ScenesHarness h;
+    h.store.catalog = {test::category("caches")};
+    h.store.contents["caches"] = {test::item("a", 3'000'000)};
+    h.start();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(free.right() - 40, free.bottom() - 23, 24, 24); // in a panel at the bottom
+    h.scenes->showPanel(icon);
+    test::settle();
+    TrayPanel* panel = h.scenes->panel();
+    ASSERT_NE(panel, nullptr);
+    auto placedAtTheIcon = [&](const char* when) {
+        EXPECT_TRUE(free.contains(panel->frameGeometry())) << when;
+        EXPECT_EQ(panel->frameGeometry().bottom(), icon.top() - 9) << when << ": just above it";
+    };
+    placedAtTheIcon("opened");
+    const int closed = panel->height();
+
+    panel->findChild<QPushButton*>("cleanAllSafe")->click();
+    test::settle();
+    ASSERT_TRUE(panel->confirmingClean());
+    EXPECT_GT(panel->height(), closed) << "the question takes room";
+    placedAtTheIcon("asking");
+    for (const char* name : {"confirmCleanCancel", "confirmCleanClean", "openBramwick", "rescan",
+                             "openSettings", "quit"}) {
+        auto* part = panel->findChild<QWidget*>(name);
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(part->isVisible()) << name;
+        EXPECT_TRUE(free.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size()))) << name;
+    }
+
+    panel->findChild<QPushButton*>("confirmCleanCancel")->click();
+    test::settle();
+    EXPECT_EQ(panel->height(), closed);
+    placedAtTheIcon("answered");
 }
 
 TEST(Panel, TheQuickCleanSaysApartWhatGoesToTheTrashAsTheWindowDoes) {
