@@ -1,5 +1,6 @@
 #include "settings/settings_pages.h"
 
+#include <array>
 #include <chrono>
 
 #include <QFormLayout>
@@ -553,6 +554,9 @@ void SettingsPages::showLogin() {
 }
 
 void SettingsPages::refresh() {
+    // Rows that come or go change the page's height, which the window follows.
+    const std::array<bool, 3> rowsBefore{timeRow_->isHidden(), nextRow_->isHidden(),
+                                         lastRow_->isHidden()};
     {
         QSignalBlocker a(keepInDock_), b(updates_);
         keepInDock_->setChecked(stored(settings_, SettingsKeys::keepInDock, false));
@@ -587,6 +591,10 @@ void SettingsPages::refresh() {
             last_->setText(toQString(SettingsPlan::lastAutoCleanText(
                 run->freed, run->date, std::chrono::system_clock::now())));
     }
+
+    if (rowsBefore !=
+        std::array<bool, 3>{timeRow_->isHidden(), nextRow_->isHidden(), lastRow_->isHidden()})
+        emit pageChanged();
 
     auto skin = settings_.string(SettingsKeys::skin);
     for (auto* card : cards_)
