@@ -309,6 +309,7 @@ void SettingsPages::recolourTabs() {
 bool SettingsPages::event(QEvent* event) {
     if (event->type() == skinChangeEvent() || event->type() == QEvent::PaletteChange)
         recolourTabs();
+    if (event->type() == QEvent::Show) showLastClean();
     return QTabWidget::event(event);
 }
 
@@ -490,6 +491,12 @@ QWidget* SettingsPages::cleaningPage() {
     last_->setForegroundRole(QPalette::PlaceholderText);
     lastForm->addRow(QStringLiteral("Last automatic clean"), last_);
     lastRow_ = lastForm->labelForField(last_);
+    ageing_ = new QTimer(this);
+    ageing_->setObjectName(QStringLiteral("lastAutoCleanAgeing"));
+    ageing_->setSingleShot(true);
+    connect(ageing_, &QTimer::timeout, this, [this] {
+        if (isVisible()) showLastClean();
+    });
     column->addStretch(1);
     return page;
 }
@@ -538,6 +545,18 @@ void SettingsPages::enableAutomaticClean() {
     store_.startAutoCleanTimer();
 }
 
+void SettingsPages::showLastClean() {
+    const auto& run = store_.lastAutoClean();
+    if (!run) {
+        ageing_->stop();
+        return;
+    }
+    const Date now = hooks_.now ? hooks_.now() : std::chrono::system_clock::now();
+    last_->setText(toQString(SettingsPlan::lastAutoCleanText(run->freed, run->date, now)));
+    // Only while it can be read; it is told afresh when the pages show again.
+    if (isVisible()) ageing_->start(int(SettingsPlan::lastAutoCleanAgesIn(run->date, now).count()));
+}
+
 void SettingsPages::refreshLogin() {
     login_->refresh();
 }
@@ -584,12 +603,10 @@ void SettingsPages::refresh() {
         lowSpaceGB_->setEnabled(low);
         notify_->setChecked(AutoClean::notify(settings_));
         notify_->setEnabled(AutoClean::isEnabled(settings_));
-        const auto& run = store_.lastAutoClean();
-        last_->setVisible(run.has_value());
-        lastRow_->setVisible(run.has_value());
-        if (run)
-            last_->setText(toQString(SettingsPlan::lastAutoCleanText(
-                run->freed, run->date, std::chrono::system_clock::now())));
+        const bool ran = store_.lastAutoClean().has_value();
+        last_->setVisible(ran);
+        lastRow_->setVisible(ran);
+        showLastClean();
     }
 
     if (rowsBefore !=

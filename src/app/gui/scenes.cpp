@@ -201,7 +201,8 @@ void Scenes::openMainWindow() {
 void Scenes::openSettings() {
     if (!settingsWindow_)
         settingsWindow_ = std::make_unique<SettingsWindow>(
-            *store_, *settings_, SettingsPages::Hooks{{}, [this] { appMode_->apply(); }});
+            *store_, *settings_,
+            SettingsPages::Hooks{{}, [this] { appMode_->apply(); }, options_.now});
     settingsWindow_->present();
 }
 
