@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/gui/ending_signals.h"
+#include "appearance/icons.h"
 #include "mainwindow/window_top.h"
 #include "store/store_services.h"
 
@@ -43,6 +44,8 @@ void startPaintingThreads() {
 Scenes::Scenes(StoreServices services, Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     if (!options_.trayAvailable) options_.openWindowAtLaunch = true;
+    // Every window of the run carries it, the taskbar entry Keep in Dock leaves included.
+    QApplication::setWindowIcon(Icons::programIcon());
     if (!services.settings) services.settings = &Settings::standard();
     settings_ = services.settings;
     Settings& settings = *settings_;

@@ -1,5 +1,6 @@
 // The Dock-icon rule, the main window's opening and closing, the window opener's registration,
 // and what a later launch hands over.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,8 +10,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "appearance/icons.h"
 #include "engine/auto_clean.h"
 #include "gui_support.h"
+#include "sheets/sheets.h"
 
 using namespace bramwick;
 using test::ScenesHarness;
@@ -406,4 +409,37 @@ TEST(Scenes, KeepInDockLeavesTheClosedWindowMinimisedInTheTaskbar) {
     test::settle();
     EXPECT_FALSE(window->isVisible()) << "switched off: the entry goes";
     EXPECT_EQ(h.scenes->policies().back(), ActivationPolicy::accessory);
+}
+
+TEST(Scenes, EveryWindowCarriesTheProgramsIcon) {
+    ScenesHarness h(true, false);
+    h.start();
+    h.scenes->openMainWindow();
+    h.scenes->openSettings();
+    h.scenes->showPanel(std::nullopt);
+    test::settle();
+    Sheets::openHistory(h.scenes->mainWindow(), h.scenes->store());
+    test::settle();
+    const QImage drawn = Icons::programIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(drawn.pixelColor(16, 16).alpha(), 0) << "the picture itself, not a blank";
+    auto carries = [&](const char* what) {
+        int windows = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible()) continue;
+            ++windows;
+            EXPECT_EQ(window->windowIcon().cacheKey(), Icons::programIcon().cacheKey())
+                << what << ": " << window->metaObject()->className() << " "
+                << window->objectName().toStdString();
+        }
+        return windows;
+    };
+    EXPECT_GE(carries("open"), 4); // the main window, the settings, the panel and a sheet
+
+    // The taskbar entry Keep in Dock leaves is the closed main window, minimised.
+    h.scenes->settingsWindow()->pages().findChild<QCheckBox*>("keepInDock")->click();
+    h.scenes->mainWindow()->close();
+    test::settle();
+    ASSERT_TRUE(h.scenes->mainWindow()->isMinimized());
+    carries("docked");
 }
