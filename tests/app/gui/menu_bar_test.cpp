@@ -380,3 +380,35 @@ TEST(PanelBadge, ItsWordsReadAtFourAndAHalfToOneOnTheCapsuleInEverySkin) {
         EXPECT_TRUE(badge->styleSheet().contains(words.name(QColor::HexArgb)));
     }
 }
+
+TEST(PanelBadge, TheSparkleOnCleanAllSafeReadsAtThreeToOneOnItsCapsuleInEverySkin) {
+    // Once white on nightfall's mint: 1.4:1.
+    for (Skin skin : Skins::allCases) {
+        ScenesHarness h;
+        h.store.catalog = {test::category("caches")};
+        h.store.contents["caches"] = {test::item("a", 3'000'000)};
+        h.start();
+        ASSERT_FALSE(SkinSettings::instance().setStored(skin));
+        h.scenes->showPanel(std::nullopt);
+        test::settle();
+        auto* clean = h.scenes->panel()->findChild<QPushButton*>("cleanAllSafe");
+        ASSERT_NE(clean, nullptr);
+        const QImage with = clean->grab().toImage();
+        const QIcon sparkle = clean->icon();
+        // The same room for a symbol, with nothing in it: the label stays where it was.
+        QPixmap nothing(64, 64);
+        nothing.fill(Qt::transparent);
+        clean->setIcon(QIcon(nothing));
+        const QImage without = clean->grab().toImage();
+        clean->setIcon(sparkle);
+        ASSERT_EQ(with.size(), without.size());
+        // The glyph's own pixels against the capsule under them.
+        double best = 1;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    best = std::max(best,
+                                    contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)));
+        EXPECT_GE(best, 3.0) << Skins::rawValue(skin).toStdString();
+    }
+}
