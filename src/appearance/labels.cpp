@@ -15,6 +15,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include "appearance/window_dressing.h"
+
 namespace bramwick {
 
 QLabel* plainLabel(QWidget* parent, const char* name, const QString& text) {
@@ -106,6 +108,7 @@ class PlainCopies : public QObject {
         case QEvent::ContextMenu: {
             auto* menu = new QMenu(label_);
             menu->setAttribute(Qt::WA_DeleteOnClose);
+            dressPopup(menu, label_);
             QAction* copying = menu->addAction(QStringLiteral("Copy"));
             copying->setEnabled(label_->hasSelectedText());
             connect(copying, &QAction::triggered, this, [this] { copy(QClipboard::Clipboard); });

@@ -307,6 +307,7 @@ void CategoryRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = contextMenu(this);
     if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    dressPopup(menu, this);
     menu->popup(event->globalPos());
 }
 
@@ -356,7 +357,7 @@ void SectionHeader::show(const ListPlan::Section& section, Skin look) {
     marker_->setVisible(section.level.has_value());
     caption_->setVisible(section.level.has_value());
     if (section.level) {
-        const QColor color = Skins::palette(look).level(*section.level);
+        const QColor color = Skins::palette(look).levelText(*section.level);
         marker_->setSymbol(toQString(std::string(ListPlan::symbol(*section.level))), color);
         setTextColor(title_, color);
         caption_->setText(toQString(section.caption));

@@ -70,7 +70,7 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     auto* levelRow = new QHBoxLayout;
     levelRow->setSpacing(4);
     auto levelColor = [level](const QWidget* w) {
-        return Skins::palette(skinOf(w), w->palette()).level(level);
+        return Skins::palette(skinOf(w), w->palette()).levelText(level);
     };
     levelRow->addWidget(new SheetSymbol(badge.symbol, 14, levelColor));
     auto* levelTitle = new SheetText(toQString(badge.title), TextStyle::callout,
@@ -319,6 +319,7 @@ void DetailsSheet::showRowMenu(const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setObjectName("rowMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    dressPopup(menu, this);
     for (const auto& entry : SheetRules::rowMenu(category_, rows.size(), single)) {
         // An application's name as written: "&" is no shortcut mark.
         auto* action = menu->addAction(literalButtonText(toQString(entry.title)));

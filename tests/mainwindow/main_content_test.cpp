@@ -510,6 +510,23 @@ TEST(MainContent, RowsTakeTheSizesOfTheSkinTheyAreSwitchedTo) {
     }
 }
 
+TEST(MainContent, LevelTitlesReadAtThreeToOneOnTheListInEverySkin) {
+    for (Skin skin : Skins::allCases) {
+        Window w(skin);
+        for (const char* section : {"safe", "warning", "redFlag"}) {
+            SectionHeader* header = w.list().header(section);
+            ASSERT_NE(header, nullptr) << section;
+            QLabel* title = header->titleLabel();
+            const QImage drawn = w.content->grab().toImage();
+            // What the title stands on: the room between it and its caption.
+            const QPoint beside = title->mapTo(w.content.get(), QPoint(title->width() + 3, 2));
+            const QColor colour = title->palette().color(QPalette::WindowText);
+            EXPECT_GE(contrastRatio(colour, drawn.pixelColor(beside)), 3.0)
+                << Skins::rawValue(skin).toStdString() << " " << section;
+        }
+    }
+}
+
 TEST(MainContent, CleanPillsAskForConfirmationOrDetails) {
     Window w;
     std::optional<ListPlan::Confirmation> confirmation;
