@@ -196,4 +196,11 @@ QColor readableOn(const QColor& tint, const QColor& background, double ratio) {
     return darken ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+QColor wordsOn(const QColor& fill, double opacity) {
+    const QColor white(Qt::white);
+    if (contrastRatio(composited(withOpacity(white, opacity), fill), fill) >= largeTextContrast)
+        return white;
+    return readableOn(fill, fill, 4.5);
+}
+
 } // namespace bramwick

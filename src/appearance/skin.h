@@ -141,5 +141,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 QColor readableOn(const QColor& tint, const QColor& background, double ratio = 4.5);
 // What large text (a title in bold) needs to be read: 3:1.
 inline constexpr double largeTextContrast = 3.0;
+// The words on a capsule filled with `fill`, drawn at `opacity`: white where that reads at 3:1 on
+// it, else `fill`'s own hue darkened to read at 4.5:1 there (white on nightfall's amber reads at
+// 2:1, on hibernia's at 2.2:1).
+QColor wordsOn(const QColor& fill, double opacity = 1);
 
 } // namespace bramwick
