@@ -1,6 +1,7 @@
 #include "appearance/labels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QAction>
@@ -162,7 +163,9 @@ void ElidedLabel::setFullText(const QString& text) {
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(full_) + m.left() + m.right() + 2 * margin(),
+    // To the next whole pixel: the text's width is not a whole number of them.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+    return {text + m.left() + m.right() + 2 * margin(),
             fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
 }
 
@@ -191,7 +194,9 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::fit() {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(room, 0));
+    const QString shown = QFontMetricsF(font()).horizontalAdvance(full_) <= room
+                              ? full_
+                              : fontMetrics().elidedText(full_, Qt::ElideRight, std::max(room, 0));
     if (text() != shown) setText(shown);
     // Cut, the whole text shows on hovering over it.
     const QString tip = shown == full_ ? QString() : full_;

@@ -56,6 +56,7 @@ void SheetText::paintEvent(QPaintEvent* event) {
 void SheetText::setElidedText(const QString& text, Qt::TextElideMode mode) {
     full_ = text;
     mode_ = mode;
+    setAccessibleName(text);
     setMinimumWidth(40);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     elide();
@@ -123,13 +124,16 @@ class ScrollingText : public QScrollArea {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWidget(text);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        seeThrough();
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const int whole = text_->heightForWidth(width);
+        // Whole lines: the height the text would take with only `lines` of them.
+        const QString lines = QStringLiteral("x\n").repeated(lines_ - 1) + QStringLiteral("x");
+        const int most =
+            text_->fontMetrics().boundingRect(QRect(0, 0, 1000, 1 << 16), 0, lines).height();
         const QMargins m = text_->contentsMargins();
-        const int most = lines_ * text_->fontMetrics().lineSpacing() + m.top() + m.bottom();
-        return std::min(whole, most);
+        return std::min(text_->heightForWidth(width), most + m.top() + m.bottom());
     }
     QSize sizeHint() const override {
         return {text_->sizeHint().width(), heightForWidth(width() > 0 ? width() : 400)};
@@ -139,6 +143,12 @@ class ScrollingText : public QScrollArea {
     }
 
   protected:
+    bool event(QEvent* event) override {
+        // The banner's own fill shows through in every skin, classic too, which would give the
+        // scroll area its box back.
+        if (event->type() == skinChangeEvent()) seeThrough();
+        return QScrollArea::event(event);
+    }
     void resizeEvent(QResizeEvent* event) override {
         QScrollArea::resizeEvent(event);
         // Scrolling, it leaves the text room for its scroll bar.
@@ -147,6 +157,11 @@ class ScrollingText : public QScrollArea {
     }
 
   private:
+    void seeThrough() {
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        text_->setAutoFillBackground(false);
+    }
     QLabel* text_;
     int lines_;
 };
@@ -185,9 +200,11 @@ void SheetReportBanner::update_() {
     messageArea_->setVisible(!report->message.empty());
     messageArea_->verticalScrollBar()->setValue(0);
     messageArea_->updateGeometry();
-    title_->setTint(report->hasFailures
-                        ? std::optional(systemColor(SystemColor::orange, isDark(palette())))
-                        : std::nullopt);
+    // In the orange of a warning, as readable as a level's title.
+    title_->setTint(report->hasFailures ? std::optional(readableOn(
+                                              systemColor(SystemColor::orange, isDark(palette())),
+                                              palette().color(QPalette::Window), largeTextContrast))
+                                        : std::nullopt);
 }
 
 void SheetReportBanner::paintEvent(QPaintEvent*) {
@@ -229,6 +246,7 @@ bool SheetDialog::event(QEvent* event) {
         fitSize();
         break;
     case QEvent::LayoutRequest:
+    case QEvent::ScreenChangeInternal: // moved to another screen: its room is that one's
         fitSize();
         break;
     default:

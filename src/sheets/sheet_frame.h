@@ -35,7 +35,8 @@ class SheetText : public QLabel {
     void setTint(std::optional<QColor> tint);
     // A tint that depends on where the label is shown (its window's skin).
     void setTint(std::function<QColor(const QWidget*)> tint);
-    // One line, cut to the width it gets (the whole text stays in `fullText`).
+    // One line, cut to the width it gets (the whole text stays in `fullText`, and is what a
+    // screen reader reads).
     void setElidedText(const QString& text, Qt::TextElideMode mode);
     QString fullText() const { return full_.isNull() ? text() : full_; }
 

@@ -221,6 +221,7 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
             path->setObjectName("leftoverPath");
             const QString shortened = toQString(Text::homeShortened(leftover.id, Edition::home()));
             path->setElidedText(shortened, Qt::ElideMiddle);
+            path->setToolTip(toQString(leftover.id));
             text->addWidget(path);
             line->addLayout(text, 1);
             auto* size = new SheetText(toQString(Text::byteCount(leftover.size)), TextStyle::body,
@@ -230,6 +231,12 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
         }
         rowsLayout->addStretch(1);
         scroll->setWidget(rows);
+        // However much the texts above it take (a long name wraps), the list keeps the room of
+        // its first three rows.
+        int least = 0;
+        for (int i = 0; i < std::min(3, rowsLayout->count() - 1); ++i)
+            least += rowsLayout->itemAt(i)->sizeHint().height();
+        scroll->setMinimumHeight(least);
         dressScrollArea(scroll, skinOf(this));
         layout->addWidget(scroll, 1);
 

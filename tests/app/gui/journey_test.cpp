@@ -488,6 +488,9 @@ TEST(Journey, FoldersWithLongNamesKeepEveryRowsButtonsSizesAndTotalsInTheWindow)
               static_cast<QWidget*>(row->detailsButton()),
               static_cast<QWidget*>(row->actionButton())})
             EXPECT_TRUE(inside(part)) << category.id << " " << part->objectName().toStdString();
+        if (!category.customFolder) {
+            EXPECT_EQ(row->nameLabel()->text().toStdString(), category.name) << "whole";
+        }
     }
     for (const char* section : {"safe", "warning", "redFlag"}) {
         SectionHeader* header = w.list().header(section);

@@ -13,6 +13,7 @@
 #include "appearance/icons.h"
 #include "engine/auto_clean.h"
 #include "gui_support.h"
+#include "sheets/sheet_frame.h"
 #include "sheets/sheets.h"
 
 using namespace bramwick;
@@ -416,30 +417,26 @@ TEST(Scenes, EveryWindowCarriesTheProgramsIcon) {
     h.start();
     h.scenes->openMainWindow();
     h.scenes->openSettings();
+    SheetDialog* sheet = Sheets::openHistory(h.scenes->mainWindow(), h.scenes->store());
     h.scenes->showPanel(std::nullopt);
-    test::settle();
-    Sheets::openHistory(h.scenes->mainWindow(), h.scenes->store());
     test::settle();
     const QImage drawn = Icons::programIcon().pixmap(32, 32).toImage();
     ASSERT_FALSE(drawn.isNull());
     EXPECT_GT(drawn.pixelColor(16, 16).alpha(), 0) << "the picture itself, not a blank";
-    auto carries = [&](const char* what) {
-        int windows = 0;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible()) continue;
-            ++windows;
-            EXPECT_EQ(window->windowIcon().cacheKey(), Icons::programIcon().cacheKey())
-                << what << ": " << window->metaObject()->className() << " "
-                << window->objectName().toStdString();
-        }
-        return windows;
+    auto carries = [&](const QWidget* window, const char* what) {
+        ASSERT_NE(window, nullptr) << what;
+        EXPECT_EQ(window->windowIcon().cacheKey(), Icons::programIcon().cacheKey()) << what;
     };
-    EXPECT_GE(carries("open"), 4); // the main window, the settings, the panel and a sheet
+    carries(h.scenes->mainWindow(), "the main window");
+    carries(h.scenes->settingsWindow(), "the settings");
+    carries(h.scenes->panel(), "the tray's panel");
+    carries(sheet, "a sheet");
 
     // The taskbar entry Keep in Dock leaves is the closed main window, minimised.
+    sheet->close();
     h.scenes->settingsWindow()->pages().findChild<QCheckBox*>("keepInDock")->click();
     h.scenes->mainWindow()->close();
     test::settle();
     ASSERT_TRUE(h.scenes->mainWindow()->isMinimized());
-    carries("docked");
+    carries(h.scenes->mainWindow(), "the taskbar entry");
 }
