@@ -266,7 +266,7 @@ void SheetDialog::fitSize() {
     // The window manager's frame, once the window has one.
     const QSize frame =
         isVisible() ? (frameGeometry().size() - size()).expandedTo({0, 0}) : QSize();
-    const QSize room = (free.size() - frame).expandedTo(minimum_.boundedTo(free.size()));
+    const QSize room = free.size() - frame;
     const QSize wanted = wanted_.isValid() ? wanted_ : size();
     const int leastWidth = std::max(minimum_.width(), layout()->totalMinimumSize().width());
     const int width = std::min(std::max(wanted.width(), leastWidth), room.width());
