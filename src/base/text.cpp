@@ -230,10 +230,10 @@ std::string withoutSeconds(std::string_view timeFormat) {
     // The shorthands spelt out first, so their seconds can go.
     for (std::size_t i = 0; i < timeFormat.size(); ++i) {
         if (timeFormat[i] == '%' && i + 1 < timeFormat.size()) {
-            const char spec = timeFormat[++i];
-            format += spec == 'T'   ? "%H:%M:%S"
-                      : spec == 'r' ? "%I:%M:%S %p"
-                                    : std::string{'%', spec};
+            const char conversion = timeFormat[++i];
+            format += conversion == 'T'   ? "%H:%M:%S"
+                      : conversion == 'r' ? "%I:%M:%S %p"
+                                          : std::string{'%', conversion};
         } else {
             format += timeFormat[i];
         }
