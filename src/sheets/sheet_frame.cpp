@@ -200,11 +200,15 @@ void SheetReportBanner::update_() {
     messageArea_->setVisible(!report->message.empty());
     messageArea_->verticalScrollBar()->setValue(0);
     messageArea_->updateGeometry();
-    // In the orange of a warning, as readable as a level's title.
-    title_->setTint(report->hasFailures ? std::optional(readableOn(
-                                              systemColor(SystemColor::orange, isDark(palette())),
-                                              palette().color(QPalette::Window), largeTextContrast))
-                                        : std::nullopt);
+    // In the orange of a warning, as readable on the sheet's window as a level's title.
+    if (report->hasFailures)
+        title_->setTint([](const QWidget* w) {
+            const QPalette& window = w->window()->palette();
+            return readableOn(systemColor(SystemColor::orange, isDark(window)),
+                              window.color(QPalette::Window), largeTextContrast);
+        });
+    else
+        title_->setTint(std::optional<QColor>());
 }
 
 void SheetReportBanner::paintEvent(QPaintEvent*) {
@@ -265,7 +269,7 @@ void SheetDialog::fitSize() {
     const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
     // The window manager's frame, once the window has one.
     const QSize frame =
-        isVisible() ? (frameGeometry().size() - size()).expandedTo({0, 0}) : QSize();
+        isVisible() ? (frameGeometry().size() - size()).expandedTo({0, 0}) : QSize(0, 0);
     const QSize room = free.size() - frame;
     const QSize wanted = wanted_.isValid() ? wanted_ : size();
     const int leastWidth = std::max(minimum_.width(), layout()->totalMinimumSize().width());
