@@ -141,9 +141,16 @@ void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin sk
     qreal x = frame.center().x() - contentWidth / 2;
     if (!icon.isNull()) {
         const QRectF iconRect(x, frame.center().y() - iconSide / 2, iconSide, iconSide);
-        const QPixmap pixmap =
+        QPixmap pixmap =
             icon.pixmap(iconRect.size().toSize(),
                         painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+        if (look == ButtonLook::prominent) {
+            // A symbol on the capsule reads as its label does: the label's colour, whatever
+            // colour it was made in (white on nightfall's mint would not read).
+            QPainter tint(&pixmap);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(pixmap.rect(), a.text);
+        }
         painter.drawPixmap(iconRect.topLeft(), pixmap);
         x += iconSide + gap;
     }

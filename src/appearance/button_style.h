@@ -55,7 +55,7 @@ QPainterPath buttonHitArea(const QRectF& rect, ButtonLook look);
 QColor tintFill(bool dangerous);
 
 // Draws a look's capsule and label (and an optional icon before the text) into `rect`, which
-// includes the glow margin.
+// includes the glow margin. On the prominent capsule the icon is a symbol in the label's colour.
 void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin skin, bool large,
                  bool pressed, bool enabled, const QString& text, const QIcon& icon = {});
 // The size a button of this look needs for `text` (and an icon), glow margin included.

@@ -48,13 +48,13 @@ ConfirmCard::ConfirmCard(const QString& title, const QString& message, const QSt
 
     // Names and paths are data, never markup.
     auto* titleLabel = title_ = wrappingLabel(this, "confirmTitle");
-    titleLabel->setText(title);
+    setWrappingText(titleLabel, title);
     titleLabel->setFont(textFont(TextStyle::headline));
     column->addWidget(titleLabel);
 
     if (!message.isEmpty()) {
         auto* messageLabel = message_ = wrappingLabel(this, "confirmMessage");
-        messageLabel->setText(message);
+        setWrappingText(messageLabel, message);
         messageLabel->setForegroundRole(QPalette::PlaceholderText);
         messageLabel->setFont(textFont(TextStyle::callout));
         column->addWidget(messageLabel);
@@ -91,15 +91,15 @@ ConfirmCard::ConfirmCard(const QString& title, const QString& message, const QSt
 }
 
 void ConfirmCard::setTitle(const QString& title) {
-    if (title_->text() == title) return;
-    title_->setText(title);
+    if (title_->accessibleName() == title) return;
+    setWrappingText(title_, title);
     setAccessibleName(title);
     fitHeight();
 }
 
 void ConfirmCard::setMessage(const QString& message) {
-    if (!message_ || message_->text() == message) return;
-    message_->setText(message);
+    if (!message_ || message_->accessibleName() == message) return;
+    setWrappingText(message_, message);
     setAccessibleDescription(message);
     fitHeight();
 }

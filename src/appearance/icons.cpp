@@ -9,12 +9,14 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 
 #include "appearance/paint_kit.h"
 #include "appearance/window_dressing.h"
 #include "store/to_qstring.h"
 
-// The embedded font lives in a static library: referencing its initialiser keeps it linked.
+// The embedded font and icon live in a static library: referencing their initialiser keeps them
+// linked.
 static void initIconResource() {
     Q_INIT_RESOURCE(icons);
 }
@@ -247,6 +249,25 @@ QIcon icon(std::string_view symbol, const QColor& color) {
         result.addPixmap(pixmap);
     }
     return result;
+}
+
+QIcon programIcon() {
+    static const QIcon made = [] {
+        initIconResource();
+        QIcon icon;
+        QSvgRenderer picture(QStringLiteral(":/bramwick/icons/program.svg"));
+        if (!picture.isValid()) return icon;
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            picture.render(&painter);
+            painter.end();
+            icon.addPixmap(pixmap);
+        }
+        return icon;
+    }();
+    return made;
 }
 
 } // namespace bramwick::Icons

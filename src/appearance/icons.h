@@ -50,6 +50,10 @@ void paintSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol,
 // An icon of a symbol in one colour, for buttons and menus.
 QIcon icon(std::string_view symbol, const QColor& color);
 
+// The program's own icon (the one its desktop entry names), drawn at the sizes window managers
+// and taskbars ask for: the icon of every window.
+QIcon programIcon();
+
 } // namespace bramwick::Icons
 
 namespace bramwick {

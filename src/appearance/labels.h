@@ -1,5 +1,5 @@
-// Labels that show data: as plain text, never as markup, and a wrapped text held to a number of
-// whole lines.
+// Labels that show data: as plain text, never as markup, a wrapped text held to a number of whole
+// lines, a one-line text cut to its room, and texts that wrap at any width.
 #pragma once
 
 #include <QColor>
@@ -21,10 +21,40 @@ QString literalButtonText(const QString& text);
 // Shows `widget`'s text in `color`, in both the window's and the fields' text roles.
 void setTextColor(QWidget* widget, const QColor& color);
 
+// `text` with a break opportunity (U+200B, which shows as nothing) after each "/" of a run longer
+// than `run` characters without a space, and after every `run` characters of what is left of it,
+// so a wrapping label breaks a long path or name at any width. A label wraps only at spaces: one
+// word it cannot break makes it, and the window it is in, as wide as the word.
+QString wrappableText(const QString& text, int run = 24);
+// The text as written, without the break opportunities `wrappableText` put in.
+QString withoutBreaks(QString text);
+// Shows `text` on a wrapping label as wrappable text; a screen reader reads it as written.
+void setWrappingText(QLabel* label, const QString& text);
+
+// One line of text that takes the room it is given and no more than its text needs: cut shorter
+// than its text, it ends in "…", and the whole text is its tool tip and accessible name.
+class ElidedLabel : public QLabel {
+  public:
+    explicit ElidedLabel(QWidget* parent, const char* name = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void fit();
+    QString full_;
+};
+
 // A wrapped plain text of at most `lines` lines: a longer one ends its last whole line with
 // "…" (the whole text is its tool tip and accessible name). Never a part of a line: a label merely
 // held to the height of four lines cuts the fifth in half, and a layout that trusts its height for
-// width lays the line above over its first one.
+// width lays the line above over its first one. A word longer than a line is broken where the
+// line ends.
 class LineLimitedLabel : public QLabel {
   public:
     LineLimitedLabel(int lines, QWidget* parent);

@@ -92,6 +92,10 @@ Palette palette(Skin skin, const QPalette& desktop) {
     p.levelDots = p.levels;
     if (skin == Skin::hibernia)
         p.levelDots[static_cast<std::size_t>(Level::safe)] = Hibernia::green;
+    // Read on the window the titles stand on: the desktop's, nightfall's deep navy, the page.
+    const QColor window = pick(desktop.color(QPalette::Window), Nightfall::deep, Hibernia::page);
+    for (std::size_t i = 0; i < p.levels.size(); ++i)
+        p.levelTexts[i] = readableOn(p.levels[i], window, largeTextContrast);
     return p;
 }
 
@@ -190,6 +194,13 @@ QColor readableOn(const QColor& tint, const QColor& background, double ratio) {
         if (contrastRatio(candidate, background) >= ratio) return candidate;
     }
     return darken ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor wordsOn(const QColor& fill, double opacity) {
+    const QColor white(Qt::white);
+    if (contrastRatio(composited(withOpacity(white, opacity), fill), fill) >= largeTextContrast)
+        return white;
+    return readableOn(fill, fill, 4.5);
 }
 
 } // namespace bramwick

@@ -88,13 +88,18 @@ struct Palette {
     QColor accent;    // the sheets' symbols: cyan, deep green, the desktop's blue
     QColor safe;      // what can go safely: mint, deep green, the desktop's green
     QColor selection; // the list's chosen filter: blue, navy, the desktop's highlight
-    // By `Level`: level-coloured text and fills, and the level dots and filter chips (the same,
+    // By `Level`: level-coloured fills and marks, and the level dots and filter chips (the same,
     // but for hibernia's lighter safe green).
     std::array<QColor, 4> levels;
     std::array<QColor, 4> levelDots;
+    // A level's title in its colour, darkened on a light window or lightened on a dark one just
+    // enough to read at 3:1 there, as large bold text needs (classic's yellow on a light window
+    // is 1.5:1, hibernia's amber 2.2:1); its hue is kept.
+    std::array<QColor, 4> levelTexts;
 
     QColor level(Level level) const { return levels[static_cast<std::size_t>(level)]; }
     QColor levelDot(Level level) const { return levelDots[static_cast<std::size_t>(level)]; }
+    QColor levelText(Level level) const { return levelTexts[static_cast<std::size_t>(level)]; }
 };
 
 // The palette of `skin` over `desktop`, the palette of the widget it colours (a classic window
@@ -134,5 +139,11 @@ double contrastRatio(const QColor& a, const QColor& b);
 // `tint`, darkened on a light `background` or lightened on a dark one (its hue kept), just enough
 // to reach `ratio` against it; `tint` itself when it already does. Opaque.
 QColor readableOn(const QColor& tint, const QColor& background, double ratio = 4.5);
+// What large text (a title in bold) needs to be read: 3:1.
+inline constexpr double largeTextContrast = 3.0;
+// The words on a capsule filled with `fill`, drawn at `opacity`: white where that reads at 3:1 on
+// it, else `fill`'s own hue darkened to read at 4.5:1 there (white on nightfall's amber reads at
+// 2:1, on hibernia's at 2.2:1).
+QColor wordsOn(const QColor& fill, double opacity = 1);
 
 } // namespace bramwick

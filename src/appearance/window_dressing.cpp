@@ -59,6 +59,10 @@ void dressWindow(QWidget* window, Skin skin) {
     setSkin(window, skin);
 }
 
+void dressPopup(QWidget* popup, const QWidget* over) {
+    dressWindow(popup, skinOf(over));
+}
+
 QEvent::Type skinChangeEvent() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;

@@ -56,6 +56,10 @@ void announceSkin(QWidget* root);
 // then `setSkin`. For windows that do not follow the stored setting (previews, screenshots).
 void dressWindow(QWidget* window, Skin skin);
 
+// Dresses a popup (a menu) in the skin of the window it opens over, `over`'s: a popup is a window
+// of its own and takes nothing of that window's palette by itself.
+void dressPopup(QWidget* popup, const QWidget* over);
+
 // The colour scheme a skin asks for; none means the desktop's own.
 enum class ColorScheme { light, dark };
 std::optional<ColorScheme> colorScheme(Skin skin);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <ctime>
+#include <langinfo.h>
 #include <locale.h>
 #include <random>
 #include <wctype.h>
@@ -222,6 +223,35 @@ std::string numericDate(Date date) {
 }
 std::string dateTime(Date date) {
     return formatLocal(date, "%x %X");
+}
+
+std::string withoutSeconds(std::string_view timeFormat) {
+    std::string format;
+    // The shorthands spelt out first, so their seconds can go.
+    for (std::size_t i = 0; i < timeFormat.size(); ++i) {
+        if (timeFormat[i] == '%' && i + 1 < timeFormat.size()) {
+            const char conversion = timeFormat[++i];
+            format += conversion == 'T'   ? "%H:%M:%S"
+                      : conversion == 'r' ? "%I:%M:%S %p"
+                                          : std::string{'%', conversion};
+        } else {
+            format += timeFormat[i];
+        }
+    }
+    for (std::size_t at = format.find("%S"); at != std::string::npos; at = format.find("%S")) {
+        std::size_t from = at, to = at + 2;
+        if (from > 0 && std::string_view(":.,").find(format[from - 1]) != std::string_view::npos)
+            --from; // "12:00:00": the separator before it
+        else        // "00秒": the word after it, up to what comes next
+            while (to < format.size() && format[to] != '%' && format[to] != ' ')
+                ++to;
+        format.erase(from, to - from);
+    }
+    return format;
+}
+
+std::string dateShortTime(Date date) {
+    return formatLocal(date, ("%x " + withoutSeconds(nl_langinfo(T_FMT))).c_str());
 }
 
 namespace {

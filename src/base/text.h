@@ -45,6 +45,12 @@ std::string relativeDate(Date date, Date now);
 // The user's locale: numeric date ("%x") and date with time.
 std::string numericDate(Date date);
 std::string dateTime(Date date);
+// The date and the time to the minute, as the user's locale writes them short: "12/10/26 13:00"
+// in the C locale, "12/10/2026 01:00 PM" in the United States.
+std::string dateShortTime(Date date);
+// A strftime time format (a locale's) without its seconds: "%H:%M:%S" and "%T" → "%H:%M", "%r"
+// and "%I:%M:%S %p" → "%I:%M %p", "%H時%M分%S秒" → "%H時%M分".
+std::string withoutSeconds(std::string_view timeFormat);
 
 // Every letter in lower case, in any script ("Éclair" → "éclair", "ÖDÖN" → "ödön"), one
 // character for one as Unicode maps them, whatever locale the process runs in; bytes that are not

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "appearance/icons.h"
+#include "appearance/labels.h"
 #include "appearance/window_dressing.h"
 #include "store/to_qstring.h"
 
@@ -74,8 +75,9 @@ void ReportBanner::refresh() {
         Icons::icon(BannerValues::reportSymbol(report->hasFailures), colour).pixmap(18, 18));
     dismiss_->setIcon(
         Icons::icon("xmark", Skins::palette(skinOf(this), window()->palette()).secondaryText));
+    // A failure names the file, whose path may hold no space to wrap at.
     title_->setText(toQString(report->title));
-    message_->setText(toQString(report->message));
+    setWrappingText(message_, toQString(report->message));
     message_->setVisible(!report->message.empty());
 }
 

@@ -15,6 +15,7 @@ namespace bramwick {
 namespace {
 
 constexpr int glow = FilterChip::glow;
+constexpr double countOpacity = 0.85; // of a selected chip's count
 constexpr int verticalPadding = 8;
 
 QFont titleFont() {
@@ -58,7 +59,8 @@ QColor FilterChip::color() const {
 
 QColor FilterChip::onColor() const {
     if (look_ == Skin::classic && chip_.level == Level::warning) return Qt::black;
-    return Qt::white;
+    // The count is drawn fainter than the title: it has to read too.
+    return wordsOn(color(), countOpacity);
 }
 
 QString FilterChip::countText(bool withTotal) const {
@@ -149,7 +151,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
                      Qt::AlignVCenter | Qt::AlignLeft, title);
     x += titleWidth + 6;
     painter.setFont(countFont());
-    painter.setOpacity(selected ? 0.85 : 0.6);
+    painter.setOpacity(selected ? countOpacity : 0.6);
     painter.drawText(QRectF(x, capsuleRect.top(), capsuleRect.right() - x, capsuleRect.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, countText(chip_.showsTotal));
     painter.setOpacity(1);

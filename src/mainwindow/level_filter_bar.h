@@ -28,6 +28,9 @@ class FilterChip : public QAbstractButton {
     int capsuleWidth(bool withTotal) const;
     // Room kept around the capsule, on every side, for its shadow and drop outline.
     static constexpr int glow = 8;
+    // Its accent, the capsule's fill while selected, and what its content is drawn in then.
+    QColor color() const;
+    QColor onColor() const;
 
   protected:
     bool event(QEvent* event) override;
@@ -37,8 +40,6 @@ class FilterChip : public QAbstractButton {
     void nextCheckState() override {}
 
   private:
-    QColor color() const;
-    QColor onColor() const;
     QString countText(bool withTotal) const;
 
     Store& store_;

@@ -98,7 +98,9 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     levelIcon_ = new LevelIcon(this);
-    name_ = plainLabel(this, "name");
+    // The name takes the room the row can spare and no more; a longer one is cut, so the size
+    // and the buttons stay in the window.
+    name_ = new ElidedLabel(this, "name");
     name_->setFont(textFont(TextStyle::headline));
     info_ = new InfoButton(this);
     badge_ = plainLabel(this, "badge");
@@ -113,10 +115,9 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
     top->addWidget(badge_);
     top->addStretch(1);
     text->addLayout(top);
-    summary_ = plainLabel(this, "summary");
+    summary_ = new LineLimitedLabel(2, this);
+    summary_->setObjectName(QStringLiteral("summary"));
     summary_->setFont(textFont(TextStyle::caption));
-    summary_->setWordWrap(true);
-    summary_->setMaximumHeight(QFontMetrics(summary_->font()).lineSpacing() * 2 + 2);
     text->addWidget(summary_);
     line->addLayout(text, 1);
     line->addSpacing(12);
@@ -224,12 +225,12 @@ void CategoryRow::apply() {
         iconSymbol_ = category_.symbol;
     }
     levelIcon_->show(plan_.level, look_);
-    setText(name_, toQString(category_.name));
+    name_->setFullText(toQString(category_.name));
     info_->setCategory(category_, look_);
     badge_->setVisible(plan_.badge.has_value());
     setText(badge_, toQString(plan_.badge.value_or("")));
     badge_->setToolTip(toQString(plan_.badgeHelp));
-    setText(summary_, toQString(plan_.summary));
+    summary_->setFullText(toQString(plan_.summary));
     if (newLook) {
         setTextColor(name_, Skins::palette(look_).listText);
         setTextColor(summary_, Skins::palette(look_).listSecondaryText);
@@ -335,6 +336,7 @@ void CategoryRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = contextMenu(this);
     if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    dressPopup(menu, this);
     menu->popup(event->globalPos());
 }
 
@@ -384,7 +386,7 @@ void SectionHeader::show(const ListPlan::Section& section, Skin look) {
     marker_->setVisible(section.level.has_value());
     caption_->setVisible(section.level.has_value());
     if (section.level) {
-        const QColor color = Skins::palette(look).level(*section.level);
+        const QColor color = Skins::palette(look).levelText(*section.level);
         marker_->setSymbol(toQString(std::string(ListPlan::symbol(*section.level))), color);
         setTextColor(title_, color);
         caption_->setText(toQString(section.caption));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "appearance/labels.h"
 #include "appearance/skin.h"
 #include "appearance/spinner.h"
 #include "appearance/symbols.h"
@@ -62,7 +63,7 @@ class CategoryRow : public QWidget {
     std::optional<Level> dropLevel() const { return dropLevel_; }
 
     // The parts tests and screenshots look at.
-    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* nameLabel() const { return name_; }
     QLabel* sizeLabel() const { return size_; }
     QLabel* badgeLabel() const { return badge_; }
     Spinner* busyIndicator() const { return busy_; }
@@ -106,10 +107,10 @@ class CategoryRow : public QWidget {
     QWidget* icon_ = nullptr;
     std::string iconSymbol_;
     LevelIcon* levelIcon_;
-    QLabel* name_;
+    ElidedLabel* name_;
     InfoButton* info_;
     QLabel* badge_;
-    QLabel* summary_;
+    LineLimitedLabel* summary_;
     QLabel* size_;
     Spinner* busy_;
     SymbolButton* rescan_;

@@ -1,5 +1,6 @@
 #include "settings/settings_pages.h"
 
+#include <array>
 #include <chrono>
 
 #include <QFormLayout>
@@ -312,6 +313,7 @@ void SettingsPages::recolourTabs() {
 bool SettingsPages::event(QEvent* event) {
     if (event->type() == skinChangeEvent() || event->type() == QEvent::PaletteChange)
         recolourTabs();
+    if (event->type() == QEvent::Show) showLastClean();
     return QTabWidget::event(event);
 }
 
@@ -499,6 +501,12 @@ QWidget* SettingsPages::cleaningPage() {
     last_->setForegroundRole(QPalette::PlaceholderText);
     lastForm->addRow(QStringLiteral("Last automatic clean"), last_);
     lastRow_ = lastForm->labelForField(last_);
+    ageing_ = new QTimer(this);
+    ageing_->setObjectName(QStringLiteral("lastAutoCleanAgeing"));
+    ageing_->setSingleShot(true);
+    connect(ageing_, &QTimer::timeout, this, [this] {
+        if (isVisible()) showLastClean();
+    });
     column->addStretch(1);
     return page;
 }
@@ -547,6 +555,18 @@ void SettingsPages::enableAutomaticClean() {
     store_.startAutoCleanTimer();
 }
 
+void SettingsPages::showLastClean() {
+    const auto& run = store_.lastAutoClean();
+    if (!run) {
+        ageing_->stop();
+        return;
+    }
+    const Date now = hooks_.now ? hooks_.now() : std::chrono::system_clock::now();
+    last_->setText(toQString(SettingsPlan::lastAutoCleanText(run->freed, run->date, now)));
+    // Only while it can be read; it is told afresh when the pages show again.
+    if (isVisible()) ageing_->start(int(SettingsPlan::lastAutoCleanAgesIn(run->date, now).count()));
+}
+
 void SettingsPages::refreshLogin() {
     login_->refresh();
 }
@@ -563,6 +583,9 @@ void SettingsPages::showLogin() {
 }
 
 void SettingsPages::refresh() {
+    // Rows that come or go change the page's height, which the window follows.
+    const std::array<bool, 3> rowsBefore{timeRow_->isHidden(), nextRow_->isHidden(),
+                                         lastRow_->isHidden()};
     {
         QSignalBlocker a(keepInDock_), b(updates_);
         keepInDock_->setChecked(stored(settings_, SettingsKeys::keepInDock, false));
@@ -590,13 +613,15 @@ void SettingsPages::refresh() {
         lowSpaceGB_->setEnabled(low);
         notify_->setChecked(AutoClean::notify(settings_));
         notify_->setEnabled(AutoClean::isEnabled(settings_));
-        const auto& run = store_.lastAutoClean();
-        last_->setVisible(run.has_value());
-        lastRow_->setVisible(run.has_value());
-        if (run)
-            last_->setText(toQString(SettingsPlan::lastAutoCleanText(
-                run->freed, run->date, std::chrono::system_clock::now())));
+        const bool ran = store_.lastAutoClean().has_value();
+        last_->setVisible(ran);
+        lastRow_->setVisible(ran);
+        showLastClean();
     }
+
+    if (rowsBefore !=
+        std::array<bool, 3>{timeRow_->isHidden(), nextRow_->isHidden(), lastRow_->isHidden()})
+        emit pageChanged();
 
     auto skin = settings_.string(SettingsKeys::skin);
     for (auto* card : cards_)

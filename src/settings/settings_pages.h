@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include "appearance/skin.h"
 #include "engine/login_item.h"
@@ -75,6 +76,8 @@ class SettingsPages : public QTabWidget {
         LoginItem::Service login;
         // After "keepInDock" was changed here: the program's icon follows it at once.
         std::function<void()> keepInDockChanged;
+        // The clock the last automatic clean's age is told by: a test's own; none, the system's.
+        std::function<Date()> now;
     };
 
     SettingsPages(Store& store, Settings& settings, Hooks hooks, QWidget* parent = nullptr);
@@ -104,6 +107,8 @@ class SettingsPages : public QTabWidget {
     void showLogin();
     void enableAutomaticClean();
     void pageShown(int index);
+    // "Last automatic clean", its age told again whenever it would read otherwise.
+    void showLastClean();
 
     Store& store_;
     Settings& settings_;
@@ -131,6 +136,7 @@ class SettingsPages : public QTabWidget {
     QCheckBox* notify_ = nullptr;
     QWidget* lastRow_ = nullptr;
     QLabel* last_ = nullptr;
+    QTimer* ageing_ = nullptr;
 
     QColor tabAccent_;
     std::vector<SkinCard*> cards_;

@@ -1,5 +1,6 @@
 #include "settings/settings_plan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -61,12 +62,21 @@ bool showsTime(const std::string& raw) {
 }
 
 std::string nextCleanText(Date due) {
-    return Text::dateTime(due);
+    return Text::dateShortTime(due);
 }
 
 std::string lastAutoCleanText(std::int64_t freed, Date date, Date now) {
     std::string amount = freed < 1 ? "nothing to clean" : Text::byteCount(freed);
     return amount + " \u00b7 " + Text::relativeDate(date, now);
+}
+
+std::chrono::milliseconds lastAutoCleanAgesIn(Date date, Date now) {
+    using namespace std::chrono;
+    const milliseconds age = std::max(milliseconds(0), duration_cast<milliseconds>(now - date));
+    const milliseconds unit = age < minutes(1) ? milliseconds(seconds(1))
+                              : age < hours(1) ? milliseconds(minutes(1))
+                                               : milliseconds(hours(1));
+    return unit - age % unit;
 }
 
 std::string gigabytes(std::int64_t gb) {

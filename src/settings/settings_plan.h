@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +41,13 @@ std::optional<std::size_t> scheduleIndex(const std::string& raw);
 // "At" (and "Next clean") show while the stored schedule is anything but "off".
 bool showsTime(const std::string& raw);
 // The date and time of "Next clean", in local time as the user's locale writes them short
-// (LC_TIME), as the command line writes the next automatic clean.
+// (LC_TIME), to the minute: a clean is set for an hour and a minute.
 std::string nextCleanText(Date due);
 // "1.2 GB · 2 hours ago", or "nothing to clean · …" when nothing was freed.
 std::string lastAutoCleanText(std::int64_t freed, Date date, Date now);
+// How long from `now` until the age of a clean at `date` reads otherwise: to the next second
+// while it is under a minute old, the next minute under an hour, else the next hour.
+std::chrono::milliseconds lastAutoCleanAgesIn(Date date, Date now);
 // "10 GB".
 std::string gigabytes(std::int64_t gb);
 

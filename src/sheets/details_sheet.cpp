@@ -62,16 +62,19 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
                       0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
-    auto* name = new SheetText(toQString(category_.name), TextStyle::title2,
-                               SheetText::Tone::primary, QFont::Bold);
+    // Names and paths of the user's own folders can be long: every text of the header wraps,
+    // so the sheet stays within the screen.
+    auto* name = new SheetText({}, TextStyle::title2, SheetText::Tone::primary, QFont::Bold);
     name->setObjectName("categoryName");
+    name->setWordWrap(true);
+    setWrappingText(name, toQString(category_.name));
     text->addWidget(name);
     const Level level = category_.level();
     const auto badge = SheetRules::levelBadge(level);
     auto* levelRow = new QHBoxLayout;
     levelRow->setSpacing(4);
     auto levelColor = [level](const QWidget* w) {
-        return Skins::palette(skinOf(w), w->palette()).level(level);
+        return Skins::palette(skinOf(w), w->palette()).levelText(level);
     };
     levelRow->addWidget(new SheetSymbol(badge.symbol, 14, levelColor));
     auto* levelTitle = new SheetText(toQString(badge.title), TextStyle::callout,
@@ -81,9 +84,9 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     levelRow->addWidget(levelTitle);
     levelRow->addStretch(1);
     text->addLayout(levelRow);
-    auto* info =
-        new SheetText(toQString(category_.info), TextStyle::body, SheetText::Tone::secondary);
+    auto* info = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
     info->setWordWrap(true);
+    setWrappingText(info, toQString(category_.info));
     info->setObjectName("categoryInfo");
     text->addWidget(info);
     if (SheetRules::isApplications(category_)) {
@@ -114,8 +117,9 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
                                 return Skins::palette(skinOf(w), w->palette()).secondaryText;
                             }),
             0, Qt::AlignTop);
-        auto* adviceText = new SheetText(toQString(category_.action.advice), TextStyle::body);
+        auto* adviceText = new SheetText({}, TextStyle::body);
         adviceText->setWordWrap(true);
+        setWrappingText(adviceText, toQString(category_.action.advice));
         adviceText->setObjectName("advice");
         advice->addWidget(adviceText, 1);
         text->addLayout(advice);
@@ -323,6 +327,7 @@ void DetailsSheet::showRowMenu(const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setObjectName("rowMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    dressPopup(menu, this);
     for (const auto& entry : SheetRules::rowMenu(category_, rows.size(), single)) {
         // An application's name as written: "&" is no shortcut mark.
         auto* action = menu->addAction(literalButtonText(toQString(entry.title)));

@@ -35,7 +35,8 @@ class SheetText : public QLabel {
     void setTint(std::optional<QColor> tint);
     // A tint that depends on where the label is shown (its window's skin).
     void setTint(std::function<QColor(const QWidget*)> tint);
-    // One line, cut to the width it gets (the whole text stays in `fullText`).
+    // One line, cut to the width it gets (the whole text stays in `fullText`, and is what a
+    // screen reader reads).
     void setElidedText(const QString& text, Qt::TextElideMode mode);
     QString fullText() const { return full_.isNull() ? text() : full_; }
 
@@ -61,11 +62,15 @@ QPushButton* sheetButton(const QString& text, const QString& objectName, QWidget
 // A frameless scroll area dressed in `sheet`'s skin, whose rows go into the returned layout.
 QScrollArea* sheetRowList(QWidget* sheet, const QString& objectName, QVBoxLayout** rows);
 
-// The store's report with its Dismiss button; hidden while there is none.
+// The store's report with its Dismiss button; hidden while there is none. Its text wraps at any
+// width, and a long one scrolls inside the banner, which is never taller than `messageLines`
+// lines of it.
 class SheetReportBanner : public QWidget {
     Q_OBJECT
   public:
+    static constexpr int messageLines = 6;
     explicit SheetReportBanner(Store& store, QWidget* parent = nullptr);
+    QScrollArea* messageArea() const { return messageArea_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,12 +80,35 @@ class SheetReportBanner : public QWidget {
     Store& store_;
     SheetText* title_;
     SheetText* message_;
+    QScrollArea* messageArea_;
 };
+
+// How large a sheet's window is, decided without one.
+namespace SheetFit {
+
+struct Sizes {
+    QSize least;
+    QSize most;
+    QSize size;
+    bool operator==(const Sizes&) const = default;
+};
+// A sheet that `needs` a least size (its own and what its content asks for), which opened at or
+// was made `wanted` by the user, in `room` (the screen's free area less the window's frame): never
+// larger than the room, and what it needs beyond it is taken from its table and scrolling parts;
+// at `wanted` when it needs no more, so it grows while a report is shown and shrinks back when it
+// goes.
+Sizes sizes(QSize needs, QSize wanted, QSize room);
+// Where a window whose frame is `frame` goes to lie on `screen` (its free area), moved the least;
+// its top-left corner stays on it when it is larger.
+QPoint keptOn(const QRect& frame, const QRect& screen);
+
+} // namespace SheetFit
 
 // The dialog of a sheet: `content` on the backdrop, at least `minimum` in size, at least as wide
 // as its rows of buttons need, and at least as tall as its wrapped texts need at its width (a
-// report with many failures makes it taller rather than drawing over the table). The content
-// closes it with `closeSheet` (its Done button does).
+// report with many failures makes it taller rather than drawing over the table), all within the
+// free area of its screen (SheetFit). The content closes it with `closeSheet` (its Done button
+// does).
 class SheetDialog : public QDialog {
     Q_OBJECT
   public:
@@ -97,6 +125,9 @@ class SheetDialog : public QDialog {
     void fitSize();
     QWidget* content_;
     QSize minimum_;
+    // The size it opened at or the user gave it; none until it shows.
+    QSize wanted_;
+    bool fitting_ = false;
 };
 
 // Opens `content` as a window-modal sheet over `parent` with `open()` and returns the dialog

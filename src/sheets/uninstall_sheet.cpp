@@ -74,17 +74,23 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
     }
     auto* lines = new QVBoxLayout;
     lines->setSpacing(3);
-    lines->addWidget(new SheetText(QStringLiteral("Uninstall %1").arg(name), TextStyle::title2,
-                                   SheetText::Tone::primary, QFont::Bold));
-    auto* subtitle = new SheetText(toQString(SheetRules::uninstallSubtitle(plan_, Edition::home())),
-                                   TextStyle::callout, SheetText::Tone::secondary);
+    // An application's name, identifier and path can be of any length: the header's texts
+    // wrap, so the sheet stays within the screen.
+    auto* title = new SheetText({}, TextStyle::title2, SheetText::Tone::primary, QFont::Bold);
+    title->setObjectName("uninstallTitle");
+    title->setWordWrap(true);
+    setWrappingText(title, QStringLiteral("Uninstall %1").arg(name));
+    lines->addWidget(title);
+    auto* subtitle = new SheetText({}, TextStyle::callout, SheetText::Tone::secondary);
     subtitle->setObjectName("uninstallSubtitle");
+    subtitle->setWordWrap(true);
     subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setWrappingText(subtitle, toQString(SheetRules::uninstallSubtitle(plan_, Edition::home())));
     lines->addWidget(subtitle);
-    auto* summary = new SheetText(toQString(SheetRules::uninstallSummary(plan_)), TextStyle::body,
-                                  SheetText::Tone::secondary);
+    auto* summary = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
     summary->setObjectName("uninstallSummary");
     summary->setWordWrap(true);
+    setWrappingText(summary, toQString(SheetRules::uninstallSummary(plan_)));
     lines->addWidget(summary);
     header->addLayout(lines, 1);
     layout->addLayout(header);
@@ -108,16 +114,22 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
             auto* row = new QHBoxLayout(banner);
             row->setContentsMargins(10, 10, 10, 10);
             row->addWidget(new SheetSymbol("exclamationmark.triangle.fill", 14, orange));
-            auto* warning = new SheetText(
-                QStringLiteral(
-                    "%1 is running. Quit it first, or the system may put its files back.")
-                    .arg(name),
-                TextStyle::body);
+            auto* warning = new SheetText({}, TextStyle::body);
             warning->setTint(systemColor(SystemColor::orange, false));
             warning->setWordWrap(true);
+            setWrappingText(
+                warning, QStringLiteral(
+                             "%1 is running. Quit it first, or the system may put its files back.")
+                             .arg(name));
             row->addWidget(warning, 1);
-            auto* quit =
-                sheetButton(literalButtonText(QStringLiteral("Quit %1").arg(name)), "quitApp");
+            const QString quitText = QStringLiteral("Quit %1").arg(name);
+            auto* quit = sheetButton({}, "quitApp");
+            // A long name is cut on the button; the warning beside it says it whole.
+            const QString shown =
+                quit->fontMetrics().elidedText(quitText, Qt::ElideRight, quitButtonText);
+            quit->setText(literalButtonText(shown));
+            quit->setAccessibleName(quitText);
+            if (shown != quitText) quit->setToolTip(quitText);
             connect(quit, &QPushButton::clicked, this, [this] { uninstalls_.quit(plan_.app); });
             row->addWidget(quit);
             layout->addWidget(banner);
@@ -161,8 +173,10 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
         appLayout->addWidget(new SheetSymbol("checkmark.square.fill", 14, [](const QWidget* w) {
             return Skins::palette(skinOf(w), w->palette()).secondaryText;
         }));
-        appLayout->addWidget(
-            new SheetText(name, TextStyle::body, SheetText::Tone::primary, QFont::Bold));
+        auto* appName = new ElidedLabel(appRow, "appName");
+        appName->setFont(textFont(TextStyle::body, QFont::Bold));
+        appName->setFullText(name);
+        appLayout->addWidget(appName);
         appLayout->addWidget(new SheetText(QStringLiteral("The app itself"), TextStyle::body,
                                            SheetText::Tone::secondary));
         appLayout->addStretch(1);
@@ -208,6 +222,7 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
             path->setObjectName("leftoverPath");
             const QString shortened = toQString(Text::homeShortened(leftover.id, Edition::home()));
             path->setElidedText(shortened, Qt::ElideMiddle);
+            path->setToolTip(toQString(leftover.id));
             // The words beside the switch, which are no part of it: its kind and its place.
             check->setAccessibleName(toQString(leftover.kind) + QStringLiteral(", ") + shortened);
             text->addWidget(path);
@@ -219,6 +234,12 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
         }
         rowsLayout->addStretch(1);
         scroll->setWidget(rows);
+        // However much the texts above it take (a long name wraps), the list keeps the room of
+        // its first three rows.
+        int least = 0;
+        for (int i = 0; i < std::min(3, rowsLayout->count() - 1); ++i)
+            least += rowsLayout->itemAt(i)->sizeHint().height();
+        scroll->setMinimumHeight(least);
         dressScrollArea(scroll, skinOf(this));
         layout->addWidget(scroll, 1);
 
@@ -233,10 +254,10 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
             keptHead->addStretch(1);
             kept->addLayout(keptHead);
             for (const auto& place : plan_.kept) {
-                auto* line = new SheetText(toQString(place.path + " \u2014 " + place.reason),
-                                           TextStyle::caption, SheetText::Tone::secondary);
+                auto* line = new SheetText({}, TextStyle::caption, SheetText::Tone::secondary);
                 line->setObjectName("keptLine");
                 line->setWordWrap(true);
+                setWrappingText(line, toQString(place.path + " \u2014 " + place.reason));
                 kept->addWidget(line);
             }
             layout->addLayout(kept);

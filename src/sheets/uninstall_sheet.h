@@ -28,6 +28,8 @@ class UninstallSheet : public QWidget {
   public:
     static constexpr int minimumWidth = 620;
     static constexpr int minimumHeight = 460;
+    // The most the Quit button's label takes of the running banner.
+    static constexpr int quitButtonText = 220;
 
     // `onFinish` runs once, just before the uninstall starts.
     UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, std::function<void()> onFinish,

@@ -113,6 +113,42 @@ TEST(LevelColors, FollowTheSkinAndOnlyHiberniasSafeDotIsLighter) {
               levelColor(Skin::nightfall, Level::safe, false));
 }
 
+TEST(LevelColors, AsTitlesTheyReadAtThreeToOneOnTheirWindowInEverySkinAndKeepTheirHue) {
+    // Once the level's colour itself: classic's yellow 1.53:1 on a light window, hibernia's
+    // amber 2.23:1 on its page.
+    auto scheme = [](QColor window, QColor text) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        return palette;
+    };
+    struct Case {
+        const char* name;
+        Skin skin;
+        QPalette desktop;
+        QColor window;
+    } cases[] = {
+        {"classic light", Skin::classic, scheme(QColor(239, 239, 239), Qt::black),
+         QColor(239, 239, 239)},
+        {"classic dark", Skin::classic, scheme(QColor(53, 53, 53), Qt::white), QColor(53, 53, 53)},
+        {"nightfall", Skin::nightfall, scheme(Qt::white, Qt::black), Nightfall::deep},
+        {"hibernia", Skin::hibernia, scheme(Qt::white, Qt::black), Hibernia::page},
+    };
+    for (const auto& c : cases)
+        for (Level level : Levels::allCases) {
+            const Skins::Palette colours = Skins::palette(c.skin, c.desktop);
+            const QColor text = colours.levelText(level), hue = colours.level(level);
+            const std::string what = std::string(c.name) + " " + std::string(Levels::title(level));
+            EXPECT_GE(contrastRatio(text, c.window), 3.0) << what;
+            if (hue.hslHueF() >= 0) {
+                EXPECT_NEAR(text.hslHueF(), hue.hslHueF(), 0.01) << what;
+            }
+            if (contrastRatio(hue, c.window) >= 3.0) {
+                EXPECT_EQ(text, hue) << what << ": as it was";
+            }
+        }
+}
+
 TEST(ScanRingArithmetic, LightsTicksStrictlyBelowTheFractionAndClampsWhatComesIn) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {

@@ -120,6 +120,25 @@ TEST(RelativeDate, NamedPhrasesWithWideUnits) {
 }
 
 // The process leaves its locale for character types as C: the match must not depend on it.
+TEST(WithoutSeconds, ALocalesTimeFormatKeepsItsHoursAndMinutes) {
+    struct Case {
+        const char* format;
+        const char* shortened;
+    } cases[] = {
+        {"%H:%M:%S", "%H:%M"},
+        {"%T", "%H:%M"},
+        {"%r", "%I:%M %p"},
+        {"%I:%M:%S %p", "%I:%M %p"},
+        {"%k.%M.%S", "%k.%M"},
+        {"%H時%M分%S秒", "%H時%M分"},
+        {"%R", "%R"},
+        {"%H:%M:%S %Z", "%H:%M %Z"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::withoutSeconds(c.format), c.shortened) << c.format;
+}
+
 TEST(Lowercased, MatchesATermInANameWhateverTheLetterCase) {
     struct Case {
         const char* term;

@@ -510,6 +510,44 @@ TEST(MainContent, RowsTakeTheSizesOfTheSkinTheyAreSwitchedTo) {
     }
 }
 
+TEST(MainContent, LevelTitlesReadAtThreeToOneOnTheListInEverySkin) {
+    for (Skin skin : Skins::allCases) {
+        Window w(skin);
+        for (const char* section : {"safe", "warning", "redFlag"}) {
+            SectionHeader* header = w.list().header(section);
+            ASSERT_NE(header, nullptr) << section;
+            QLabel* title = header->titleLabel();
+            const QImage drawn = w.content->grab().toImage();
+            // What the title stands on: the room between it and its caption.
+            const QPoint beside = title->mapTo(w.content.get(), QPoint(title->width() + 3, 2));
+            const QColor colour = title->palette().color(QPalette::WindowText);
+            EXPECT_GE(contrastRatio(colour, drawn.pixelColor(beside)), 3.0)
+                << Skins::rawValue(skin).toStdString() << " " << section;
+        }
+    }
+}
+
+TEST(MainContent, AChosenChipsTitleAndCountReadOnItsLevelsColourInEverySkin) {
+    // White once on every chosen chip: 2.2:1 for hibernia's Review, under 2:1 for nightfall's.
+    for (Skin skin : Skins::allCases) {
+        Window w(skin);
+        for (const char* name :
+             {"chip-all", "chip-safe", "chip-warning", "chip-redFlag", "chip-protected"}) {
+            FilterChip* chip = w.content->filterBar()->chip(name);
+            ASSERT_NE(chip, nullptr) << name;
+            w.click(chip);
+            ASSERT_TRUE(chip->chip().selected) << name;
+            const QColor fill = chip->color(), words = chip->onColor();
+            const std::string what = Skins::rawValue(skin).toStdString() + " " + name;
+            // The count is the fainter of the two.
+            EXPECT_GE(contrastRatio(composited(withOpacity(words, 0.85), fill), fill), 3.0) << what;
+            if (words != QColor(Qt::white) && words != QColor(Qt::black)) {
+                EXPECT_NEAR(words.hslHueF(), fill.hslHueF(), 0.01) << what << ": the level's hue";
+            }
+        }
+    }
+}
+
 TEST(MainContent, CleanPillsAskForConfirmationOrDetails) {
     Window w;
     std::optional<ListPlan::Confirmation> confirmation;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "engine/catalog.h"
+#include "engine/custom_folders.h"
 #include "engine/settings_keys.h"
 #include "mainwindow/list_widgets.h"
 #include "mainwindow/main_content.h"
@@ -45,7 +46,11 @@ struct ListStore {
     int samples = 0;
     std::unique_ptr<Store> store;
 
-    explicit ListStore(bool smallHome = false) {
+    // `folders`: the user's own, each holding one file of 420 MB.
+    explicit ListStore(bool smallHome = false, const std::vector<CustomFolder>& folders = {}) {
+        if (!folders.empty()) CustomFolders::save(folders, settings);
+        for (const auto& folder : folders)
+            contents[folder.id] = {item(folder.id + "-recording.mkv", 420 * MB)};
         if (smallHome) {
             contents["npm"] = {item("npm", 3 * MB)};
             start();
@@ -209,6 +214,34 @@ BRAMWICK_WINDOW_SHOT(main_window, 1000, 760) {
 // its total, most rows their disabled buttons.
 BRAMWICK_WINDOW_SHOT(main_window_small_home, 1000, 620) {
     return mainWindow(shots::keptForTheRun(new ListStore(true)));
+}
+
+// Two folders of the user's with long names, one with no space in it, in the window at the size
+// it opens at, scrolled to them: their names are cut, their sizes and buttons stay in the window.
+BRAMWICK_WINDOW_SHOT(main_window_long_folder_names, 1000, 620) {
+    const std::vector<CustomFolder> folders = {
+        {"custom-spaced",
+         "/home/me/Conférence recordings & screenshots from the 2024 summit in Zürich, with the "
+         "café & après-ski sessions, all of them",
+         "Yellow Warning",
+         {}},
+        {"custom-unbroken",
+         "/home/me/Überlange_Sicherungskopie&Archiv_der_Präsentationen_2019-2024_für_das_"
+         "gesamte_Team_einschließlich_aller_Entwürfe",
+         "Yellow Warning",
+         {}}};
+    auto* shots = shots::keptForTheRun(new ListStore(true, folders));
+    shots->settings.set(SettingsKeys::levelFilter, std::string("Yellow Warning"));
+    auto* window = static_cast<MainWindowFrame*>(mainWindow(shots));
+    auto* content = static_cast<MainContent*>(window->content());
+    content->refreshNow();
+    QTimer::singleShot(0, content, [content] {
+        content->refreshNow();
+        QScrollArea* scroll = content->list()->scrollArea();
+        if (CategoryRow* row = content->list()->row("custom-spaced"))
+            scroll->verticalScrollBar()->setValue(row->mapTo(scroll->widget(), QPoint()).y() - 60);
+    });
+    return window;
 }
 
 namespace {

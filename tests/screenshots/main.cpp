@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -32,6 +34,12 @@ namespace bramwick::shots {
 std::vector<Shot>& registry() {
     static std::vector<Shot> shots;
     return shots;
+}
+
+QScreen* smallScreen() {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String("small")) return screen;
+    return QGuiApplication::primaryScreen();
 }
 
 std::vector<const void*>& keptObjects() {
@@ -93,13 +101,15 @@ bool blank(const QImage& image) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // One screen of a common desktop's size, so popups open where they would there: the plugin's
-    // own screen is smaller than the main window.
+    // One screen of a common desktop's size, so popups open where they would there (the plugin's
+    // own screen is smaller than the main window), and a laptop's small one beside it.
     QTemporaryDir screens;
     QFile config(screens.filePath(QStringLiteral("screens.json")));
     if (!screens.isValid() || !config.open(QIODevice::WriteOnly) ||
         config.write(R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": 1920,
-                         "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") <
+                         "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+                         {"name": "small", "x": 1920, "y": 0, "width": 1280,
+                         "height": 720, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") <
             0) {
         std::fprintf(stderr, "bramwick_screenshots: no screen configuration\n");
         return 1;
@@ -157,7 +167,8 @@ int main(int argc, char** argv) {
                 bramwick::dressWindow(backdrop, skin);
                 window = backdrop;
             }
-            window->resize(shot.size);
+            const bool sizedByItself = shot.window && shot.size.isEmpty();
+            if (!sizedByItself) window->resize(shot.size);
             window->show();
             // What the skin change and the showing set off (a list's refresh, then the layouts
             // it asks for) takes a few turns; a picture taken after one shows stale geometry.
@@ -175,6 +186,8 @@ int main(int argc, char** argv) {
                         faults.push_back(std::move(fault));
                     if (auto fault = bramwick::shots::offScreen(popup)) faults.push_back(*fault);
                 }
+                if (sizedByItself)
+                    if (auto fault = bramwick::shots::offScreen(window)) faults.push_back(*fault);
                 for (const auto& fault : faults)
                     std::fprintf(stderr, "%s/%s: %s\n", qPrintable(bramwick::Skins::rawValue(skin)),
                                  shot.name.c_str(), fault.c_str());

@@ -15,6 +15,7 @@
 
 #include "base/edition.h"
 #include "engine/catalog.h"
+#include "engine/custom_folders.h"
 #include "sheets/details_sheet.h"
 #include "sheets/history_sheet.h"
 #include "sheets/item_table.h"
@@ -415,4 +416,55 @@ BRAMWICK_WINDOW_SHOT(sheet_unused_days_editor, 780, 560) {
     QTimer::singleShot(
         0, summary, [summary] { summary->findChild<QPushButton*>("unusedDaysNumber")->click(); });
     return new SheetDialog(nullptr, sheet, {780, 500});
+}
+
+namespace {
+
+// A sheet's dialog on the laptop screen, sized and placed there by itself.
+QWidget* onSmallScreen(SheetDialog* dialog) {
+    QScreen* small = shots::smallScreen();
+    dialog->setScreen(small);
+    dialog->move(small->availableGeometry().topLeft() + QPoint(60, 40));
+    return dialog;
+}
+
+} // namespace
+
+// A folder of the user's with a long name, after a clean of files whose long names hold no
+// space: the names wrap, the report scrolls inside its banner, the sheet stays on the screen.
+BRAMWICK_WINDOW_SHOT(sheet_details_long_report, 0, 0) {
+    auto* shots = shots::keptForTheRun(new SheetShotStore);
+    const auto folder = CustomFolders::category(
+        {"custom-shot",
+         "/home/me/Conférence recordings & screenshots from the 2024 summit in Zürich, with the "
+         "café & après-ski sessions",
+         "Safe to Remove",
+         {}});
+    shots->catalog = {folder};
+    for (int i = 0; i < 6; ++i)
+        shots->contents[folder.id].push_back(file(
+            "/home/me/Conférence recordings/session-" + std::to_string(i + 1) +
+                "_keynote-recording_2024-06-1" + std::to_string(i) +
+                "_1080p_with-captions-and-slides_speaker-notes_final-final-v3_for-the-archive.mkv",
+            (900 - 100 * i) * MB, day(i + 1)));
+    shots->cleanFails = true;
+    auto& store = shots->start();
+    auto scanning = store.scan(folder);
+    SheetShotStore::settle();
+    auto cleaning = store.clean(folder, shots->contents[folder.id]);
+    SheetShotStore::settle();
+    return onSmallScreen(
+        new SheetDialog(nullptr, new DetailsSheet(store, folder, false), {780, 500}));
+}
+
+// An application named with 140 characters, still running, whose leftovers lie deep.
+BRAMWICK_WINDOW_SHOT(sheet_uninstall_long_name, 0, 0) {
+    auto* shots = shots::keptForTheRun(new SheetShotStore);
+    UninstallPlan plan = editorPlan();
+    plan.app.name = "Advanced Visual Studio Code Insiders Edition with Remote Development, Live "
+                    "Share & Jupyter Notebooks for the Whole Team (2024 Release, amd64)";
+    plan.leftovers[2].id = "/home/me/.local/share/org.example.AdvancedVisualStudioCodeInsiders"
+                           "EditionWithRemoteDevelopment/workspaceStorage/cache";
+    return onSmallScreen(new SheetDialog(
+        nullptr, new UninstallSheet(shots->start().uninstalls(), plan, [] {}), {620, 460}));
 }

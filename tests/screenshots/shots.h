@@ -10,12 +10,16 @@
 // dressed again (which would hide what its own dressing misses):
 //
 //     BRAMWICK_WINDOW_SHOT(my_window, 1000, 620) { return makeMyWindow(...).release(); }
+//
+// A window shot of size 0 x 0 keeps the size the window gives itself: put on `smallScreen()` (a
+// laptop's 1280 x 720), it shows how the window fits there, and is checked to lie on it.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <QScreen>
 #include <QSize>
 #include <QWidget>
 
@@ -33,6 +37,9 @@ struct Shot {
 };
 
 std::vector<Shot>& registry();
+
+// The second screen of the run, 1280 x 720, beside the main one of 1920 x 1200.
+QScreen* smallScreen();
 
 // Keeps what a shot's widget works over (a store and its settings) for the whole run, as the
 // widget may outlive the shot: never freed, but reachable, so the leak checker knows it is kept

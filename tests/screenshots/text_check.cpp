@@ -12,6 +12,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
+#include "appearance/labels.h"
 #include "appearance/window_dressing.h"
 #include "sheets/sheet_frame.h"
 
@@ -100,6 +101,13 @@ bool skinned(const QWidget* button) {
     return button->property("bramwickDirect").toBool() || skinOf(button) != Skin::classic;
 }
 
+// A text cut on purpose is read whole all the same: a screen reader reads all of it, and it
+// shows in a tool tip on hovering over it.
+std::optional<std::string> elided(const QWidget* widget, const QString& full) {
+    if (widget->accessibleName() == full && !widget->toolTip().isEmpty()) return std::nullopt;
+    return "elided";
+}
+
 std::optional<std::string> cut(const QWidget* widget) {
     const QSize has = widget->size();
     auto says = [](const char* what, int needs, int has) {
@@ -108,7 +116,12 @@ std::optional<std::string> cut(const QWidget* widget) {
     };
     if (const auto* sheetText = qobject_cast<const SheetText*>(widget);
         sheetText && sheetText->fullText() != sheetText->text())
-        return "elided";
+        return elided(widget, sheetText->fullText());
+    if (const auto* label = dynamic_cast<const ElidedLabel*>(widget)) {
+        if (label->fullText() == label->text()) return std::nullopt;
+        if (label->width() >= label->sizeHint().width()) return "cut though it has the room";
+        return elided(widget, label->fullText());
+    }
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         if (label->wordWrap()) {
             const int needs = label->heightForWidth(has.width());

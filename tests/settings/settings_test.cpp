@@ -92,7 +92,15 @@ TEST(SettingsPlan, ScheduleRowsAndTexts) {
     EXPECT_EQ(SettingsPlan::lastAutoCleanText(1'200'000'000, now - 26h, now),
               Text::byteCount(1'200'000'000) + " \u00b7 " + yesterday);
     EXPECT_EQ(SettingsPlan::gigabytes(10), "10 GB");
-    // The locale's short date and time, as --auto-clean writes the next run ("C" here).
+    // Told again as soon as it would read otherwise.
+    struct Age {
+        std::chrono::milliseconds age, next;
+    } ages[] = {{0ms, 1000ms}, {300ms, 700ms}, {12s, 1000ms},     {59'999ms, 1ms},
+                {60s, 60s},    {90s, 30s},     {59min + 59s, 1s}, {3h + 20min, 40min},
+                {72h, 1h},     {-5s, 1000ms}}; // a clock set back: as if now
+    for (const auto& a : ages)
+        EXPECT_EQ(SettingsPlan::lastAutoCleanAgesIn(now - a.age, now), a.next) << a.age.count();
+    // The locale's short date and time to the minute ("C" here).
     std::tm local{};
     local.tm_year = 2026 - 1900;
     local.tm_mon = 11;
@@ -100,8 +108,7 @@ TEST(SettingsPlan, ScheduleRowsAndTexts) {
     local.tm_hour = 13;
     local.tm_isdst = -1;
     const Date due = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    EXPECT_EQ(SettingsPlan::nextCleanText(due), "12/10/26 13:00:00");
-    EXPECT_EQ(SettingsPlan::nextCleanText(due), Text::dateTime(due));
+    EXPECT_EQ(SettingsPlan::nextCleanText(due), "12/10/26 13:00") << "no seconds";
 }
 
 TEST(SettingsPlan, TheSheetListsWhatTheAutomaticCleanMayTake) {
@@ -266,6 +273,27 @@ TEST(SettingsPages, TheLastAutomaticCleanShowsWhenThereIsOne) {
     auto* last = find<QLabel>(p.make(*p.h.settings), "lastAutoClean");
     EXPECT_FALSE(last->isHidden());
     EXPECT_TRUE(last->text().startsWith("nothing to clean \u00b7 "));
+}
+
+TEST(SettingsPages, TheLastAutomaticCleansAgeGrowsWhileThePageShows) {
+    Pages p;
+    Date clock = p.h.now;
+    AutoClean::setLastRun(clock, *p.h.settings);
+    AutoClean::setLastFreed(5'000'000, *p.h.settings);
+    p.store = p.h.make();
+    SettingsPages::Hooks hooks;
+    hooks.now = [&clock] { return clock; };
+    SettingsPages* pages = p.make(*p.h.settings, hooks);
+    pages->show();
+    auto* last = find<QLabel>(pages, "lastAutoClean");
+    EXPECT_EQ(last->text(), "5 MB \u00b7 now");
+    clock += 12s;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last->text() == "5 MB \u00b7 12 seconds ago"; }, 3000))
+        << last->text().toStdString();
+    pages->hide();
+    clock += 10min;
+    pages->show();
+    EXPECT_EQ(last->text(), "5 MB \u00b7 10 minutes ago") << "told afresh as it shows";
 }
 
 TEST(SettingsPages, OtherWindowsSeeAChangeAtOnce) {

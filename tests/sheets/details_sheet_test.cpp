@@ -2,7 +2,9 @@
 // the clean and move confirmations, every-app mode and the hand-off to the uninstaller.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -155,7 +157,7 @@ TEST(DetailsSheet, TheLevelTitleTakesTheLevelsColourAndTheColumnsKeepTheirWidths
         auto* title = sheet->findChild<QLabel*>("levelTitle");
         EXPECT_EQ(title->text(), "Review");
         EXPECT_EQ(title->palette().color(QPalette::WindowText),
-                  Skins::palette(skin, window.palette()).level(Level::warning))
+                  Skins::palette(skin, window.palette()).levelText(Level::warning))
             << Skins::rawValue(skin).toStdString();
     }
 
@@ -171,6 +173,35 @@ TEST(DetailsSheet, TheLevelTitleTakesTheLevelsColourAndTheColumnsKeepTheirWidths
     for (const Case& c : cases) {
         header->resizeSection(c.column, c.asked);
         EXPECT_EQ(header->sectionSize(c.column), c.got) << c.column << " asked " << c.asked;
+    }
+}
+
+TEST(DetailsSheet, ItsRowMenuIsDressedInTheSkinOfTheSheet) {
+    Fixture f;
+    for (Skin skin : Skins::allCases) {
+        QWidget window;
+        auto* sheet = new DetailsSheet(*f.store, downloads(), false, &window);
+        dressWindow(&window, skin);
+        window.resize(800, 560);
+        window.show();
+        test::settle();
+        auto* table = sheet->table();
+        const QPoint row = table->visualRect(table->model()->index(0, 0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, row, table->viewport()->mapToGlobal(row));
+        QApplication::sendEvent(table->viewport(), &click);
+        auto* menu = sheet->findChild<QMenu*>("rowMenu");
+        ASSERT_NE(menu, nullptr);
+        test::settle();
+        const std::string name = Skins::rawValue(skin).toStdString();
+        EXPECT_EQ(skinOf(menu), skin) << name;
+        for (auto role : {QPalette::Base, QPalette::Text, QPalette::Highlight})
+            EXPECT_EQ(menu->palette().color(role), window.palette().color(role)) << name;
+        if (skin == Skin::nightfall) {
+            // Drawn dark, as the sheet under it is: once Qt's plain white menu.
+            EXPECT_LT(menu->grab().toImage().pixelColor(4, 4).lightness(), 80);
+        }
+        menu->close();
+        delete menu;
     }
 }
 

@@ -81,6 +81,23 @@ std::string makeTemporaryFolder(const std::string& hint) {
     return pattern;
 }
 
+std::optional<std::string> smallScreenPlatform() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform) != "offscreen") return std::nullopt;
+    // Read once, as the application is made; removed as the test binary ends.
+    struct Config {
+        std::string path = (fs::temp_directory_path() /
+                            ("bramwick-test-screen-" + std::to_string(::getpid()) + ".json"))
+                               .string();
+        ~Config() { ::unlink(path.c_str()); }
+    };
+    static const Config config;
+    std::ofstream(config.path)
+        << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 720, )"
+           R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    return "offscreen:configfile=" + config.path;
+}
+
 std::string makeFolderOnAnotherDrive(const std::string& hint) {
     struct stat shm {
     }, here{};

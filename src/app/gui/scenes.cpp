@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/gui/ending_signals.h"
+#include "appearance/icons.h"
 #include "mainwindow/window_top.h"
 #include "store/store_services.h"
 
@@ -43,6 +44,8 @@ void startPaintingThreads() {
 Scenes::Scenes(StoreServices services, Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     if (!options_.trayAvailable) options_.openWindowAtLaunch = true;
+    // Every window of the run carries it, the taskbar entry Keep in Dock leaves included.
+    QApplication::setWindowIcon(Icons::programIcon());
     if (!services.settings) services.settings = &Settings::standard();
     settings_ = services.settings;
     Settings& settings = *settings_;
@@ -201,7 +204,8 @@ void Scenes::openMainWindow() {
 void Scenes::openSettings() {
     if (!settingsWindow_)
         settingsWindow_ = std::make_unique<SettingsWindow>(
-            *store_, *settings_, SettingsPages::Hooks{{}, [this] { appMode_->apply(); }});
+            *store_, *settings_,
+            SettingsPages::Hooks{{}, [this] { appMode_->apply(); }, options_.now});
     settingsWindow_->present();
 }
 
@@ -227,7 +231,7 @@ void Scenes::showPanel(std::optional<QRect> icon) {
         screen = under;
     }
     QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    panel.move(panelPosition(icon, cursor, area, panel.size()));
+    panel.setAnchor(icon, cursor, area);
     panel.show();
     panel.raise();
     panel.activateWindow();

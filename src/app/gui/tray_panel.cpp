@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui/spark_glyph.h"
+#include "app/gui/tray.h"
 #include "appearance/confirm_card.h"
 #include "appearance/icons.h"
 #include "appearance/labels.h"
@@ -503,6 +504,22 @@ bool TrayPanel::event(QEvent* event) {
     // Like a menu: clicking anywhere else puts it away.
     if (event->type() == QEvent::WindowDeactivate && isVisible()) hide();
     return SkinBackdrop::event(event);
+}
+
+void TrayPanel::setAnchor(std::optional<QRect> icon, std::optional<QPoint> cursor, QRect screen) {
+    anchor_ = Anchor{icon, cursor, screen};
+    place();
+}
+
+void TrayPanel::place() {
+    if (!anchor_) return;
+    const QPoint at = panelPosition(anchor_->icon, anchor_->cursor, anchor_->screen, size());
+    if (at != pos()) move(at);
+}
+
+void TrayPanel::resizeEvent(QResizeEvent* event) {
+    SkinBackdrop::resizeEvent(event);
+    place();
 }
 
 void TrayPanel::showEvent(QShowEvent* event) {

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QLabel>
+#include <QPoint>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QWidget>
@@ -54,12 +57,23 @@ class TrayPanel : public SkinBackdrop {
     // Shows symbol `name` on a label or button, in `colour` or else the skin's text colour,
     // and again in the new colours whenever the skin changes.
     void keepSymbol(QWidget* target, std::string name, std::optional<QColor> colour);
+    // Where it opens (panelPosition): at the tray icon, else at the cursor, on a screen whose
+    // free area is `screen`. It is placed there again whenever its size changes, so a panel
+    // that grows while it is open (the quick clean's question, a report) stays on the screen.
+    void setAnchor(std::optional<QRect> icon, std::optional<QPoint> cursor, QRect screen);
 
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    struct Anchor {
+        std::optional<QRect> icon;
+        std::optional<QPoint> cursor;
+        QRect screen;
+    };
+    void place();
     void build();
     void scheduleRefresh();
     // What the panel paints under `widget`'s centre: its backdrop, or the window colour.
@@ -79,6 +93,7 @@ class TrayPanel : public SkinBackdrop {
     bool refreshQueued_ = false;
     MenuBar::Panel shown_;
     std::vector<KeptSymbol> symbols_;
+    std::optional<Anchor> anchor_;
 
     QLabel* badge_ = nullptr;
     QWidget* diskSummary_ = nullptr;

@@ -5,14 +5,17 @@
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
 #include "base/ending.h"
+#include "support/fixture.h"
 
 namespace bramwick::test {
 
 QApplication& guiApplication() {
     static QApplication* application = [] {
-        static int argc = 1;
         static char name[] = "gui_tests";
-        static char* argv[] = {name, nullptr};
+        static char platformFlag[] = "-platform";
+        static std::string platform = smallScreenPlatform().value_or("");
+        static char* argv[] = {name, platformFlag, platform.data(), nullptr};
+        static int argc = platform.empty() ? 1 : 3;
         auto* made = new QApplication(argc, argv); // lives as long as the process
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);

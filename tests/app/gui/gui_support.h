@@ -13,7 +13,8 @@
 
 namespace bramwick::test {
 
-// The widget application of this test binary; made before any store needs an application.
+// The widget application of this test binary; made before any store needs an application. Off
+// screen its one screen is a small one of 1280 x 720 (test::smallScreenPlatform).
 QApplication& guiApplication();
 
 // An update back end that does what the test says and records what it was asked.

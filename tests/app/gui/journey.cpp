@@ -67,6 +67,10 @@ CategoryRow* RealWindow::row(const std::string& id) {
     return found;
 }
 
+CategoryList& RealWindow::list() const {
+    return *qobject_cast<MainContent*>(scenes_->mainWindow()->content())->list();
+}
+
 ConfirmCard* RealWindow::card() const {
     auto* card = top().presenter()->card();
     return card && card->isVisible() ? card : nullptr;

@@ -21,6 +21,7 @@
 #include "store/store_harness.h"
 
 namespace bramwick {
+class CategoryList;
 class ConfirmCard;
 class CategoryRow;
 class DetailsSheet;
@@ -42,6 +43,7 @@ class RealWindow {
 
     // The row of a category, once the list has made it, scrolled into view.
     CategoryRow* row(const std::string& id);
+    CategoryList& list() const;
     // The card over the window, or null.
     ConfirmCard* card() const;
     // The details sheet on screen, or null.

@@ -11,15 +11,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "appearance/confirm_card.h"
 #include "appearance/skin.h"
+#include "engine/custom_folders.h"
 #include "gui_support.h"
 #include "journey.h"
 #include "mainwindow/access_setup.h"
+#include "mainwindow/category_list.h"
 #include "mainwindow/list_widgets.h"
 #include "mainwindow/window_top.h"
 #include "platform/settings.h"
@@ -520,6 +524,76 @@ TEST(Journey, AFolderTypedInTheAddFolderDialogIsTheOneAdded) {
     ASSERT_EQ(w.store().customFolders().size(), 1u);
     EXPECT_EQ(w.store().customFolders()[0].path, inHome("Projects/Old"));
     EXPECT_NE(test::buttonNamed(w.window(), "Clean Old"), nullptr) << "its row, ready to clean";
+}
+
+TEST(Journey, FoldersWithLongNamesKeepEveryRowsButtonsSizesAndTotalsInTheWindow) {
+    // Two folders of the user's: a long name with "&" and accents, and one as long with no space
+    // to break its path at.
+    const std::string spaced = "Conférence recordings & screenshots from the 2024 summit in "
+                               "Zürich, with the café & après-ski sessions, all of them";
+    const std::string unbroken = "Überlange_Sicherungskopie&Archiv_der_Präsentationen_2019-2024_"
+                                 "für_das_gesamte_Team_einschließlich_aller_Entwürfe_v2";
+    ASSERT_GT(spaced.size(), 100u);
+    ASSERT_GT(unbroken.size(), 100u);
+    test::clearHome();
+    for (const std::string* name : {&spaced, &unbroken})
+        test::makeFile(inHome(*name + "/recording.mkv"), 2'000'000);
+    {
+        // The list as the program saved it when the folders were added, in the window's settings.
+        Settings settings(inHome(".config/bramwick/window-settings.json"));
+        ASSERT_FALSE(
+            CustomFolders::save({{"custom-spaced", inHome(spaced), "Safe to Remove", {}},
+                                 {"custom-unbroken", inHome(unbroken), "Yellow Warning", {}}},
+                                settings));
+        ASSERT_FALSE(settings.flush());
+    }
+    RealWindow w;
+    EXPECT_EQ(w.window()->size(), QSize(1000, 620)) << "the window as it first opens";
+    QScrollArea* scroll = w.list().scrollArea();
+    QWidget* viewport = scroll->viewport();
+    auto inside = [&](QWidget* widget) {
+        const int left = widget->mapTo(viewport, QPoint(0, 0)).x();
+        return left >= 0 && left + widget->width() <= viewport->width();
+    };
+
+    for (const auto& [id, name] :
+         {std::pair{"custom-spaced", spaced}, {"custom-unbroken", unbroken}}) {
+        CategoryRow* row = w.row(id);
+        ASSERT_NE(row, nullptr) << id;
+        // Cut to the room the row has, and read whole by a screen reader and on hovering.
+        EXPECT_EQ(row->nameLabel()->accessibleName().toStdString(), name);
+        EXPECT_EQ(row->nameLabel()->toolTip().toStdString(), name);
+        EXPECT_TRUE(row->nameLabel()->text().endsWith(QChar(0x2026)));
+        EXPECT_NE(test::buttonNamed(w.window(), QString::fromStdString("Clean " + name)), nullptr);
+    }
+    EXPECT_LE(scroll->widget()->width(), viewport->width()) << "no room to scroll sideways";
+    for (const auto& category : w.store().categories()) {
+        CategoryRow* row = w.list().row(category.id);
+        if (!row || row->isHidden()) continue;
+        for (QWidget* part :
+             {static_cast<QWidget*>(row->sizeLabel()), static_cast<QWidget*>(row->rescanButton()),
+              static_cast<QWidget*>(row->detailsButton()),
+              static_cast<QWidget*>(row->actionButton())})
+            EXPECT_TRUE(inside(part)) << category.id << " " << part->objectName().toStdString();
+        if (!category.customFolder) {
+            EXPECT_EQ(row->nameLabel()->text().toStdString(), category.name) << "whole";
+        }
+    }
+    for (const char* section : {"safe", "warning", "redFlag"}) {
+        SectionHeader* header = w.list().header(section);
+        ASSERT_NE(header, nullptr) << section;
+        EXPECT_TRUE(inside(header->totalLabel())) << section;
+    }
+
+    // Going through the pills with Tab scrolls the list up and down, never sideways.
+    w.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    w.row("custom-spaced")->detailsButton()->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0)
+            << test::spoken(QApplication::focusWidget()).toStdString();
+    }
 }
 
 TEST(Journey, ReturnOnTheCardsCancelButtonCancelsAndDeletesNothing) {

@@ -1,8 +1,10 @@
 // The tray icon's colour and label, the panel's sections over a store with faked services, and
 // the quick clean confirmed inside the panel.
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -203,6 +205,43 @@ TEST(Panel, TheQuickCleanIsConfirmedInsideThePanel) {
     EXPECT_FALSE(shows(panel, "reportRow"));
 }
 
+TEST(Panel, OpenedFromABottomTrayItIsPlacedAgainAsItGrowsAndStaysOnTheScreen) {
+    ScenesHarness h;
+    h.store.catalog = {test::category("caches")};
+    h.store.contents["caches"] = {test::item("a", 3'000'000)};
+    h.start();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(free.right() - 40, free.bottom() - 23, 24, 24); // in a panel at the bottom
+    h.scenes->showPanel(icon);
+    test::settle();
+    TrayPanel* panel = h.scenes->panel();
+    ASSERT_NE(panel, nullptr);
+    auto placedAtTheIcon = [&](const char* when) {
+        EXPECT_TRUE(free.contains(panel->frameGeometry())) << when;
+        EXPECT_EQ(panel->frameGeometry().bottom(), icon.top() - 9) << when << ": just above it";
+    };
+    placedAtTheIcon("opened");
+    const int closed = panel->height();
+
+    panel->findChild<QPushButton*>("cleanAllSafe")->click();
+    test::settle();
+    ASSERT_TRUE(panel->confirmingClean());
+    EXPECT_GT(panel->height(), closed) << "the question takes room";
+    placedAtTheIcon("asking");
+    for (const char* name : {"confirmCleanCancel", "confirmCleanClean", "openBramwick", "rescan",
+                             "openSettings", "quit"}) {
+        auto* part = panel->findChild<QWidget*>(name);
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(part->isVisible()) << name;
+        EXPECT_TRUE(free.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size()))) << name;
+    }
+
+    panel->findChild<QPushButton*>("confirmCleanCancel")->click();
+    test::settle();
+    EXPECT_EQ(panel->height(), closed);
+    placedAtTheIcon("answered");
+}
+
 TEST(Panel, TheQuickCleanSaysApartWhatGoesToTheTrashAsTheWindowDoes) {
     ScenesHarness h;
     auto mine = test::category("mine", Risk::safe, CleanAction::Kind::trash);
@@ -343,5 +382,37 @@ TEST(PanelBadge, ItsWordsReadAtFourAndAHalfToOneOnTheCapsuleInEverySkin) {
             panel.pixelColor(badge->mapTo(h.scenes->panel(), QPoint(2, badge->height() / 2)));
         EXPECT_GE(contrastRatio(words, under), 4.5) << Skins::rawValue(skin).toStdString();
         EXPECT_TRUE(badge->styleSheet().contains(words.name(QColor::HexArgb)));
+    }
+}
+
+TEST(PanelBadge, TheSparkleOnCleanAllSafeReadsAtThreeToOneOnItsCapsuleInEverySkin) {
+    // Once white on nightfall's mint: 1.4:1.
+    for (Skin skin : Skins::allCases) {
+        ScenesHarness h;
+        h.store.catalog = {test::category("caches")};
+        h.store.contents["caches"] = {test::item("a", 3'000'000)};
+        h.start();
+        ASSERT_FALSE(SkinSettings::instance().setStored(skin));
+        h.scenes->showPanel(std::nullopt);
+        test::settle();
+        auto* clean = h.scenes->panel()->findChild<QPushButton*>("cleanAllSafe");
+        ASSERT_NE(clean, nullptr);
+        const QImage with = clean->grab().toImage();
+        const QIcon sparkle = clean->icon();
+        // The same room for a symbol, with nothing in it: the label stays where it was.
+        QPixmap nothing(64, 64);
+        nothing.fill(Qt::transparent);
+        clean->setIcon(QIcon(nothing));
+        const QImage without = clean->grab().toImage();
+        clean->setIcon(sparkle);
+        ASSERT_EQ(with.size(), without.size());
+        // The glyph's own pixels against the capsule under them.
+        double best = 1;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    best = std::max(best,
+                                    contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)));
+        EXPECT_GE(best, 3.0) << Skins::rawValue(skin).toStdString();
     }
 }

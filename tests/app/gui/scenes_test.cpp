@@ -1,14 +1,20 @@
 // The Dock-icon rule, the main window's opening and closing, the window opener's registration,
 // and what a later launch hands over.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "appearance/icons.h"
+#include "engine/auto_clean.h"
 #include "gui_support.h"
+#include "sheets/sheet_frame.h"
+#include "sheets/sheets.h"
 
 using namespace bramwick;
 using test::ScenesHarness;
@@ -246,6 +252,67 @@ TEST(Scenes, TheSettingsWindowFollowsItsPageAndKeepInDockAppliesAtOnce) {
     EXPECT_EQ(h.scenes->policies().back(), ActivationPolicy::regular);
 }
 
+// Every label of the page shown lies whole in the window, none over another, and every wrapped one
+// has the height of all its lines.
+void labelsWhole(SettingsWindow& window, const char* when) {
+    std::vector<QLabel*> shown;
+    for (QLabel* label : window.pages().currentWidget()->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) shown.push_back(label);
+    auto placed = [&](const QLabel* label) {
+        return QRect(label->mapTo(&window, QPoint(0, 0)), label->size());
+    };
+    for (QLabel* label : shown) {
+        const std::string text = label->text().toStdString();
+        EXPECT_TRUE(window.rect().contains(placed(label))) << when << ": " << text;
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << when << ": " << text;
+        }
+        for (QLabel* other : shown) {
+            if (other == label) continue;
+            EXPECT_FALSE(placed(label).intersects(placed(other)))
+                << when << ": " << text << " over " << other->text().toStdString();
+        }
+    }
+}
+
+TEST(Scenes, TheSettingsWindowGrowsWithTheRowsThatAppearOnItsPage) {
+    ScenesHarness h(true, false);
+    h.store.catalog = {test::category("caches")};
+    h.store.contents = {{"caches", {test::item("a", 2000)}}};
+    h.start();
+    h.scenes->openSettings();
+    test::settle();
+    SettingsWindow* window = h.scenes->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->pages().currentIndex(), 1); // Cleaning
+    labelsWhole(*window, "off");
+    const int off = window->height();
+
+    // Daily, chosen from the keyboard: "At" and "Next clean" come.
+    auto* schedule = window->findChild<QComboBox*>("cleanSchedule");
+    ASSERT_NE(schedule, nullptr);
+    schedule->setFocus();
+    QTest::keyClick(schedule, Qt::Key_Down);
+    test::settle();
+    ASSERT_EQ(schedule->currentText(), "Daily");
+    for (const char* row : {"cleanTime", "nextClean"})
+        EXPECT_TRUE(window->findChild<QWidget*>(row)->isVisible()) << row;
+    EXPECT_GT(window->height(), off);
+    labelsWhole(*window, "daily");
+    const int daily = window->height();
+
+    // The first automatic clean: "Last automatic clean" comes.
+    AutoClean::setLastRun(h.store.now - std::chrono::hours(72), *h.store.settings);
+    auto tick = h.scenes->store().autoCleanTick();
+    h.store.runToTheEnd();
+    test::settle();
+    ASSERT_TRUE(h.scenes->store().lastAutoClean().has_value());
+    EXPECT_TRUE(window->findChild<QWidget*>("lastAutoClean")->isVisible());
+    EXPECT_GT(window->height(), daily);
+    labelsWhole(*window, "after a run");
+}
+
 // Without a tray there is no panel to open the settings from: the main window's toolbar has a
 // Settings button, and the desktop's Preferences keys (Ctrl+,) open them as well.
 TEST(Scenes, TheMainWindowOpensTheSettingsFromItsToolbarAndWithCtrlComma) {
@@ -343,4 +410,33 @@ TEST(Scenes, KeepInDockLeavesTheClosedWindowMinimisedInTheTaskbar) {
     test::settle();
     EXPECT_FALSE(window->isVisible()) << "switched off: the entry goes";
     EXPECT_EQ(h.scenes->policies().back(), ActivationPolicy::accessory);
+}
+
+TEST(Scenes, EveryWindowCarriesTheProgramsIcon) {
+    ScenesHarness h(true, false);
+    h.start();
+    h.scenes->openMainWindow();
+    h.scenes->openSettings();
+    SheetDialog* sheet = Sheets::openHistory(h.scenes->mainWindow(), h.scenes->store());
+    h.scenes->showPanel(std::nullopt);
+    test::settle();
+    const QImage drawn = Icons::programIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(drawn.pixelColor(16, 16).alpha(), 0) << "the picture itself, not a blank";
+    auto carries = [&](const QWidget* window, const char* what) {
+        ASSERT_NE(window, nullptr) << what;
+        EXPECT_EQ(window->windowIcon().cacheKey(), Icons::programIcon().cacheKey()) << what;
+    };
+    carries(h.scenes->mainWindow(), "the main window");
+    carries(h.scenes->settingsWindow(), "the settings");
+    carries(h.scenes->panel(), "the tray's panel");
+    carries(sheet, "a sheet");
+
+    // The taskbar entry Keep in Dock leaves is the closed main window, minimised.
+    sheet->close();
+    h.scenes->settingsWindow()->pages().findChild<QCheckBox*>("keepInDock")->click();
+    h.scenes->mainWindow()->close();
+    test::settle();
+    ASSERT_TRUE(h.scenes->mainWindow()->isMinimized());
+    carries(h.scenes->mainWindow(), "the taskbar entry");
 }
