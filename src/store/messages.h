@@ -110,12 +110,12 @@ struct ToTrash {
 // card names it and its size.
 std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
                            const TrashContents& trash = {}, const ToTrash& toTrash = {});
-// The record and the report after Clean All Safe. `freed` counts what was deleted; `trashed`,
-// what went to the Trash, is counted apart ("Moved to Trash 2 items (223 MB). Empty the Trash to
-// free the space.").
 // The detail of a run's record kept while it runs: what it says so far, and that the run did not
 // reach its end when that is how it is found.
 std::string unfinishedDetail(const std::string& detail);
+// The record and the report after Clean All Safe. `freed` counts what was deleted; `trashed`,
+// what went to the Trash, is counted apart ("Moved to Trash 2 items (223 MB). Empty the Trash to
+// free the space.").
 RecordText allSafeRecord(std::int64_t freed, std::int64_t gain, const TrashContents& trashed = {});
 // Why any extra command could not be run follows the message, each as a sentence; those are no
 // failures, as the items were cleaned all the same. The failures are listed with their reasons

@@ -15,6 +15,7 @@
 #include "app/gui/ending_signals.h"
 #include "base/ending.h"
 #include "base/text.h"
+#include "engine/settings_keys.h"
 #include "gui_support.h"
 #include "platform/files.h"
 #include "platform/safe_delete.h"
@@ -92,20 +93,18 @@ TEST(EndingSignals, EachEndingSignalStopsCleanAllSafeAtItsNextItemAndRecordsWhat
         const auto gone = static_cast<std::size_t>(files) - left;
         EXPECT_GE(gone, 100u);
         EXPECT_LT(gone, 200u) << "the clean went on after the signal";
-        // What went is recorded (the category's own record, then the run's), and the records
-        // are in the file before the run ends.
-        ASSERT_EQ(store.log().size(), 2u);
+        // What went is recorded in the run's one record, and it is in the file before the run
+        // ends.
+        ASSERT_EQ(store.log().size(), 1u);
         EXPECT_EQ(store.log()[0].title, "Cleaned all safe categories");
         const std::string freed =
             "Freed " + Text::byteCount(static_cast<std::int64_t>(gone) * each);
         EXPECT_EQ(store.log()[0].detail.rfind(freed, 0), 0u) << store.log()[0].detail;
-        EXPECT_EQ(store.log()[1].title,
-                  caches.name + ": " + Text::byteCount(static_cast<std::int64_t>(gone) * each));
         Settings stored(settingsFile);
         auto saved = StoredLists::history(stored).value;
-        ASSERT_EQ(saved.size(), 2u);
+        ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(saved[0].id, store.log()[0].id);
-        EXPECT_EQ(saved[1].id, store.log()[1].id);
+        EXPECT_FALSE(stored.contains(SettingsKeys::runUnderway));
         Ending::clear();
     }
 }
@@ -215,10 +214,9 @@ TEST(EndingSignals, CleanAllSafeEndedWhileItMeasuresAgainRecordsWhatWentWithoutW
     runUntil([&] { return quit; });
     ASSERT_TRUE(quit);
     EXPECT_LT(clock.elapsed(), 1000) << "it waited for the measurement";
-    ASSERT_EQ(store->log().size(), 2u);
+    ASSERT_EQ(store->log().size(), 1u);
     EXPECT_EQ(store->log()[0].title, "Cleaned all safe categories");
     EXPECT_EQ(store->log()[0].detail.rfind("Freed 1 MB.", 0), 0u) << store->log()[0].detail;
-    EXPECT_EQ(store->log()[1].title, "Category caches: 1 MB");
     ASSERT_TRUE(store->report());
     EXPECT_EQ(store->report()->message,
               "Bramwick was asked to quit, so what it had not cleaned yet was left as it is.");
@@ -227,10 +225,10 @@ TEST(EndingSignals, CleanAllSafeEndedWhileItMeasuresAgainRecordsWhatWentWithoutW
 
     h.user.runAll(); // the measurement ends after all
     EXPECT_EQ(h.cleans.size(), 1u) << "a category was cleaned after the quit";
-    EXPECT_EQ(store->log().size(), 2u);
+    EXPECT_EQ(store->log().size(), 1u);
     store.reset();
     auto saved = savedHistory(h);
-    ASSERT_EQ(saved.size(), 2u);
+    ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].id, id);
     Ending::clear();
 }
@@ -272,7 +270,7 @@ TEST(EndingSignals, CleanAllSafeStoppedMidCleanStartsNoOtherCategoryAndBlamesNoA
               "Bramwick was asked to quit, so what it had not cleaned yet was left as it is.");
     EXPECT_FALSE(store->report()->hasFailures);
     store.reset();
-    EXPECT_EQ(savedHistory(h).size(), 2u) << "the category's record and the run's";
+    EXPECT_EQ(savedHistory(h).size(), 1u) << "the run's one record";
     Ending::clear();
 }
 

@@ -259,7 +259,7 @@ TEST(Panel, TheQuickCleanSaysApartWhatGoesToTheTrashAsTheWindowDoes) {
     ASSERT_TRUE(panel->confirmingClean());
     const std::string text = labelText(panel, "confirmCleanText").toStdString();
     EXPECT_EQ(text, "Permanently deletes 3 MB of caches, logs and build data that regenerate on "
-                    "their own. Quit Xcode, Chrome and other busy apps first.\n\nAlso cleans "
+                    "their own. Quit Chrome and other busy apps first.\n\nAlso cleans "
                     "what you put in Safe to Remove: Mine. Mine goes to the Trash (2 MB); empty "
                     "the Trash to free that space.");
 }

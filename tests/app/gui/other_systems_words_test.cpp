@@ -242,9 +242,10 @@ TEST(OtherSystemsWords, NoTextAUserCanReachNamesTheOtherSystem) {
         out.add(where, StoreText::busyReport(category.name).message);
     }
     out.add("clean all safe card", StoreText::allSafeWarning(2'000'000'000, {"Mine"}, {2, 5}));
+    const std::vector<Cleaner::Failure> failures(3, Cleaner::Failure{{}, "Permission denied", 0});
     for (bool stopped : {false, true})
         out.add("clean all safe report",
-                StoreText::allSafeReport(1'000'000, 3, {"brew failed"}, false, stopped).message);
+                StoreText::allSafeReport(1'000'000, failures, {"brew failed"}, stopped).message);
     out.add("maintenance report",
             StoreText::maintenanceReport("Rotate and compress logs", true, "", 2'000'000).message);
     out.add("settings", StoreText::unreadableSettingsReport("a stray byte").message);
