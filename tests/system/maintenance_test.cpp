@@ -505,7 +505,8 @@ TEST(Maintenance, RebuildingTheOpenWithListForReal) {
                    type);
         std::fclose(type);
     }
-    const auto& openWith = task(Maintenance::all(probes), "launch-services");
+    const auto tasks = Maintenance::all(probes);
+    const auto& openWith = task(tasks, "launch-services");
     ASSERT_TRUE(openWith.isAvailable());
     auto result = Maintenance::run(openWith, probes);
     EXPECT_TRUE(result.succeeded) << result.output;
