@@ -39,6 +39,7 @@
 #include "store/store_maintenance.h"
 #include "store/store_services.h"
 #include "store/store_uninstalls.h"
+#include "store/store_values.h"
 #include "store/store_vitals.h"
 #include "store/work.h"
 
@@ -52,35 +53,11 @@ class Store : public QObject {
     friend class StoreVitals;
 
   public:
-    // The scan and clean state of one category.
-    struct CategoryState {
-        ItemList items; // in the order the scanner returned them; shared, never copied
-        bool scanning = false;
-        bool cleaning = false; // a clean or move of the category runs
-        bool scanned = false;  // a scan has finished at least once
-        std::optional<std::string> message;
-        // The sum of the items' sizes, kept by the store with every change of the state, so what
-        // reads it (the list, the header, Clean All Safe) never walks the items again.
-        std::int64_t total = 0;
-        bool operator==(const CategoryState&) const = default;
-    };
-
-    using Disk = DiskFigures;
-
-    // The one outcome banner; every report has a fresh id, so a repeated text is still new.
-    struct Report {
-        std::string id;
-        std::string title;
-        std::string message;
-        bool hasFailures = false;
-        bool operator==(const Report&) const = default;
-    };
-
-    struct AutoCleanRun {
-        Date date;
-        std::int64_t freed = 0;
-        bool operator==(const AutoCleanRun&) const = default;
-    };
+    // The values the store publishes (store_values.h).
+    using CategoryState = StoreValues::CategoryState;
+    using Disk = StoreValues::Disk;
+    using Report = StoreValues::Report;
+    using AutoCleanRun = StoreValues::AutoCleanRun;
 
     static constexpr int fullScanWindow = 4; // categories measured at once in a full scan
     static constexpr int diskInterval = 60'000;
@@ -147,8 +124,13 @@ class Store : public QObject {
     std::vector<std::string> yoursInSafe() const;
     // What of the Trash Clean All Safe would empty (nothing when it does not take the Trash).
     StoreText::TrashContents trashInSafe() const;
-    static std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
-                                      const StoreText::TrashContents& trash = {});
+    // What of the listed items Clean All Safe moves to the Trash instead of deleting: those of the
+    // categories it takes that go to the Trash, less any that go by their own command, with the
+    // names of the categories that hold any.
+    StoreText::ToTrash toTrashInSafe() const;
+    // The confirmation before Clean All Safe, as every card that asks for it says it: its total,
+    // yours among it, what of the Trash it empties and what it moves to the Trash instead.
+    std::string allSafeWarning() const;
     // Whether Clean All Safe takes a category: safe, and deleted outright, or moved to the Trash
     // or run as a command when the user put it in Safe to Remove.
     static bool cleanedByCleanAllSafe(const CleanupCategory& category);

@@ -239,9 +239,29 @@ StoreText::TrashContents Store::trashInSafe() const {
     return {listed->items.size(), listed->total};
 }
 
-std::string Store::allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
-                                  const StoreText::TrashContents& trash) {
-    return StoreText::allSafeWarning(total, yours, trash);
+StoreText::ToTrash Store::toTrashInSafe() const {
+    StoreText::ToTrash toTrash;
+    for (const CleanupCategory& category : categories_) {
+        if (category.action.kind != CleanAction::Kind::trash || !cleanedByCleanAllSafe(category))
+            continue;
+        const CategoryState* listed = state(category.id);
+        if (!listed) continue;
+        std::int64_t size = 0;
+        bool any = false;
+        for (const ScanItem& item : listed->items)
+            if (!item.command) {
+                size = StoreText::add(size, item.size);
+                any = true;
+            }
+        if (!any) continue;
+        toTrash.names.push_back(category.name);
+        toTrash.size = StoreText::add(toTrash.size, size);
+    }
+    return toTrash;
+}
+
+std::string Store::allSafeWarning() const {
+    return StoreText::allSafeWarning(safeTotal(), yoursInSafe(), trashInSafe(), toTrashInSafe());
 }
 
 QCoro::Task<> Store::cleanAllSafe() {
