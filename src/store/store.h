@@ -36,6 +36,7 @@
 #include "platform/desktop_entry.h"
 #include "store/item_list.h"
 #include "store/messages.h"
+#include "store/store_context.h"
 #include "store/store_maintenance.h"
 #include "store/store_services.h"
 #include "store/store_uninstalls.h"
@@ -45,12 +46,10 @@
 
 namespace bramwick {
 
-class Store : public QObject {
+// The facets work through the store's pools and report through its banner and its history, as
+// its StoreContext.
+class Store : public QObject, private StoreContext {
     Q_OBJECT
-    // The facets work through the store's pools and report through its banner and its history.
-    friend class StoreMaintenance;
-    friend class StoreUninstalls;
-    friend class StoreVitals;
 
   public:
     // The values the store publishes (store_values.h).
@@ -189,7 +188,7 @@ class Store : public QObject {
 
     // The disk, and the timers' work (tests call these directly instead of waiting). False when
     // the figures could not be read (the last ones stay).
-    bool refreshDisk();
+    bool refreshDisk() override;
     QCoro::Task<> diskTick();
     QCoro::Task<> autoCleanTick();
 
@@ -202,7 +201,7 @@ class Store : public QObject {
     std::optional<DesktopEntry::Installed> managingApp(const ManagedBy& app) const;
     // Starts it; when none is installed, or it cannot be started, the report says so.
     void openApp(const ManagedBy& app);
-    void reveal(const std::vector<ScanItem>& items);
+    void reveal(const std::vector<ScanItem>& items) override;
 
   signals:
     void categoriesChanged();
@@ -223,10 +222,19 @@ class Store : public QObject {
     void lastAutoCleanChanged();
 
   private:
-    // co_await onUserPool(job): the job's value, computed on the user pool.
-    template <typename F> auto onUserPool(F job) {
-        return StoreWork::run(waits_, services_.userWork, std::move(job));
-    }
+    // The store as its facets see it.
+    const StoreServices& services() const override { return services_; }
+    const std::shared_ptr<StoreWork::Waits>& waits() const override { return waits_; }
+    bool ending() const override { return ending_; }
+    RunningApplications& applications() const override;
+    void setReport(const StoreText::ReportText& text) override;
+    void reportFailure(std::string_view title, std::exception_ptr failure) override;
+    void record(const std::string& title, const std::string& detail) override;
+    std::optional<std::int64_t> availableNow() override;
+    std::int64_t gainSince(std::optional<std::int64_t> before) const override;
+    QCoro::Task<> measureAgain(std::vector<std::string> ids, Cleaner::Outcome outcome) override;
+
+    // co_await onBackgroundPool(job): the job's value, computed on the background pool.
     template <typename F> auto onBackgroundPool(F job) {
         return StoreWork::run(waits_, services_.backgroundWork, std::move(job));
     }
@@ -254,23 +262,11 @@ class Store : public QObject {
     bool refusedWhileCleaning(const CleanupCategory& category);
     void publishState(const std::string& id);
     void setCleaning(const std::string& id, bool cleaning);
-    void setReport(const StoreText::ReportText& text);
-    // Inside a catch handler: the exception being handled becomes the report.
-    void reportFailure(std::string_view title);
-    StoreWork::ClearOnExit clearOnExit(std::function<void()> clear) {
-        return StoreWork::ClearOnExit(waits_, std::move(clear));
-    }
-    RunningApplications& applications() const;
+    // The busy flag of a category's clean or move.
+    BusyFlag cleaningFlag(const std::string& id);
     Notifier& notifier() const;
     // The free space now; none while the volume's figures were never read.
     std::optional<std::int64_t> available() const;
-    // The free space read afresh, the "before" of work that reports what it freed: the last
-    // timer's reading can be a minute old (space already back, other programs writing). None
-    // when the volume cannot be read now.
-    std::optional<std::int64_t> availableNow();
-    // How much the free space rose since `before`: 0 unless both readings are known, so a
-    // volume that could not be read before the work never shows its whole free space as freed.
-    std::int64_t gainSince(std::optional<std::int64_t> before) const;
     QCoro::Task<> scanEveryCategory();
     QCoro::Task<> cleanEverySafeCategory();
     QCoro::Task<> cleanAutomatically(std::string reason);
@@ -293,9 +289,8 @@ class Store : public QObject {
     // none when it lists nothing.
     QCoro::Task<std::optional<Cleaner::Outcome>> cleanWhatIsListed(CleanupCategory category,
                                                                    bool background);
-    // Adds a record to the history; a run that kept its progress passes the id it kept it under,
-    // so the record takes its place.
-    void record(const std::string& title, const std::string& detail, std::string id = {});
+    // Adds the record of a run that kept its progress (recordProgress) under `id`, in its place.
+    void recordRun(const std::string& title, const std::string& detail, std::string id);
     // A category of Clean All Safe or the automatic clean is done: the run's record as it stands
     // is saved apart, so a run killed before its end still leaves one record of what it removed.
     void recordProgress(const std::string& id, const StoreText::RecordText& soFar);
