@@ -9,7 +9,6 @@
 #include <tbb/parallel_for.h>
 
 #include "base/paths.h"
-#include "base/text.h"
 #include "base/unique_fd.h"
 #include "engine/catalog.h"
 #include "engine/scanner.h"
@@ -111,16 +110,10 @@ std::vector<ScanItem> rows(const Group& group) {
             Scanner::lastComponent(copy.path) == keeperName
                 ? "keeping the copy in " + Catalog::shortFolder(Paths::parent(keeper.path))
                 : "keeping " + keeperName;
-        ScanItem item;
-        item.id = copy.path;
-        item.url = copy.path;
-        item.name = Text::homeShortened(copy.path);
-        item.size = FileWalk::freedByRemoving(copy.size, copy.links);
-        item.modified = copy.modified;
-        item.found = copy.found;
-        item.keeps = KeptCopy{keeper.path, keeper.found, true};
-        item.note = fmt::format("Copy {} of {} \u00b7 {}", p + 2, count, tail);
-        rows.push_back(std::move(item));
+        rows.push_back(
+            FileWalk::copyItem(copy.path, copy.size, copy.links, copy.modified, copy.found,
+                               KeptCopy{keeper.path, keeper.found, true},
+                               fmt::format("Copy {} of {} \u00b7 {}", p + 2, count, tail)));
     }
     return rows;
 }

@@ -18,6 +18,7 @@
 #include <tbb/parallel_sort.h>
 
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/unique_fd.h"
 #include "engine/catalog.h"
 #include "engine/packages.h"
@@ -240,6 +241,21 @@ int openRegular(const std::string& path, std::optional<Identity> identity, std::
     if (!same) return -1;
     if (size) *size = static_cast<std::int64_t>(st.st_size);
     return fd.release();
+}
+
+ScanItem copyItem(const std::string& path, std::int64_t size, std::uint64_t links,
+                  const std::optional<Date>& modified, const FoundEntry& found, KeptCopy keeps,
+                  std::string note) {
+    ScanItem item;
+    item.id = path;
+    item.url = path;
+    item.name = Text::homeShortened(path);
+    item.size = freedByRemoving(size, links);
+    item.modified = modified;
+    item.found = found;
+    item.keeps = std::move(keeps);
+    item.note = std::move(note);
+    return item;
 }
 
 } // namespace bramwick::FileWalk

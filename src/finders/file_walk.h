@@ -35,6 +35,12 @@ inline std::int64_t freedByRemoving(std::int64_t size, std::uint64_t links) {
     return links > 1 ? 0 : size;
 }
 
+// The item of a copy that may go while `keeps` stays (a duplicate file, a picture saved again):
+// listed under its path, as the walk saw it, with the bytes its removal gives back.
+ScanItem copyItem(const std::string& path, std::int64_t size, std::uint64_t links,
+                  const std::optional<Date>& modified, const FoundEntry& found, KeptCopy keeps,
+                  std::string note);
+
 // Folder names never entered, at any depth (and files of these names are never taken): trees
 // of other people's code that hold copies by design.
 bool isSkippedName(std::string_view name);

@@ -462,20 +462,13 @@ std::vector<ScanItem> rows(const Group& group) {
     std::vector<ScanItem> rows;
     for (std::size_t p = 0; p < group.copies.size(); ++p) {
         const Candidate& copy = group.copies[p];
-        ScanItem item;
-        item.id = copy.url;
-        item.url = copy.url;
-        item.name = Text::homeShortened(copy.url);
-        item.size = FileWalk::freedByRemoving(copy.size, copy.links);
-        item.modified = copy.modified;
-        item.found = copy.found;
-        item.keeps = KeptCopy{keeper.url, keeper.found};
         std::string note = fmt::format("{}\u00d7{} \u00b7 copy {} of {} \u00b7 {}", copy.width,
                                        copy.height, p + 2, group.copies.size() + 1, keeping);
         if (Paths::parent(copy.url) != keeperFolder)
             note += " in " + Catalog::shortFolder(keeperFolder);
-        item.note = std::move(note);
-        rows.push_back(std::move(item));
+        rows.push_back(FileWalk::copyItem(copy.url, copy.size, copy.links, copy.modified,
+                                          copy.found, KeptCopy{keeper.url, keeper.found},
+                                          std::move(note)));
     }
     return rows;
 }

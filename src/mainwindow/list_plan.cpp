@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "sheets/sheet_rules.h"
 #include "store/messages.h"
+#include "store/store.h"
 
 namespace bramwick::ListPlan {
 
@@ -214,7 +215,7 @@ std::string addFolderHelp(Level level) {
     return "Add a folder of your own to " + std::string(Levels::title(level));
 }
 
-RowPlan row(const CleanupCategory& category, const Store::CategoryState* state, bool classic,
+RowPlan row(const CleanupCategory& category, const StoreValues::CategoryState* state, bool classic,
             std::int64_t unusedAppDays, const std::string& opens) {
     RowPlan made;
     const bool scanning = state && state->scanning;
@@ -284,7 +285,7 @@ RowPlan row(const CleanupCategory& category, const Store::CategoryState* state, 
 
 InfoText info(const CleanupCategory& category) {
     InfoText made{category.name, category.info, std::nullopt,
-                  SheetRules::actionSentence(category.action)};
+                  StoreText::actionSentence(category.action)};
     if (category.action.kind == CleanAction::Kind::reviewOnly) made.advice = category.action.advice;
     return made;
 }
@@ -293,7 +294,8 @@ std::string DetailsRequest::id() const {
     return everyApp ? category.id + "-all" : category.id;
 }
 
-CleanRequest cleanRequest(const CleanupCategory& category, const Store::CategoryState* state) {
+CleanRequest cleanRequest(const CleanupCategory& category,
+                          const StoreValues::CategoryState* state) {
     if (category.risk == Risk::danger || category.action.kind == CleanAction::Kind::reviewOnly)
         return DetailsRequest{category, false};
     Confirmation confirmation;

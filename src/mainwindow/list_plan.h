@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/models.h"
-#include "store/store.h"
+#include "store/store_values.h"
 
 namespace bramwick {
 
@@ -23,7 +23,7 @@ class Settings;
 
 namespace ListPlan {
 
-using States = std::map<std::string, Store::CategoryState>;
+using States = std::map<std::string, StoreValues::CategoryState>;
 
 // How the list is arranged; the raw values are what the setting "arrangement" stores.
 enum class Arrangement { level, group, size };
@@ -123,7 +123,7 @@ struct RowPlan {
 // `unusedAppDays` is the store's: how long an application has gone unused to be listed. `opens`
 // names the installed application the open button starts ("Chromium"); empty, or too long for
 // the button, it says the managing application's own name.
-RowPlan row(const CleanupCategory& category, const Store::CategoryState* state, bool classic,
+RowPlan row(const CleanupCategory& category, const StoreValues::CategoryState* state, bool classic,
             std::int64_t unusedAppDays, const std::string& opens = {});
 
 // What the info popover says, top to bottom.
@@ -154,7 +154,7 @@ struct Confirmation {
 using CleanRequest = std::variant<Confirmation, DetailsRequest>;
 // A row's action pill: the card with the items found so far, or the details sheet for a
 // dangerous or review-only category, which is never cleaned from the card.
-CleanRequest cleanRequest(const CleanupCategory& category, const Store::CategoryState* state);
+CleanRequest cleanRequest(const CleanupCategory& category, const StoreValues::CategoryState* state);
 
 // A row's context menu.
 struct MenuEntry {

@@ -13,7 +13,7 @@
 #include "appearance/skin.h"
 #include "base/text.h"
 #include "engine/settings_keys.h"
-#include "sheets/sheet_rules.h"
+#include "store/messages.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -25,41 +25,14 @@ std::string confirmationTitle(const Confirmation& c) {
     return "Clean " + c.category.name + "?";
 }
 
-std::string confirmationMessage(const Confirmation& c, std::int64_t safeTotal,
-                                const std::vector<std::string>& yours,
-                                const StoreText::TrashContents& trash,
-                                const StoreText::ToTrash& toTrash) {
-    if (c.kind == Confirmation::Kind::allSafe)
-        return StoreText::allSafeWarning(safeTotal, yours, trash, toTrash);
+std::string confirmationMessage(const Confirmation& c, const std::string& allSafeWarning) {
+    if (c.kind == Confirmation::Kind::allSafe) return allSafeWarning;
     std::int64_t size = 0;
     for (const ScanItem& item : c.items)
         size += item.size;
     // "items" also for one: the count is what the user reads.
     return std::to_string(c.items.size()) + " items, " + Text::byteCount(size) + ".\n\n" +
-           SheetRules::actionSentence(c.category.action);
-}
-
-StoreText::ToTrash safeCleanToTrash(const std::vector<CleanupCategory>& categories,
-                                    const std::map<std::string, Store::CategoryState>& states) {
-    StoreText::ToTrash toTrash;
-    for (const CleanupCategory& category : categories) {
-        if (category.action.kind != CleanAction::Kind::trash ||
-            !Store::cleanedByCleanAllSafe(category))
-            continue;
-        const auto state = states.find(category.id);
-        if (state == states.end()) continue;
-        std::int64_t size = 0;
-        bool any = false;
-        for (const ScanItem& item : state->second.items)
-            if (!item.command) {
-                size = StoreText::add(size, item.size);
-                any = true;
-            }
-        if (!any) continue;
-        toTrash.names.push_back(category.name);
-        toTrash.size = StoreText::add(toTrash.size, size);
-    }
-    return toTrash;
+           StoreText::actionSentence(c.category.action);
 }
 
 bool confirmationDangerous(const Confirmation& c) {

@@ -27,17 +27,10 @@ namespace MainActions {
 using Confirmation = ListPlan::Confirmation;
 
 std::string confirmationTitle(const Confirmation& confirmation);
-// "3 items, 12 MB.\n\n" and what the action does; for every safe category the store's warning,
-// `toTrash` of its total going to the Trash rather than deleted.
-std::string confirmationMessage(const Confirmation& confirmation, std::int64_t safeTotal,
-                                const std::vector<std::string>& yours,
-                                const StoreText::TrashContents& trash = {},
-                                const StoreText::ToTrash& toTrash = {});
-// What of the listed items Clean All Safe moves to the Trash instead of deleting: those of the
-// categories it takes that go to the Trash, less any that go by their own command, with the
-// names of the categories that hold any.
-StoreText::ToTrash safeCleanToTrash(const std::vector<CleanupCategory>& categories,
-                                    const std::map<std::string, Store::CategoryState>& states);
+// "3 items, 12 MB.\n\n" and what the action does; for every safe category the store's warning
+// (Store::allSafeWarning).
+std::string confirmationMessage(const Confirmation& confirmation,
+                                const std::string& allSafeWarning);
 bool confirmationDangerous(const Confirmation& confirmation);
 // A category's clean as the store lists the category now: of the items asked, those still
 // listed, as listed (a rescan may have measured them again); none when none is left. What the

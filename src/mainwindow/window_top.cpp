@@ -162,9 +162,7 @@ void WindowTop::askToConfirm(MainActions::Confirmation confirmation) {
 }
 
 std::string WindowTop::confirmationMessage(const MainActions::Confirmation& confirmation) const {
-    return MainActions::confirmationMessage(
-        confirmation, store_.safeTotal(), store_.yoursInSafe(), store_.trashInSafe(),
-        MainActions::safeCleanToTrash(store_.categories(), store_.states()));
+    return MainActions::confirmationMessage(confirmation, store_.allSafeWarning());
 }
 
 void WindowTop::followCard() {

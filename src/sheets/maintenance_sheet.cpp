@@ -1,9 +1,7 @@
 #include "sheets/maintenance_sheet.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "appearance/confirm_card.h"
@@ -20,9 +18,6 @@ MaintenanceSource MaintenanceSource::standard() {
     MaintenanceSource source;
     source.tasks = [] { return Maintenance::all(); };
     source.retired = [] { return Maintenance::retired(); };
-    source.work = [](std::function<void()> job) {
-        QThreadPool::globalInstance()->start(std::move(job));
-    };
     return source;
 }
 
@@ -69,6 +64,12 @@ MaintenanceSheet::MaintenanceSheet(StoreMaintenance& maintenance, Store& reports
         rebuild();
         if (ended) measure(); // what the run changed shows without reopening
     });
+    // Dropped when the sheet is closed.
+    connect(&maintenance_, &StoreMaintenance::measurementsChanged, this, [this] {
+        if (!isVisible()) return;
+        measurements_ = maintenance_.measurements();
+        rebuild();
+    });
     rebuild();
 }
 
@@ -88,24 +89,7 @@ void MaintenanceSheet::showEvent(QShowEvent* event) {
 }
 
 void MaintenanceSheet::measure() {
-    const std::uint64_t pass = ++pass_;
-    QPointer<MaintenanceSheet> self(this);
-    auto list = tasks();
-    source_.work([self, pass, list = std::move(list)] {
-        std::map<std::string, std::string> found;
-        for (const auto& task : list)
-            if (task.measure)
-                if (auto text = task.measure()) found.emplace(task.id, *text);
-        // Back on the GUI thread; dropped when the sheet is gone, closed or asked again.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, pass, found = std::move(found)] {
-                if (!self || pass != self->pass_ || !self->isVisible()) return;
-                self->measurements_ = found;
-                self->rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+    auto measuring = maintenance_.measure(tasks());
 }
 
 void MaintenanceSheet::rebuild() {

@@ -1,6 +1,6 @@
 // The maintenance tasks this machine can run, each with a measurement of what it would touch
 // now, run only after a confirmation; below them the actions deliberately not offered, with
-// their reasons. Measurements run off the GUI thread; a result is shown only when it answers
+// their reasons. The store's maintenance measures them; a result is shown only when it answers
 // the latest request and the sheet is still open.
 #pragma once
 
@@ -22,12 +22,10 @@ class ConfirmPresenter;
 class Store;
 class StoreMaintenance;
 
-// Where the sheet takes its tasks from and where it measures them; `standard()` is the system's.
+// Where the sheet takes its tasks from; `standard()` is the system's.
 struct MaintenanceSource {
     std::function<std::vector<MaintenanceTask>()> tasks;
     std::function<std::vector<Maintenance::Retired>()> retired;
-    // Runs a job off the GUI thread.
-    std::function<void(std::function<void()>)> work;
     static MaintenanceSource standard();
 };
 
@@ -44,7 +42,7 @@ class MaintenanceSheet : public QWidget {
     // The tasks listed now: those available here, in table order.
     std::vector<MaintenanceTask> tasks() const;
     const std::map<std::string, std::string>& measurements() const { return measurements_; }
-    // Starts a measuring pass; only the latest pass's result is shown.
+    // Asks the store to measure the tasks; only the latest measuring's result is shown.
     void measure();
     ConfirmPresenter* confirmPresenter() const { return confirm_; }
 
@@ -58,7 +56,6 @@ class MaintenanceSheet : public QWidget {
     StoreMaintenance& maintenance_;
     MaintenanceSource source_;
     std::map<std::string, std::string> measurements_;
-    std::uint64_t pass_ = 0;
     bool measuredOnShow_ = false;
     std::optional<std::string> lastRunning_;
     QVBoxLayout* rows_;

@@ -1,9 +1,7 @@
 #include "sheets/memory_users_sheet.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,12 +19,8 @@ namespace bramwick {
 
 MemoryProvider MemoryProvider::standard() {
     MemoryProvider provider;
-    provider.current = [](int limit) { return MemoryUsers::current(limit); };
     provider.show = [](const MemoryUsers::Entry& entry) { return MemoryUsers::show(entry); };
     provider.quit = [](const MemoryUsers::Entry& entry) { return MemoryUsers::quit(entry); };
-    provider.work = [](std::function<void()> job) {
-        QThreadPool::globalInstance()->start(std::move(job));
-    };
     return provider;
 }
 
@@ -73,6 +67,12 @@ MemoryUsersSheet::MemoryUsersSheet(StoreVitals& vitals, MemoryProvider provider,
     layout->addLayout(footer);
 
     connect(&vitals_, &StoreVitals::vitalsChanged, this, [this] { refreshPressure(); });
+    // Dropped when the sheet is closed.
+    connect(&vitals_, &StoreVitals::memoryUsersChanged, this, [this] {
+        if (!isVisible()) return;
+        entries_ = vitals_.memoryUsers();
+        rebuild();
+    });
     refreshPressure();
     rebuild();
 }
@@ -90,19 +90,7 @@ void MemoryUsersSheet::refreshPressure() {
 }
 
 void MemoryUsersSheet::read() {
-    const std::uint64_t request = ++request_;
-    QPointer<MemoryUsersSheet> self(this);
-    provider_.work([self, request, current = provider_.current] {
-        auto found = current(limit);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, request, found = std::move(found)] {
-                if (!self || request != self->request_ || !self->isVisible()) return;
-                self->entries_ = found;
-                self->rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+    auto reading = vitals_.readMemoryUsers(limit);
 }
 
 void MemoryUsersSheet::bringForward(const MemoryUsers::Entry& entry) {

@@ -1,8 +1,8 @@
 // What uses memory: the twelve largest users, each application with its helpers, a sentence on
 // how much pressure memory is under, and for each application Show (bring it forward) and Quit
 // (a polite request it may decline). It never frees memory itself and never kills anything; this
-// program is never offered. Reading the list runs off the GUI thread; a reading is shown only
-// when it answers the latest request and the sheet is still open.
+// program is never offered. The store's vitals read the list; a reading is shown only when it
+// answers the latest request and the sheet is still open.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +22,10 @@ namespace bramwick {
 class SheetText;
 class StoreVitals;
 
-// The memory users and the actions on them; `standard()` is the running system's.
+// The actions on the memory users; `standard()` is the running system's.
 struct MemoryProvider {
-    std::function<std::vector<MemoryUsers::Entry>(int limit)> current;
     std::function<bool(const MemoryUsers::Entry&)> show;
     std::function<MemoryUsers::QuitResult(const MemoryUsers::Entry&)> quit;
-    // Runs a job off the GUI thread.
-    std::function<void(std::function<void()>)> work;
     static MemoryProvider standard();
 };
 
@@ -59,7 +56,6 @@ class MemoryUsersSheet : public QWidget {
     MemoryProvider provider_;
     std::vector<MemoryUsers::Entry> entries_;
     std::optional<std::string> note_;
-    std::uint64_t request_ = 0;
     bool readOnShow_ = false;
     SheetText* pressure_;
     SheetText* noteText_;

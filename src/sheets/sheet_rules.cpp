@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "store/messages.h"
 #include "store/to_qstring.h"
 
 namespace bramwick::SheetRules {
@@ -111,26 +112,8 @@ std::string cleanTitle(std::size_t count) {
     return "Clean " + std::to_string(count) + " item" + (count == 1 ? "" : "s") + "?";
 }
 
-std::string actionSentence(const CleanAction& action) {
-    if (!action.sentence.empty()) return action.sentence;
-    switch (action.kind) {
-    case CleanAction::Kind::delete_:
-        return "These will be permanently deleted. They regenerate when needed.";
-    case CleanAction::Kind::trash:
-        return "These will be moved to the Trash. Space is freed once you empty the Trash.";
-    case CleanAction::Kind::admin:
-        return "These are owned by the system. The system will ask for your password, then "
-               "delete them permanently.";
-    case CleanAction::Kind::command:
-        return "These will be removed using Xcode's simctl tool.";
-    case CleanAction::Kind::reviewOnly:
-        return action.advice;
-    }
-    return {};
-}
-
 std::string cleanMessage(const CleanupCategory& category, std::int64_t bytes) {
-    return Text::byteCount(bytes) + ". " + actionSentence(category.action);
+    return Text::byteCount(bytes) + ". " + StoreText::actionSentence(category.action);
 }
 
 std::vector<MenuEntry> rowMenu(const CleanupCategory& category, std::size_t count,

@@ -108,6 +108,24 @@ ReportText notStartedReport(std::string_view name) {
     return {concat({"Open ", name}), concat({name, " could not be started."}), true};
 }
 
+std::string actionSentence(const CleanAction& action) {
+    if (!action.sentence.empty()) return action.sentence;
+    switch (action.kind) {
+    case CleanAction::Kind::delete_:
+        return "These will be permanently deleted. They regenerate when needed.";
+    case CleanAction::Kind::trash:
+        return "These will be moved to the Trash. Space is freed once you empty the Trash.";
+    case CleanAction::Kind::admin:
+        return "These are owned by the system. The system will ask for your password, then "
+               "delete them permanently.";
+    case CleanAction::Kind::command:
+        return "These will be removed using Xcode's simctl tool.";
+    case CleanAction::Kind::reviewOnly:
+        return action.advice;
+    }
+    return {};
+}
+
 std::string cleanVerb(const CleanupCategory& category, bool byCommand) {
     return category.action.kind == CleanAction::Kind::trash && !byCommand ? "Moved to Trash"
                                                                           : "Removed";

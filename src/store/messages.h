@@ -40,6 +40,10 @@ std::int64_t totalSize(const std::vector<ScanItem>& items);
 // "\n\n7 could not be removed:\n• name: reason…" naming at most five; "" without failures.
 std::string failureBlock(const std::vector<Cleaner::Failure>& failures);
 
+// The one sentence saying what a clean of a category does, or its advice when it cannot be
+// cleaned here; every card that confirms a clean says it.
+std::string actionSentence(const CleanAction& action);
+
 // The verb of a clean: "Moved to Trash" for a category that moves to the Trash, else "Removed".
 // `byCommand`: some item went by its own command (a Flatpak uninstalled), so not to the Trash.
 std::string cleanVerb(const CleanupCategory& category, bool byCommand = false);

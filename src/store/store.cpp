@@ -113,6 +113,10 @@ void Store::setCleaning(const std::string& id, bool cleaning) {
     publishState(id);
 }
 
+BusyFlag Store::cleaningFlag(const std::string& id) {
+    return [this, id](bool raised) { setCleaning(id, raised); };
+}
+
 void Store::setReport(const StoreText::ReportText& text) {
     const StoreText::ReportText shown =
         historyUnsaved_ ? StoreText::withUnsavedHistory(text, *historyUnsaved_) : text;
@@ -120,10 +124,10 @@ void Store::setReport(const StoreText::ReportText& text) {
     emit reportChanged();
 }
 
-void Store::reportFailure(std::string_view title) {
+void Store::reportFailure(std::string_view title, std::exception_ptr failure) {
     std::string what;
     try {
-        throw;
+        std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         what = error.what();
     } catch (...) {
@@ -255,20 +259,14 @@ QCoro::Task<> Store::scanAll() {
     if (scanningAll_) co_return;
     scannedThisPass_.clear();
     emit scannedThisPassChanged();
-    scanningAll_ = true;
-    emit scanningAllChanged();
-    auto scanningAll = clearOnExit([this] {
-        scanningAll_ = false;
-        emit scanningAllChanged();
-    });
-    try {
-        auto scanning = scanEveryCategory();
-        co_await scanning;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        reportFailure("Scan");
-    }
+    auto scanning = operation(
+        "Scan",
+        [this](bool raised) {
+            scanningAll_ = raised;
+            emit scanningAllChanged();
+        },
+        [this](StoreWork::ClearOnExit&) { return scanEveryCategory(); });
+    co_await scanning;
 }
 
 QCoro::Task<> Store::scanEveryCategory() {
@@ -320,25 +318,20 @@ QCoro::Task<> Store::scan(CleanupCategory category) {
         stateFor(id).scanning = work.scansOut > 0;
         publishState(id);
     });
-    std::vector<ScanItem> items;
-    try {
-        auto itemsWork = StoreWork::run(
-            waits_, services_.userWork,
-            [measure = services_.items, category] { return measure(category); },
-            StoreWork::Patience::untilGivenUp);
-        items = co_await itemsWork;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (const StoreWork::GaveUp&) {
-        co_return; // the program is ending: what is listed stays as it is
-    } catch (...) {
+    auto itemsWork = onUserPool([measure = services_.items, category] { return measure(category); },
+                                StoreWork::Patience::untilGivenUp);
+    auto measuring = StoreWork::attempt(std::move(itemsWork));
+    auto measured = co_await measuring;
+    if (measured.gaveUp()) co_return; // the program is ending: what is listed stays as it is
+    if (!measured.value) {
         // What was listed before a clean ended may hold what it removed: nothing stays listed,
         // so no total counts it and no clean takes it, until a scan succeeds.
         if (const CategoryWork& work = work_[id]; work.listedAt != work.changes)
             stateFor(id).items = {};
-        reportFailure(category.name);
+        reportFailure(category.name, measured.failure);
         co_return;
     }
+    std::vector<ScanItem> items = std::move(*measured.value);
     // A clean ended while this measured, so it may list what the clean removed: the rescan that
     // followed the clean lists the category. Two scans of unchanged files may still overlap; the
     // one that ends last is listed.
@@ -513,13 +506,17 @@ QCoro::Task<> Store::addFolders(Level level) {
 
 // History
 
-void Store::record(const std::string& title, const std::string& detail, std::string id) {
-    const bool ranWithProgress = !id.empty();
-    if (id.empty()) id = Text::newUuid();
+void Store::record(const std::string& title, const std::string& detail) {
+    log_.insert(log_.begin(), CleanupRecord{Text::newUuid(), services_.now(), title, detail});
+    emit logChanged();
+    saveNewestRecord();
+}
+
+void Store::recordRun(const std::string& title, const std::string& detail, std::string id) {
     log_.insert(log_.begin(), CleanupRecord{std::move(id), services_.now(), title, detail});
     emit logChanged();
     saveNewestRecord();
-    if (ranWithProgress) StoredLists::endRunUnderway(*services_.settings);
+    StoredLists::endRunUnderway(*services_.settings);
 }
 
 void Store::saveNewestRecord() {

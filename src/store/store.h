@@ -36,51 +36,27 @@
 #include "platform/desktop_entry.h"
 #include "store/item_list.h"
 #include "store/messages.h"
+#include "store/store_context.h"
 #include "store/store_maintenance.h"
 #include "store/store_services.h"
 #include "store/store_uninstalls.h"
+#include "store/store_values.h"
 #include "store/store_vitals.h"
 #include "store/work.h"
 
 namespace bramwick {
 
-class Store : public QObject {
+// The facets work through the store's pools and report through its banner and its history, as
+// its StoreContext.
+class Store : public QObject, private StoreContext {
     Q_OBJECT
-    // The facets work through the store's pools and report through its banner and its history.
-    friend class StoreMaintenance;
-    friend class StoreUninstalls;
-    friend class StoreVitals;
 
   public:
-    // The scan and clean state of one category.
-    struct CategoryState {
-        ItemList items; // in the order the scanner returned them; shared, never copied
-        bool scanning = false;
-        bool cleaning = false; // a clean or move of the category runs
-        bool scanned = false;  // a scan has finished at least once
-        std::optional<std::string> message;
-        // The sum of the items' sizes, kept by the store with every change of the state, so what
-        // reads it (the list, the header, Clean All Safe) never walks the items again.
-        std::int64_t total = 0;
-        bool operator==(const CategoryState&) const = default;
-    };
-
-    using Disk = DiskFigures;
-
-    // The one outcome banner; every report has a fresh id, so a repeated text is still new.
-    struct Report {
-        std::string id;
-        std::string title;
-        std::string message;
-        bool hasFailures = false;
-        bool operator==(const Report&) const = default;
-    };
-
-    struct AutoCleanRun {
-        Date date;
-        std::int64_t freed = 0;
-        bool operator==(const AutoCleanRun&) const = default;
-    };
+    // The values the store publishes (store_values.h).
+    using CategoryState = StoreValues::CategoryState;
+    using Disk = StoreValues::Disk;
+    using Report = StoreValues::Report;
+    using AutoCleanRun = StoreValues::AutoCleanRun;
 
     static constexpr int fullScanWindow = 4; // categories measured at once in a full scan
     static constexpr int diskInterval = 60'000;
@@ -147,8 +123,13 @@ class Store : public QObject {
     std::vector<std::string> yoursInSafe() const;
     // What of the Trash Clean All Safe would empty (nothing when it does not take the Trash).
     StoreText::TrashContents trashInSafe() const;
-    static std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
-                                      const StoreText::TrashContents& trash = {});
+    // What of the listed items Clean All Safe moves to the Trash instead of deleting: those of the
+    // categories it takes that go to the Trash, less any that go by their own command, with the
+    // names of the categories that hold any.
+    StoreText::ToTrash toTrashInSafe() const;
+    // The confirmation before Clean All Safe, as every card that asks for it says it: its total,
+    // yours among it, what of the Trash it empties and what it moves to the Trash instead.
+    std::string allSafeWarning() const;
     // Whether Clean All Safe takes a category: safe, and deleted outright, or moved to the Trash
     // or run as a command when the user put it in Safe to Remove.
     static bool cleanedByCleanAllSafe(const CleanupCategory& category);
@@ -207,7 +188,7 @@ class Store : public QObject {
 
     // The disk, and the timers' work (tests call these directly instead of waiting). False when
     // the figures could not be read (the last ones stay).
-    bool refreshDisk();
+    bool refreshDisk() override;
     QCoro::Task<> diskTick();
     QCoro::Task<> autoCleanTick();
 
@@ -220,7 +201,7 @@ class Store : public QObject {
     std::optional<DesktopEntry::Installed> managingApp(const ManagedBy& app) const;
     // Starts it; when none is installed, or it cannot be started, the report says so.
     void openApp(const ManagedBy& app);
-    void reveal(const std::vector<ScanItem>& items);
+    void reveal(const std::vector<ScanItem>& items) override;
 
   signals:
     void categoriesChanged();
@@ -241,10 +222,19 @@ class Store : public QObject {
     void lastAutoCleanChanged();
 
   private:
-    // co_await onUserPool(job): the job's value, computed on the user pool.
-    template <typename F> auto onUserPool(F job) {
-        return StoreWork::run(waits_, services_.userWork, std::move(job));
-    }
+    // The store as its facets see it.
+    const StoreServices& services() const override { return services_; }
+    const std::shared_ptr<StoreWork::Waits>& waits() const override { return waits_; }
+    bool ending() const override { return ending_; }
+    RunningApplications& applications() const override;
+    void setReport(const StoreText::ReportText& text) override;
+    void reportFailure(std::string_view title, std::exception_ptr failure) override;
+    void record(const std::string& title, const std::string& detail) override;
+    std::optional<std::int64_t> availableNow() override;
+    std::int64_t gainSince(std::optional<std::int64_t> before) const override;
+    QCoro::Task<> measureAgain(std::vector<std::string> ids, Cleaner::Outcome outcome) override;
+
+    // co_await onBackgroundPool(job): the job's value, computed on the background pool.
     template <typename F> auto onBackgroundPool(F job) {
         return StoreWork::run(waits_, services_.backgroundWork, std::move(job));
     }
@@ -272,23 +262,11 @@ class Store : public QObject {
     bool refusedWhileCleaning(const CleanupCategory& category);
     void publishState(const std::string& id);
     void setCleaning(const std::string& id, bool cleaning);
-    void setReport(const StoreText::ReportText& text);
-    // Inside a catch handler: the exception being handled becomes the report.
-    void reportFailure(std::string_view title);
-    StoreWork::ClearOnExit clearOnExit(std::function<void()> clear) {
-        return StoreWork::ClearOnExit(waits_, std::move(clear));
-    }
-    RunningApplications& applications() const;
+    // The busy flag of a category's clean or move.
+    BusyFlag cleaningFlag(const std::string& id);
     Notifier& notifier() const;
     // The free space now; none while the volume's figures were never read.
     std::optional<std::int64_t> available() const;
-    // The free space read afresh, the "before" of work that reports what it freed: the last
-    // timer's reading can be a minute old (space already back, other programs writing). None
-    // when the volume cannot be read now.
-    std::optional<std::int64_t> availableNow();
-    // How much the free space rose since `before`: 0 unless both readings are known, so a
-    // volume that could not be read before the work never shows its whole free space as freed.
-    std::int64_t gainSince(std::optional<std::int64_t> before) const;
     QCoro::Task<> scanEveryCategory();
     QCoro::Task<> cleanEverySafeCategory();
     QCoro::Task<> cleanAutomatically(std::string reason);
@@ -311,9 +289,8 @@ class Store : public QObject {
     // none when it lists nothing.
     QCoro::Task<std::optional<Cleaner::Outcome>> cleanWhatIsListed(CleanupCategory category,
                                                                    bool background);
-    // Adds a record to the history; a run that kept its progress passes the id it kept it under,
-    // so the record takes its place.
-    void record(const std::string& title, const std::string& detail, std::string id = {});
+    // Adds the record of a run that kept its progress (recordProgress) under `id`, in its place.
+    void recordRun(const std::string& title, const std::string& detail, std::string id);
     // A category of Clean All Safe or the automatic clean is done: the run's record as it stands
     // is saved apart, so a run killed before its end still leaves one record of what it removed.
     void recordProgress(const std::string& id, const StoreText::RecordText& soFar);

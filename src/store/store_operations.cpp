@@ -53,49 +53,44 @@ QCoro::Task<> Store::cleanStillListed(CleanupCategory category, std::vector<Scan
 QCoro::Task<> Store::clean(CleanupCategory category, std::vector<ScanItem> items) {
     if (items.empty() || ending_) co_return;
     if (refusedWhileCleaning(category)) co_return;
-    try {
-        setCleaning(category.id, true);
-        auto cleaning = clearOnExit([this, id = category.id] { setCleaning(id, false); });
-        const auto before = availableNow();
-        auto outcomeWork = onUserPool(
-            [clean = services_.clean, items, category] { return clean(items, category); });
-        auto outcome = co_await outcomeWork;
-        cleaning.now();
-        // An item that went by its own command (a Flatpak uninstalled) is not in the Trash.
-        const bool byCommand = std::any_of(outcome.cleaned.begin(), outcome.cleaned.end(),
-                                           [](const ScanItem& item) { return item.command; });
-        const bool toTrash = category.action.kind == CleanAction::Kind::trash && !byCommand;
-        auto finishing = finish(category, std::move(outcome),
-                                StoreText::cleanVerb(category, byCommand), toTrash, before);
-        co_await finishing;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        reportFailure(category.name);
-    }
+    auto cleaning = operation(
+        category.name, cleaningFlag(category.id),
+        [this, category, items](StoreWork::ClearOnExit& busy) -> QCoro::Task<> {
+            const auto before = availableNow();
+            auto outcomeWork = onUserPool(
+                [clean = services_.clean, items, category] { return clean(items, category); });
+            auto outcome = co_await outcomeWork;
+            busy.now();
+            // An item that went by its own command (a Flatpak uninstalled) is not in the Trash.
+            const bool byCommand = std::any_of(outcome.cleaned.begin(), outcome.cleaned.end(),
+                                               [](const ScanItem& item) { return item.command; });
+            const bool toTrash = category.action.kind == CleanAction::Kind::trash && !byCommand;
+            auto finishing = finish(category, std::move(outcome),
+                                    StoreText::cleanVerb(category, byCommand), toTrash, before);
+            co_await finishing;
+        });
+    co_await cleaning;
 }
 
 QCoro::Task<> Store::move(CleanupCategory category, std::vector<ScanItem> items,
                           std::string destination) {
     if (items.empty() || ending_) co_return;
     if (refusedWhileCleaning(category)) co_return;
-    try {
-        setCleaning(category.id, true);
-        auto cleaning = clearOnExit([this, id = category.id] { setCleaning(id, false); });
-        const auto before = availableNow();
-        auto outcomeWork = onUserPool(
-            [move = services_.move, items, destination] { return move(items, destination); });
-        auto outcome = co_await outcomeWork;
-        cleaning.now();
-        // Moved items went to the chosen folder, not to the Trash, whatever the category's action.
-        auto finishing =
-            finish(category, std::move(outcome), StoreText::moveVerb(destination), false, before);
-        co_await finishing;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        reportFailure(category.name);
-    }
+    auto moving = operation(
+        category.name, cleaningFlag(category.id),
+        [this, category, items, destination](StoreWork::ClearOnExit& busy) -> QCoro::Task<> {
+            const auto before = availableNow();
+            auto outcomeWork = onUserPool(
+                [move = services_.move, items, destination] { return move(items, destination); });
+            auto outcome = co_await outcomeWork;
+            busy.now();
+            // Moved items went to the chosen folder, not to the Trash, whatever the category's
+            // action.
+            auto finishing = finish(category, std::move(outcome), StoreText::moveVerb(destination),
+                                    false, before);
+            co_await finishing;
+        });
+    co_await moving;
 }
 
 std::vector<CleanupCategory> Store::outdateListingsOf(const Cleaner::Outcome& outcome,
@@ -120,6 +115,18 @@ std::vector<CleanupCategory> Store::outdateListingsOf(const Cleaner::Outcome& ou
         }
     }
     return stale;
+}
+
+QCoro::Task<> Store::measureAgain(std::vector<std::string> ids, Cleaner::Outcome outcome) {
+    std::vector<CleanupCategory> changed;
+    for (const std::string& id : ids)
+        if (const CleanupCategory* found = findCategory(id)) changed.push_back(*found);
+    for (const auto& category : changed)
+        outdateListing(category.id);
+    for (auto& other : outdateListingsOf(outcome, {ids.begin(), ids.end()}))
+        changed.push_back(std::move(other));
+    auto scanning = scanEach(std::move(changed));
+    co_await scanning;
 }
 
 QCoro::Task<> Store::scanEach(std::vector<CleanupCategory> categories) {
@@ -239,27 +246,41 @@ StoreText::TrashContents Store::trashInSafe() const {
     return {listed->items.size(), listed->total};
 }
 
-std::string Store::allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
-                                  const StoreText::TrashContents& trash) {
-    return StoreText::allSafeWarning(total, yours, trash);
+StoreText::ToTrash Store::toTrashInSafe() const {
+    StoreText::ToTrash toTrash;
+    for (const CleanupCategory& category : categories_) {
+        if (category.action.kind != CleanAction::Kind::trash || !cleanedByCleanAllSafe(category))
+            continue;
+        const CategoryState* listed = state(category.id);
+        if (!listed) continue;
+        std::int64_t size = 0;
+        bool any = false;
+        for (const ScanItem& item : listed->items)
+            if (!item.command) {
+                size = StoreText::add(size, item.size);
+                any = true;
+            }
+        if (!any) continue;
+        toTrash.names.push_back(category.name);
+        toTrash.size = StoreText::add(toTrash.size, size);
+    }
+    return toTrash;
+}
+
+std::string Store::allSafeWarning() const {
+    return StoreText::allSafeWarning(safeTotal(), yoursInSafe(), trashInSafe(), toTrashInSafe());
 }
 
 QCoro::Task<> Store::cleanAllSafe() {
     if (cleaningAll_ || ending_) co_return; // one run at a time
-    cleaningAll_ = true;
-    emit cleaningAllChanged();
-    auto cleaningAll = clearOnExit([this] {
-        cleaningAll_ = false;
-        emit cleaningAllChanged();
-    });
-    try {
-        auto running = cleanEverySafeCategory();
-        co_await running;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        reportFailure("Clean All Safe");
-    }
+    auto running = operation(
+        "Clean All Safe",
+        [this](bool raised) {
+            cleaningAll_ = raised;
+            emit cleaningAllChanged();
+        },
+        [this](StoreWork::ClearOnExit&) { return cleanEverySafeCategory(); });
+    co_await running;
 }
 
 QCoro::Task<> Store::cleanEverySafeCategory() {
@@ -318,7 +339,7 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     refreshDisk();
     const std::int64_t gain = gainSince(before);
     auto entry = StoreText::allSafeRecord(freed, gain, trashed);
-    record(entry.title, entry.detail, runId);
+    recordRun(entry.title, entry.detail, runId);
     setReport(StoreText::allSafeReport(freed, failures, extraCommandProblems, stopped, trashed));
 }
 
@@ -338,20 +359,14 @@ QCoro::Task<> Store::checkAutoClean() {
 }
 
 QCoro::Task<> Store::runAutomatic(std::string reason) {
-    autoCleaning_ = true;
-    emit autoCleaningChanged();
-    auto autoCleaning = clearOnExit([this] {
-        autoCleaning_ = false;
-        emit autoCleaningChanged();
-    });
-    try {
-        auto running = cleanAutomatically(std::move(reason));
-        co_await running;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        reportFailure("Automatic clean");
-    }
+    auto running = operation(
+        "Automatic clean",
+        [this](bool raised) {
+            autoCleaning_ = raised;
+            emit autoCleaningChanged();
+        },
+        [this, reason](StoreWork::ClearOnExit&) { return cleanAutomatically(reason); });
+    co_await running;
 }
 
 QCoro::Task<> Store::cleanAutomatically(std::string reason) {
@@ -395,8 +410,8 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
     AutoClean::setLastFreed(freed, settings);
     lastAutoClean_ = AutoCleanRun{now, freed};
     emit lastAutoCleanChanged();
-    record(AutoClean::recordTitle(reason, freed), AutoClean::recordDetail(plan, freed, inUse),
-           runId);
+    recordRun(AutoClean::recordTitle(reason, freed), AutoClean::recordDetail(plan, freed, inUse),
+              runId);
     AutoClean::postNotification(freed, reason, notifier(), settings);
 }
 

@@ -155,6 +155,7 @@ StoreServices StoreServices::standard() {
     services.stop = [](const RunningItem& item) { return RunningScanner::stop(item); };
     services.sampleVitals = [](bool top) { return VitalsReader::sample(top); };
     services.runMaintenance = [](const MaintenanceTask& task) { return Maintenance::run(task); };
+    services.memoryUsers = [](int limit) { return MemoryUsers::current(limit); };
     services.diskFigures = StorePlatform::homeDisk;
     services.fullDiskAccess = StorePlatform::fullDiskAccessGranted;
     services.accessProblem = [] { return HomeAccess::problem(); };

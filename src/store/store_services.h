@@ -21,6 +21,7 @@
 #include "platform/settings.h"
 #include "store/work.h"
 #include "system/maintenance.h"
+#include "system/memory_users.h"
 #include "system/running.h"
 #include "system/vitals.h"
 
@@ -59,6 +60,8 @@ struct StoreServices {
     // one before).
     std::function<VitalsReader::Reading(bool topProcesses)> sampleVitals;
     std::function<Maintenance::Result(const MaintenanceTask&)> runMaintenance;
+    // The `limit` largest users of memory now.
+    std::function<std::vector<MemoryUsers::Entry>(int limit)> memoryUsers;
 
     // The home volume's figures; none when they cannot be read.
     std::function<std::optional<DiskFigures>()> diskFigures;

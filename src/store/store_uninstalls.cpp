@@ -7,7 +7,7 @@
 
 namespace bramwick {
 
-StoreUninstalls::StoreUninstalls(Store& store) : store_(store) {}
+StoreUninstalls::StoreUninstalls(StoreContext& store) : store_(store) {}
 
 void StoreUninstalls::setPlan(std::optional<UninstallPlan> plan) {
     plan_ = std::move(plan);
@@ -18,50 +18,48 @@ QCoro::Task<> StoreUninstalls::findLeftovers(ScanItem app) {
     // Lookups may overlap (the footer and a row's menu): the flag stays up until the last one
     // ends, and only the plan of the one asked for last is shown, whichever ends first.
     const std::uint64_t request = ++requests_;
-    ++lookupsOut_;
-    findingLeftovers_ = app.id;
-    emit findingLeftoversChanged();
-    auto finding = store_.clearOnExit([this] {
-        if (--lookupsOut_ > 0) return;
-        findingLeftovers_.reset();
-        emit findingLeftoversChanged();
-    });
-    try {
-        auto planWork =
-            store_.onUserPool([plan = store_.services_.uninstallPlan, app] { return plan(app); });
-        auto plan = co_await planWork;
-        if (request == requests_) setPlan(std::move(plan));
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        store_.reportFailure(app.name);
-    }
+    auto finding = store_.operation(
+        app.name,
+        [this, id = app.id](bool raised) {
+            if (raised) {
+                ++lookupsOut_;
+                findingLeftovers_ = id;
+            } else if (--lookupsOut_ > 0) {
+                return;
+            } else {
+                findingLeftovers_.reset();
+            }
+            emit findingLeftoversChanged();
+        },
+        [this, app, request](StoreWork::ClearOnExit&) -> QCoro::Task<> {
+            auto planWork = store_.onUserPool(
+                [plan = store_.services().uninstallPlan, app] { return plan(app); });
+            auto plan = co_await planWork;
+            if (request == requests_) setPlan(std::move(plan));
+        });
+    co_await finding;
 }
 
 QCoro::Task<> StoreUninstalls::perform(UninstallPlan plan, std::vector<AppLeftover> leftovers) {
-    if (store_.ending_) co_return;
-    try {
-        auto uninstalling = uninstallWith(plan, std::move(leftovers));
-        co_await uninstalling;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        store_.reportFailure(plan.app.name);
-    }
+    if (store_.ending()) co_return;
+    auto uninstalling = store_.operation(
+        plan.app.name,
+        [this](bool raised) {
+            uninstalling_ = raised;
+            emit uninstallingChanged();
+        },
+        [this, plan, leftovers](StoreWork::ClearOnExit& busy) {
+            return uninstallWith(plan, leftovers, busy);
+        });
+    co_await uninstalling;
 }
 
-QCoro::Task<> StoreUninstalls::uninstallWith(UninstallPlan plan,
-                                             std::vector<AppLeftover> leftovers) {
-    uninstalling_ = true;
-    emit uninstallingChanged();
-    auto uninstalling = store_.clearOnExit([this] {
-        uninstalling_ = false;
-        emit uninstallingChanged();
-    });
-    auto outcomeWork = store_.onUserPool([uninstall = store_.services_.uninstall, app = plan.app,
+QCoro::Task<> StoreUninstalls::uninstallWith(UninstallPlan plan, std::vector<AppLeftover> leftovers,
+                                             StoreWork::ClearOnExit& busy) {
+    auto outcomeWork = store_.onUserPool([uninstall = store_.services().uninstall, app = plan.app,
                                           leftovers] { return uninstall(app, leftovers); });
     auto outcome = co_await outcomeWork;
-    uninstalling.now();
+    busy.now();
     // Only its own plan: one the user asked for meanwhile stays on screen.
     if (plan_ && plan_->id == plan.id) setPlan(std::nullopt);
     // Recorded (and saved) at once, before anything is measured again: the program may be asked
@@ -70,15 +68,9 @@ QCoro::Task<> StoreUninstalls::uninstallWith(UninstallPlan plan,
     if (auto entry = StoreText::uninstallRecord(plan.app.name, count))
         store_.record(entry->title, entry->detail);
 
-    std::vector<CleanupCategory> changed;
-    for (const char* id : {Store::applicationsId, Store::trashId})
-        if (const CleanupCategory* found = store_.findCategory(id)) changed.push_back(*found);
-    for (const auto& category : changed)
-        store_.outdateListing(category.id);
-    // Those that listed the application's data (its container, its caches) lost it too.
-    for (auto& other : store_.outdateListingsOf(outcome, {Store::applicationsId, Store::trashId}))
-        changed.push_back(std::move(other));
-    auto scanning = store_.scanEach(std::move(changed));
+    // The applications, the Trash, and those that listed the application's data (its container,
+    // its caches): they lost it too.
+    auto scanning = store_.measureAgain({Store::applicationsId, Store::trashId}, outcome);
     co_await scanning;
     // Nothing is freed until the Trash is emptied, so no gain is measured.
     store_.refreshDisk();

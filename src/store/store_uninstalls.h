@@ -15,16 +15,15 @@
 
 #include "engine/models.h"
 #include "finders/uninstaller.h"
+#include "store/store_context.h"
 
 namespace bramwick {
-
-class Store;
 
 class StoreUninstalls : public QObject {
     Q_OBJECT
 
   public:
-    explicit StoreUninstalls(Store& store);
+    explicit StoreUninstalls(StoreContext& store);
 
     // The plan the uninstall sheet shows; none closes it (the sheet's Cancel sets none).
     const std::optional<UninstallPlan>& plan() const { return plan_; }
@@ -51,9 +50,10 @@ class StoreUninstalls : public QObject {
     void uninstallingChanged();
 
   private:
-    QCoro::Task<> uninstallWith(UninstallPlan plan, std::vector<AppLeftover> leftovers);
+    QCoro::Task<> uninstallWith(UninstallPlan plan, std::vector<AppLeftover> leftovers,
+                                StoreWork::ClearOnExit& busy);
 
-    Store& store_;
+    StoreContext& store_;
     std::optional<UninstallPlan> plan_;
     std::optional<std::string> findingLeftovers_;
     int lookupsOut_ = 0;

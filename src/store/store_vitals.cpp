@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "store/store.h"
-
 namespace bramwick {
 
-StoreVitals::StoreVitals(Store& store) : store_(store) {
+StoreVitals::StoreVitals(StoreContext& store) : store_(store) {
     timer_.setInterval(interval);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
@@ -15,46 +13,64 @@ StoreVitals::StoreVitals(Store& store) : store_(store) {
 // Running processes
 
 QCoro::Task<> StoreVitals::refreshRunning() {
-    refreshingRunning_ = true;
-    emit refreshingRunningChanged();
-    auto refreshing = store_.clearOnExit([this] {
-        refreshingRunning_ = false;
-        emit refreshingRunningChanged();
-    });
-    try {
-        auto snapshotWork =
-            store_.onUserPool([take = store_.services_.runningSnapshot] { return take(); });
-        auto snapshot = co_await snapshotWork;
-        running_ = std::move(snapshot);
-        emit runningChanged();
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        store_.reportFailure("Running processes");
-    }
+    auto refreshing = store_.operation(
+        "Running processes",
+        [this](bool raised) {
+            refreshingRunning_ = raised;
+            emit refreshingRunningChanged();
+        },
+        [this](StoreWork::ClearOnExit&) -> QCoro::Task<> {
+            auto snapshotWork =
+                store_.onUserPool([take = store_.services().runningSnapshot] { return take(); });
+            auto snapshot = co_await snapshotWork;
+            running_ = std::move(snapshot);
+            emit runningChanged();
+        });
+    co_await refreshing;
 }
 
 QCoro::Task<> StoreVitals::stop(RunningItem item) {
-    stopping_.insert(item.id);
-    emit stoppingChanged();
-    auto stopping = store_.clearOnExit([this, id = item.id] {
-        stopping_.erase(id);
-        emit stoppingChanged();
-    });
-    auto resultWork =
-        store_.onUserPool([stop = store_.services_.stop, item]() -> std::optional<Shell::Result> {
-            try {
-                return stop(item);
-            } catch (const std::exception&) {
-                return std::nullopt; // the command could not be started
-            }
+    auto stopping = store_.operation(
+        item.name,
+        [this, id = item.id](bool raised) {
+            if (raised)
+                stopping_.insert(id);
+            else
+                stopping_.erase(id);
+            emit stoppingChanged();
+        },
+        [this, item](StoreWork::ClearOnExit& busy) -> QCoro::Task<> {
+            auto resultWork = store_.onUserPool(
+                [stop = store_.services().stop, item]() -> std::optional<Shell::Result> {
+                    try {
+                        return stop(item);
+                    } catch (const std::exception&) {
+                        return std::nullopt; // the command could not be started
+                    }
+                });
+            auto result = co_await resultWork;
+            busy.now();
+            auto refreshing = refreshRunning();
+            co_await refreshing;
+            store_.refreshDisk();
+            store_.setReport(StoreText::stopReport(item, result));
         });
-    auto result = co_await resultWork;
-    stopping.now();
-    auto refreshing = refreshRunning();
-    co_await refreshing;
-    store_.refreshDisk();
-    store_.setReport(StoreText::stopReport(item, result));
+    co_await stopping;
+}
+
+// Memory users
+
+QCoro::Task<> StoreVitals::readMemoryUsers(int limit) {
+    if (store_.ending()) co_return;
+    const std::uint64_t reading = ++memoryReadings_;
+    auto usersWork =
+        store_.onUserPool([read = store_.services().memoryUsers, limit] { return read(limit); },
+                          StoreWork::Patience::untilGivenUp);
+    auto attempting = StoreWork::attempt(std::move(usersWork));
+    auto read = co_await attempting;
+    if (!read.value || reading != memoryReadings_) co_return;
+    memoryUsers_ = std::move(*read.value);
+    emit memoryUsersChanged();
 }
 
 // Vitals
@@ -68,17 +84,13 @@ QCoro::Task<> StoreVitals::sample() {
     const bool top = n % 5 == 0;
     reading_ = true;
     auto readingOut = store_.clearOnExit([this] { reading_ = false; });
-    VitalsReader::Reading reading;
-    try {
-        auto readingWork = store_.onUserPool(
-            [sample = store_.services_.sampleVitals, top] { return sample(top); });
-        reading = co_await readingWork;
-    } catch (const StoreWork::Closed&) {
-        throw;
-    } catch (...) {
-        co_return; // a reader that failed this once; the next tick reads again
-    }
+    auto readingWork =
+        store_.onUserPool([sample = store_.services().sampleVitals, top] { return sample(top); });
+    auto attempting = StoreWork::attempt(std::move(readingWork));
+    auto read = co_await attempting;
+    if (!read.value) co_return; // a reader that failed this once; the next tick reads again
     readingOut.now();
+    const VitalsReader::Reading& reading = *read.value;
 
     Vitals next = vitals_;
     // A share that was not measured leaves the last measured one (none before the first).

@@ -5,6 +5,28 @@
 
 namespace bramwick::StoreWork {
 
+bool gaveUp(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const GaveUp&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<Attempt<void>> attempt(QCoro::Task<> task) {
+    Attempt<void> ended;
+    try {
+        co_await task;
+    } catch (const Closed&) {
+        throw;
+    } catch (...) {
+        ended.failure = std::current_exception();
+    }
+    co_return ended;
+}
+
 std::uint64_t Waits::hold(Answer answer, Patience patience) {
     const std::uint64_t id = nextId_++;
     held_.emplace(id, Held{std::move(answer), patience});

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -38,6 +39,9 @@ class GaveUp : public std::exception {
   public:
     const char* what() const noexcept override { return "no longer waited for"; }
 };
+
+// Whether `failure` is a GaveUp.
+bool gaveUp(const std::exception_ptr& failure);
 
 // Whether the owner may stop waiting for a job before it answers. Only a job whose answer can be
 // done without (a measurement) is given up: one that removes files is always waited for, so what
@@ -171,6 +175,32 @@ QCoro::Task<T> reply(const std::shared_ptr<Waits>& waits,
     start([promise](T value) { promise->value(std::move(value)); });
     return answered;
 }
+
+// What an awaited task ended with: its value, or else what it threw.
+template <typename T> struct Attempt {
+    std::optional<T> value;
+    std::exception_ptr failure; // when there is no value
+    // The owner gave up waiting for the job (Waits::giveUp): no failure of the job itself.
+    bool gaveUp() const { return failure && StoreWork::gaveUp(failure); }
+};
+
+// co_await attempt(task): what the task ended with, a value or a failure, caught. Only Closed is
+// thrown on: the owner is gone, so nothing of it may be touched, not even to say what failed.
+// Every wait that catches a task's failure goes through here, so none can catch Closed.
+template <typename T> QCoro::Task<Attempt<T>> attempt(QCoro::Task<T> task) {
+    Attempt<T> ended;
+    try {
+        ended.value = co_await task;
+    } catch (const Closed&) {
+        throw;
+    } catch (...) {
+        ended.failure = std::current_exception();
+    }
+    co_return ended;
+}
+// A task without a value: what it threw, if anything.
+template <> struct Attempt<void> { std::exception_ptr failure; };
+QCoro::Task<Attempt<void>> attempt(QCoro::Task<> task);
 
 // Runs `clear` when it goes out of scope, however the coroutine that holds it ends (a value, an
 // exception), so no busy flag stays set for good; but never once the store is gone (a coroutine

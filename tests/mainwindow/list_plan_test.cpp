@@ -33,8 +33,8 @@ ScanItem sized(std::int64_t size) {
     return item;
 }
 
-Store::CategoryState scannedWith(std::vector<std::int64_t> sizes) {
-    Store::CategoryState state;
+StoreValues::CategoryState scannedWith(std::vector<std::int64_t> sizes) {
+    StoreValues::CategoryState state;
     state.scanned = true;
     std::vector<ScanItem> items;
     for (auto size : sizes)
@@ -181,7 +181,7 @@ TEST(ListPlan, RowStates) {
     auto apps = make("applications", Risk::caution, CleanAction::Kind::trash);
     apps.source.kind = Source::Kind::applications;
 
-    Store::CategoryState scanning;
+    StoreValues::CategoryState scanning;
     scanning.scanning = true;
     auto empty = scannedWith({});
     auto zero = scannedWith({0});
@@ -196,7 +196,7 @@ TEST(ListPlan, RowStates) {
     struct Case {
         const char* name;
         CleanupCategory category;
-        const Store::CategoryState* state;
+        const StoreValues::CategoryState* state;
         S size;
         std::string text;
         bool rescan, details;

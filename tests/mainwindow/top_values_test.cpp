@@ -123,7 +123,7 @@ TEST(MainActions, ConfirmationTexts) {
     category.name = "npm Cache";
     const C one{C::Kind::category, category, {test::item("a", 1'500'000)}};
     EXPECT_EQ(MainActions::confirmationTitle(one), "Clean npm Cache?");
-    EXPECT_EQ(MainActions::confirmationMessage(one, 0, {}),
+    EXPECT_EQ(MainActions::confirmationMessage(one, "Every safe category."),
               "1 items, 1.5 MB.\n\nThese will be permanently deleted. They regenerate when "
               "needed.");
     EXPECT_FALSE(MainActions::confirmationDangerous(one));
@@ -133,8 +133,8 @@ TEST(MainActions, ConfirmationTexts) {
     EXPECT_TRUE(MainActions::confirmationDangerous({C::Kind::category, risky, {}}));
     const C all{C::Kind::allSafe, {}, {}};
     EXPECT_EQ(MainActions::confirmationTitle(all), "Clean all safe categories?");
-    EXPECT_EQ(MainActions::confirmationMessage(all, 2'000'000, {"Mine"}),
-              Store::allSafeWarning(2'000'000, {"Mine"}));
+    EXPECT_EQ(MainActions::confirmationMessage(all, "Every safe category."),
+              "Every safe category.");
     EXPECT_FALSE(MainActions::confirmationDangerous(all));
 }
 
@@ -164,43 +164,6 @@ TEST(MainActions, ACategorysCardKeepsOnlyWhatIsStillListedAsItIsListedNow) {
         EXPECT_EQ(now->items, *k.kept) << k.name;
         EXPECT_EQ(now->category, asked.category) << k.name;
     }
-}
-
-TEST(MainActions, CleanAllSafeSaysApartWhatItMovesToTheTrash) {
-    auto caches = test::category("caches");
-    auto mine = test::category("mine", Risk::safe, CleanAction::Kind::trash);
-    mine.customFolder = "/home/me/Mine";
-    auto moved = test::category("downloads", Risk::safe, CleanAction::Kind::trash);
-    moved.movedFrom = Level::warning;
-    auto kept = test::category("archives", Risk::safe, CleanAction::Kind::trash); // not taken
-    auto apps = test::category("apps", Risk::safe, CleanAction::Kind::trash);
-    apps.movedFrom = Level::warning;
-    auto flatpak = test::item("flatpak", 8'000);
-    flatpak.command = std::vector<std::string>{"flatpak", "uninstall"};
-    std::map<std::string, Store::CategoryState> states;
-    states["caches"].items = {test::item("c", 1'000)};
-    states["mine"].items = {test::item("m", 200), test::item("n", 300)};
-    states["downloads"].items = {test::item("d", 40)};
-    states["archives"].items = {test::item("a", 5)};
-    states["apps"].items = {test::item("app", 7), flatpak}; // the command's item is deleted
-    struct Case {
-        const char* name;
-        std::vector<CleanupCategory> categories;
-        StoreText::ToTrash toTrash;
-    };
-    const Case cases[] = {
-        {"only deleted", {caches}, {}},
-        {"a folder added", {caches, mine}, {{mine.name}, 500}},
-        {"moved into Safe", {caches, moved}, {{moved.name}, 40}},
-        {"a trash category left where it was", {caches, kept}, {}},
-        {"items run by their command", {apps}, {{apps.name}, 7}},
-        {"all", {caches, mine, moved, kept, apps}, {{mine.name, moved.name, apps.name}, 547}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(MainActions::safeCleanToTrash(c.categories, states), c.toTrash) << c.name;
-    const MainActions::Confirmation all{MainActions::Confirmation::Kind::allSafe, {}, {}};
-    EXPECT_EQ(MainActions::confirmationMessage(all, 1'500'000, {"Mine"}, {}, {{"Mine"}, 500'000}),
-              StoreText::allSafeWarning(1'500'000, {"Mine"}, {}, {{"Mine"}, 500'000}));
 }
 
 TEST(MainActions, StartUpAndUninstall) {

@@ -62,6 +62,8 @@ CleanupCategory category(const std::string& id, const std::string& name, Risk ri
     return made;
 }
 
+std::vector<MemoryUsers::Entry> shotMemoryUsers();
+
 struct SheetShotStore {
     QTemporaryDir folder;
     Settings settings{folder.filePath("settings.json").toStdString()};
@@ -117,6 +119,7 @@ struct SheetShotStore {
         s.stop = [](const RunningItem&) { return Shell::Result{0, ""}; };
         s.sampleVitals = [](bool) { return VitalsReader::Reading{}; };
         s.runMaintenance = [](const MaintenanceTask&) { return Maintenance::Result{true, ""}; };
+        s.memoryUsers = [](int) { return shotMemoryUsers(); };
         s.diskFigures = [] {
             return std::optional<DiskFigures>(DiskFigures{500 * GB, 80 * GB, 80 * GB});
         };
@@ -345,33 +348,31 @@ Maintenance::Probes shotSystem() {
     return probes;
 }
 
-// Measures at once, inline, so the picture shows the measurements.
 MaintenanceSource shotMaintenance() {
     MaintenanceSource source;
     source.tasks = [] { return Maintenance::all(shotSystem()); };
     source.retired = [] { return Maintenance::retired(shotSystem()); };
-    source.work = [](std::function<void()> job) { job(); };
     return source;
+}
+
+std::vector<MemoryUsers::Entry> shotMemoryUsers() {
+    return std::vector<MemoryUsers::Entry>{
+        {"org.mozilla.firefox",
+         "Firefox",
+         2'400 * MB,
+         0,
+         {1, 2, 3, 4, 5, 6, 7},
+         "org.mozilla.firefox"},
+        {"org.example.Editor", "Editor", 910 * MB, 0, {8, 9}, "org.example.Editor"},
+        {Edition::appId, "Bramwick", 120 * MB, 0, {10}, std::string(Edition::appId)},
+        {"systemd-journald", "systemd-journald", 64 * MB, 0, {11}, std::nullopt},
+    };
 }
 
 MemoryProvider shotMemory() {
     MemoryProvider provider;
-    provider.current = [](int) {
-        return std::vector<MemoryUsers::Entry>{
-            {"org.mozilla.firefox",
-             "Firefox",
-             2'400 * MB,
-             0,
-             {1, 2, 3, 4, 5, 6, 7},
-             "org.mozilla.firefox"},
-            {"org.example.Editor", "Editor", 910 * MB, 0, {8, 9}, "org.example.Editor"},
-            {Edition::appId, "Bramwick", 120 * MB, 0, {10}, std::string(Edition::appId)},
-            {"systemd-journald", "systemd-journald", 64 * MB, 0, {11}, std::nullopt},
-        };
-    };
     provider.show = [](const MemoryUsers::Entry&) { return true; };
     provider.quit = [](const MemoryUsers::Entry&) { return MemoryUsers::QuitResult::asked(); };
-    provider.work = [](std::function<void()> job) { job(); };
     return provider;
 }
 
@@ -391,7 +392,7 @@ BRAMWICK_SHOT(sheet_memory_users, 560, 520) {
     auto* sheet = new MemoryUsersSheet(shots->start().vitals(), shotMemory());
     sheet->show();
     SheetShotStore::settle();
-    sheet->askToQuit(shotMemory().current(12)[1]);
+    sheet->askToQuit(shotMemoryUsers()[1]);
     return sheet;
 }
 

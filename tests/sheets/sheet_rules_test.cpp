@@ -122,23 +122,6 @@ TEST(DetailsText, TitlesMessagesAndCells) {
     EXPECT_EQ(cleanMessage(made(Risk::safe, CleanAction::Kind::admin), 2'000),
               "2 KB. These are owned by the system. The system will ask for your password, then "
               "delete them permanently.");
-    struct Case {
-        CleanAction action;
-        const char* sentence;
-    };
-    for (const Case& c :
-         {Case{{CleanAction::Kind::delete_, ""},
-               "These will be permanently deleted. They regenerate when needed."},
-          Case{{CleanAction::Kind::trash, ""},
-               "These will be moved to the Trash. Space is freed once you empty the Trash."},
-          Case{{CleanAction::Kind::admin, ""},
-               "These are owned by the system. The system will ask for your password, then delete "
-               "them permanently."},
-          Case{{CleanAction::Kind::command, ""},
-               "These will be removed using Xcode's simctl tool."},
-          Case{{CleanAction::Kind::reviewOnly, "Look first."}, "Look first."},
-          Case{{CleanAction::Kind::trash, "", "Said in its place."}, "Said in its place."}})
-        EXPECT_EQ(actionSentence(c.action), c.sentence);
 
     EXPECT_EQ(detailsSummary(true, 10, 4'000'000), "10 items \u00b7 4 MB");
     EXPECT_EQ(detailsSummary(false, 3, 1'200'000), "3 selected \u00b7 1.2 MB");

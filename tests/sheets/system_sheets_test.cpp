@@ -1,8 +1,6 @@
-// The maintenance and memory users sheets over a fake task table and a fake provider, with
-// their off-thread work queued so the tests decide when it finishes; and the unused-days editor.
+// The maintenance and memory users sheets over a fake task table and a fake provider, measuring
+// through a store whose worker jobs wait until the tests run them; and the unused-days editor.
 #include <gtest/gtest.h>
-
-#include <deque>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,20 +21,6 @@
 using namespace bramwick;
 
 namespace {
-
-// Off-thread jobs, held until the test runs them (their results come back through the loop).
-struct Queue {
-    std::deque<std::function<void()>> jobs;
-    std::function<void(std::function<void()>)> work() {
-        return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
-    }
-    void runOne(std::size_t index = 0) {
-        auto job = std::move(jobs[index]);
-        jobs.erase(jobs.begin() + static_cast<long>(index));
-        job();
-        QCoreApplication::sendPostedEvents();
-    }
-};
 
 MaintenanceTask task(const std::string& id, bool commands, bool password = false) {
     MaintenanceTask t;
@@ -82,7 +66,6 @@ TEST(MaintenanceSheet, ListsAvailableTasksRunsAfterConfirmingAndMeasuresAgainAft
     test::StoreHarness h;
     h.access = false;
     auto store = h.make();
-    Queue queue;
     auto hidden = task("hidden", true);
     hidden.isAvailable = [] { return false; };
     MaintenanceSource source;
@@ -92,7 +75,6 @@ TEST(MaintenanceSheet, ListsAvailableTasksRunsAfterConfirmingAndMeasuresAgainAft
     source.retired = [] {
         return std::vector<Maintenance::Retired>{{"Free up RAM", "It does nothing useful."}};
     };
-    source.work = queue.work();
     QWidget window;
     window.show();
     auto* dialog = Sheets::openMaintenance(&window, *store, source);
@@ -104,8 +86,8 @@ TEST(MaintenanceSheet, ListsAvailableTasksRunsAfterConfirmingAndMeasuresAgainAft
     EXPECT_EQ(sheet.findChild<QWidget*>("task:info")->findChild<QPushButton*>("run"), nullptr);
     EXPECT_TRUE(sheet.findChild<QPushButton*>("done")->isDefault());
 
-    ASSERT_EQ(queue.jobs.size(), 1u) << "shown: one measuring pass";
-    queue.runOne();
+    ASSERT_EQ(h.user.pending(), 1u) << "shown: one measuring pass";
+    h.user.run();
     EXPECT_EQ(texts(sheet, "measurement"), (QStringList{"info measured", "dns measured"}));
 
     sheet.findChild<QWidget*>("task:dns")->findChild<QPushButton*>("run")->click();
@@ -116,10 +98,10 @@ TEST(MaintenanceSheet, ListsAvailableTasksRunsAfterConfirmingAndMeasuresAgainAft
     auto* run = sheet.findChild<QWidget*>("task:dns")->findChild<QPushButton*>("run");
     EXPECT_EQ(run->text(), "Working\u2026");
     EXPECT_FALSE(run->isEnabled());
-    EXPECT_TRUE(queue.jobs.empty()) << "a run starting measures nothing";
-    h.user.runAll();
+    EXPECT_EQ(h.user.pending(), 1u) << "a run starting measures nothing: only the run waits";
+    h.user.run();
     EXPECT_EQ(sheet.findChild<QWidget*>("task:dns")->findChild<QPushButton*>("run")->text(), "Run");
-    EXPECT_EQ(queue.jobs.size(), 1u) << "a run ending measures again";
+    EXPECT_EQ(h.user.pending(), 1u) << "a run ending measures again";
     ASSERT_TRUE(store->report());
     EXPECT_EQ(store->report()->title, "Task dns");
 }
@@ -129,7 +111,6 @@ TEST(MaintenanceSheet, OnlyTheLatestMeasurementOfAnOpenSheetIsShown) {
     test::StoreHarness h;
     h.access = false;
     auto store = h.make();
-    Queue queue;
     int pass = 0;
     MaintenanceSource source;
     source.tasks = [&] {
@@ -139,24 +120,23 @@ TEST(MaintenanceSheet, OnlyTheLatestMeasurementOfAnOpenSheetIsShown) {
         return std::vector{t};
     };
     source.retired = [] { return std::vector<Maintenance::Retired>{}; };
-    source.work = queue.work();
     auto sheet = std::make_unique<MaintenanceSheet>(store->maintenance(), *store, source);
     sheet->show();
     sheet->measure();
-    ASSERT_EQ(queue.jobs.size(), 2u);
-    queue.runOne(1); // the latest first
+    ASSERT_EQ(h.user.pending(), 2u);
+    h.user.run(1); // the latest first
     const auto latest = sheet->measurements();
-    queue.runOne(0); // the older one, late
+    h.user.run(0); // the older one, late
     EXPECT_EQ(sheet->measurements(), latest) << "a late older pass does not overwrite";
 
     sheet->measure();
     sheet->hide();
-    queue.runOne();
+    h.user.run();
     EXPECT_EQ(sheet->measurements(), latest) << "a closed sheet takes no result";
     sheet->show();
     sheet->measure();
     sheet.reset();
-    queue.runOne(); // the sheet is gone: nothing to apply to, nothing breaks
+    h.user.run(); // the sheet is gone: nothing to apply to, nothing breaks
 }
 
 TEST(MemoryRules, CaptionsTrailingAndNotes) {
@@ -184,21 +164,20 @@ TEST(MemoryUsersSheet, ShowAndQuitGoThroughTheProviderAndQuitReadsAgain) {
     test::guiApplication();
     test::StoreHarness h;
     h.access = false;
-    auto store = h.make();
-    Queue queue;
     std::vector<MemoryUsers::Entry> listed{
         {"org.example.Editor", "Editor", 900'000'000, 0, {10, 11}, "org.example.Editor"},
         {Edition::appId, "Bramwick", 80'000'000, 0, {12}, std::string(Edition::appId)},
         {"kworker", "kworker", 1'000'000, 0, {13}, std::nullopt},
     };
     int reads = 0;
-    std::vector<std::string> shown, quit;
-    MemoryProvider provider;
-    provider.current = [&](int limit) {
+    h.memoryUsers = [&](int limit) {
         EXPECT_EQ(limit, 12);
         ++reads;
         return listed;
     };
+    auto store = h.make();
+    std::vector<std::string> shown, quit;
+    MemoryProvider provider;
     provider.show = [&](const MemoryUsers::Entry& e) {
         shown.push_back(e.name);
         return true;
@@ -207,11 +186,10 @@ TEST(MemoryUsersSheet, ShowAndQuitGoThroughTheProviderAndQuitReadsAgain) {
         quit.push_back(e.name);
         return MemoryUsers::QuitResult::notRunning();
     };
-    provider.work = queue.work();
     MemoryUsersSheet sheet(store->vitals(), provider);
     sheet.show();
-    ASSERT_EQ(queue.jobs.size(), 1u);
-    queue.runOne();
+    ASSERT_EQ(h.user.pending(), 1u);
+    h.user.run();
     EXPECT_EQ(sheet.entries().size(), 3u);
     EXPECT_EQ(texts(sheet, "trailing"), (QStringList{"this app", "not an app"}));
     EXPECT_EQ(sheet.findChildren<QPushButton*>("quit").size(), 1) << "never our own program";
@@ -219,17 +197,17 @@ TEST(MemoryUsersSheet, ShowAndQuitGoThroughTheProviderAndQuitReadsAgain) {
 
     sheet.findChild<QPushButton*>("show")->click();
     EXPECT_EQ(shown, std::vector<std::string>{"Editor"});
-    EXPECT_TRUE(queue.jobs.empty()) << "Show reads nothing";
+    EXPECT_EQ(h.user.pending(), 0u) << "Show reads nothing";
     EXPECT_TRUE(sheet.note()->starts_with("Editor is at the front."));
 
     sheet.findChild<QPushButton*>("quit")->click();
     EXPECT_EQ(quit, std::vector<std::string>{"Editor"});
     EXPECT_EQ(*sheet.note(), "Editor had already quit.");
-    EXPECT_TRUE(queue.jobs.empty());
+    EXPECT_EQ(h.user.pending(), 0u);
     QTest::qWait(MemoryUsersSheet::rereadDelay + 200);
-    ASSERT_EQ(queue.jobs.size(), 1u) << "read again after the quit";
+    ASSERT_EQ(h.user.pending(), 1u) << "read again after the quit";
     listed.pop_back();
-    queue.runOne();
+    h.user.run();
     EXPECT_EQ(sheet.entries().size(), 2u);
 
     // The pressure sentence follows the vitals.

@@ -78,6 +78,26 @@ TEST(StoreText, CleanMessages) {
             << c.expected;
 }
 
+TEST(StoreText, ActionSentences) {
+    struct Case {
+        CleanAction action;
+        const char* sentence;
+    };
+    for (const Case& c :
+         {Case{{CleanAction::Kind::delete_, ""},
+               "These will be permanently deleted. They regenerate when needed."},
+          Case{{CleanAction::Kind::trash, ""},
+               "These will be moved to the Trash. Space is freed once you empty the Trash."},
+          Case{{CleanAction::Kind::admin, ""},
+               "These are owned by the system. The system will ask for your password, then delete "
+               "them permanently."},
+          Case{{CleanAction::Kind::command, ""},
+               "These will be removed using Xcode's simctl tool."},
+          Case{{CleanAction::Kind::reviewOnly, "Look first."}, "Look first."},
+          Case{{CleanAction::Kind::trash, "", "Said in its place."}, "Said in its place."}})
+        EXPECT_EQ(StoreText::actionSentence(c.action), c.sentence);
+}
+
 TEST(StoreText, VerbsAndCleanRecords) {
     EXPECT_EQ(StoreText::cleanVerb(test::category("a", Risk::safe, CleanAction::Kind::trash)),
               "Moved to Trash");

@@ -331,6 +331,50 @@ TEST(StoreCleanAllSafe, TakesWhatItsTotalShowsAndReportsOnce) {
     EXPECT_EQ(store->safeTotal(), 0);
 }
 
+TEST(StoreCleanAllSafe, ItsWarningSaysApartWhatItMovesToTheTrash) {
+    auto caches = category("caches");
+    auto mine = category("mine", Risk::safe, CleanAction::Kind::trash);
+    mine.customFolder = "/home/me/Mine";
+    auto moved = category("downloads", Risk::safe, CleanAction::Kind::trash);
+    moved.movedFrom = Level::warning;
+    auto kept = category("archives", Risk::safe, CleanAction::Kind::trash); // not taken
+    auto apps = category("apps", Risk::safe, CleanAction::Kind::trash);
+    apps.movedFrom = Level::warning;
+    auto flatpak = item("flatpak", 8'000);
+    flatpak.command = std::vector<std::string>{"flatpak", "uninstall"};
+    const std::map<std::string, std::vector<ScanItem>> contents{
+        {"caches", {item("c", 1'000)}},
+        {"mine", {item("m", 200), item("n", 300)}},
+        {"downloads", {item("d", 40)}},
+        {"archives", {item("a", 5)}},
+        {"apps", {item("app", 7), flatpak}}}; // the command's item is deleted
+    struct Case {
+        const char* name;
+        std::vector<CleanupCategory> categories;
+        StoreText::ToTrash toTrash;
+    };
+    const Case cases[] = {
+        {"only deleted", {caches}, {}},
+        {"a folder added", {caches, mine}, {{mine.name}, 500}},
+        {"moved into Safe", {caches, moved}, {{moved.name}, 40}},
+        {"a trash category left where it was", {caches, kept}, {}},
+        {"items run by their command", {apps}, {{apps.name}, 7}},
+        {"all", {caches, mine, moved, kept, apps}, {{mine.name, moved.name, apps.name}, 547}},
+    };
+    for (const auto& c : cases) {
+        test::StoreHarness h;
+        h.catalog = c.categories;
+        h.contents = contents;
+        auto store = h.make();
+        EXPECT_EQ(store->toTrashInSafe(), c.toTrash) << c.name;
+        if (c.categories.size() == 5) {
+            EXPECT_EQ(store->allSafeWarning(),
+                      StoreText::allSafeWarning(9'547, {mine.name, moved.name, apps.name}, {},
+                                                c.toTrash));
+        }
+    }
+}
+
 TEST(StoreCleanAllSafe, NothingToCleanStillReportsAndRecordsAndFailuresAreCounted) {
     test::StoreHarness h;
     h.catalog = {caches()};

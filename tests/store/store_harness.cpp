@@ -129,6 +129,9 @@ StoreServices StoreHarness::services() {
         if (disk) disk->available += maintenanceFrees;
         return maintenance;
     };
+    s.memoryUsers = [this](int limit) {
+        return memoryUsers ? memoryUsers(limit) : std::vector<MemoryUsers::Entry>{};
+    };
     s.diskFigures = [this] { return disk; };
     s.fullDiskAccess = [this] { return access; };
     s.applications = &applications;

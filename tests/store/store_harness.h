@@ -89,6 +89,8 @@ class StoreHarness {
     std::vector<bool> samples; // whether each vitals sample asked for the top processes
     Maintenance::Result maintenance{true, ""};
     std::int64_t maintenanceFrees = 0;
+    // What a reading of the memory users finds; none: nothing.
+    std::function<std::vector<MemoryUsers::Entry>(int limit)> memoryUsers;
     std::vector<std::string> chosenFolders;
     std::vector<std::pair<std::string, std::string>> alerts;
     std::vector<std::vector<std::string>> revealed;

@@ -171,6 +171,41 @@ TEST(StoreVitals, ATickWhileAReadingIsOutIsNotTakenAndDoesNotCount) {
     EXPECT_EQ(h.samples, (std::vector<bool>{true, false, false, false, false, true}));
 }
 
+TEST(StoreVitals, OnlyTheLatestReadingOfTheMemoryUsersIsKeptAndNoneStartsOnceEnding) {
+    test::StoreHarness h;
+    h.access = false;
+    int reads = 0;
+    bool fails = false;
+    h.memoryUsers = [&](int limit) {
+        EXPECT_EQ(limit, 12);
+        if (fails) throw std::runtime_error("ps is gone");
+        const std::string id = "app" + std::to_string(++reads);
+        return std::vector<MemoryUsers::Entry>{{id, id, 1'000, 0, {1}, std::nullopt}};
+    };
+    Store store(h.services());
+    QSignalSpy changed(&store.vitals(), &StoreVitals::memoryUsersChanged);
+    auto older = store.vitals().readMemoryUsers(12);
+    auto latest = store.vitals().readMemoryUsers(12);
+    ASSERT_EQ(h.user.pending(), 2u);
+    h.user.run(1); // the latest first
+    h.user.run(0); // the older one, late
+    ASSERT_EQ(store.vitals().memoryUsers().size(), 1u);
+    EXPECT_EQ(store.vitals().memoryUsers()[0].id, "app1");
+    EXPECT_EQ(changed.count(), 1);
+
+    fails = true;
+    auto failing = store.vitals().readMemoryUsers(12);
+    h.user.runAll();
+    EXPECT_TRUE(failing.isReady());
+    EXPECT_EQ(store.vitals().memoryUsers()[0].id, "app1") << "a failed reading changes nothing";
+    EXPECT_FALSE(store.report());
+
+    store.endWork();
+    auto ending = store.vitals().readMemoryUsers(12);
+    EXPECT_EQ(h.user.pending(), 0u) << "a reading started while ending";
+    Ending::clear();
+}
+
 TEST(StoreMaintenance, ReportsTheOutcomeAndRecordsOnlyASuccessThatFreedSpace) {
     struct Case {
         bool succeeded;

@@ -5,7 +5,6 @@
 #include "appearance/skin.h"
 #include "base/edition.h"
 #include "base/text.h"
-#include "mainwindow/main_actions.h"
 #include "store/messages.h"
 
 namespace bramwick::MenuBar {
@@ -67,9 +66,7 @@ CleanSection cleanSection(const Store& store, bool confirming) {
         break;
     case CleanState::confirming:
         // The same sentence as the main window's card, what goes to the Trash told apart.
-        section.warning = StoreText::allSafeWarning(
-            store.safeTotal(), store.yoursInSafe(), store.trashInSafe(),
-            MainActions::safeCleanToTrash(store.categories(), store.states()));
+        section.warning = store.allSafeWarning();
         break;
     case CleanState::safeTotal: {
         std::int64_t total = store.safeTotal();

@@ -78,10 +78,9 @@ TEST(ConfirmCard, CleaningEverythingSafeThroughTheCard) {
     ConfirmPresenter presenter(&window);
     window.show();
     auto ask = [&] {
-        presenter.present(
-            QString::fromStdString("Clean all safe categories?"),
-            QString::fromStdString(Store::allSafeWarning(store.safeTotal(), store.yoursInSafe())),
-            "Clean", false, [&] { store.cleanAllSafe(); });
+        presenter.present(QString::fromStdString("Clean all safe categories?"),
+                          QString::fromStdString(store.allSafeWarning()), "Clean", false,
+                          [&] { store.cleanAllSafe(); });
     };
 
     ask();

@@ -30,22 +30,18 @@ QApplication& guiApplication() {
 ScenesHarness::ScenesHarness(bool tray, bool openAtLaunch)
     : trayAvailable(tray), openWindowAtLaunch(openAtLaunch) {
     guiApplication();
-    auto now = [](std::function<void()> job) { job(); };
-    sheets.maintenance = [now] {
+    sheets.maintenance = [] {
         MaintenanceSource source;
         source.tasks = [] { return std::vector<MaintenanceTask>{}; };
         source.retired = [] { return std::vector<Maintenance::Retired>{}; };
-        source.work = now;
         return source;
     };
-    sheets.memory = [now] {
+    sheets.memory = [] {
         MemoryProvider provider;
-        provider.current = [](int) { return std::vector<MemoryUsers::Entry>{}; };
         provider.show = [](const MemoryUsers::Entry&) { return false; };
         provider.quit = [](const MemoryUsers::Entry&) {
             return MemoryUsers::QuitResult::notRunning();
         };
-        provider.work = now;
         return provider;
     };
 }

@@ -181,7 +181,7 @@ TEST(Panel, TheQuickCleanIsConfirmedInsideThePanel) {
     panel->findChild<QPushButton*>("cleanAllSafe")->click();
     EXPECT_TRUE(panel->confirmingClean());
     EXPECT_EQ(labelText(panel, "confirmCleanText").toStdString(),
-              Store::allSafeWarning(4'000'000, {}));
+              StoreText::allSafeWarning(4'000'000, {}));
     panel->findChild<QPushButton*>("confirmCleanCancel")->click();
     EXPECT_FALSE(panel->confirmingClean());
     EXPECT_TRUE(h.store.cleans.empty()) << "Cancel starts nothing";

@@ -108,7 +108,7 @@ std::vector<std::string> honestTexts() {
             for (const std::string* text :
                  {&category.name, &category.summary, &category.info, &category.action.advice})
                 if (!text->empty()) texts.push_back(*text);
-            texts.push_back(SheetRules::actionSentence(category.action));
+            texts.push_back(StoreText::actionSentence(category.action));
         }
     // Longest first, so a name inside a longer text does not break it up.
     std::sort(texts.begin(), texts.end(),
@@ -236,7 +236,7 @@ TEST(OtherSystemsWords, NoTextAUserCanReachNamesTheOtherSystem) {
         for (const std::string* text :
              {&category.name, &category.summary, &category.info, &category.action.advice})
             out.add(where, *text);
-        out.add(where, SheetRules::actionSentence(category.action));
+        out.add(where, StoreText::actionSentence(category.action));
         out.add(where, SheetRules::cleanMessage(category, 2'000'000'000));
         if (category.managedBy) out.add(where, category.managedBy->name);
         out.add(where, StoreText::busyReport(category.name).message);
