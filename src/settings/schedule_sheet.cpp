@@ -57,9 +57,8 @@ std::int64_t foundBytes(const Store& store, const std::string& id) {
 
 } // namespace
 
-ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
-                             std::function<void(QWidget*)> openHistory, QWidget* parent)
-    : QDialog(parent), store_(store), settings_(settings), openHistory_(std::move(openHistory)),
+ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
+    : QDialog(parent), store_(store), settings_(settings),
       excluded_(AutoClean::excluded(settings)) {
     setObjectName(QStringLiteral("scheduleSheet"));
     setWindowTitle(QStringLiteral("Scheduled clean"));
@@ -179,9 +178,7 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
     auto* history = new QPushButton(QStringLiteral("History\u2026"), this);
     history->setObjectName(QStringLiteral("sheetHistory"));
     history->setAutoDefault(false);
-    connect(history, &QPushButton::clicked, this, [this] {
-        if (openHistory_) openHistory_(this);
-    });
+    connect(history, &QPushButton::clicked, this, &ScheduleSheet::historyRequested);
     allBackOn_ = new QPushButton(QStringLiteral("Turn all back on"), this);
     allBackOn_->setObjectName(QStringLiteral("sheetAllBackOn"));
     allBackOn_->setAutoDefault(false);

@@ -10,7 +10,6 @@
 // settings while it is open.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <set>
 
@@ -31,14 +30,16 @@ class SaveNotice;
 class ScheduleSheet : public QDialog {
     Q_OBJECT
   public:
-    // `openHistory` presents the history over this sheet.
-    ScheduleSheet(Store& store, Settings& settings, std::function<void(QWidget* over)> openHistory,
-                  QWidget* parent = nullptr);
+    ScheduleSheet(Store& store, Settings& settings, QWidget* parent = nullptr);
     ~ScheduleSheet() override;
 
     const std::set<std::string>& excluded() const { return excluded_; }
     // Sets the controls bound to stored settings from them, and the sizes from the store.
     void refresh();
+
+  signals:
+    // "History…" was pressed: the history is to be presented over this sheet.
+    void historyRequested();
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -48,7 +49,6 @@ class ScheduleSheet : public QDialog {
 
     Store& store_;
     Settings& settings_;
-    std::function<void(QWidget*)> openHistory_;
     std::set<std::string> excluded_;
     std::size_t token_ = 0;
     // Made first: every control's write reports to it.

@@ -262,11 +262,11 @@ void SkinCard::paintEvent(QPaintEvent*) {
 
 // --- The pages --------------------------------------------------------------------------------
 
-SettingsPages::SettingsPages(Store& store, Settings& settings, Hooks hooks, QWidget* parent)
-    : QTabWidget(parent), store_(store), settings_(settings), hooks_(std::move(hooks)) {
+SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, QWidget* parent)
+    : QTabWidget(parent), store_(store), settings_(settings), sources_(std::move(sources)) {
     setObjectName(QStringLiteral("settingsTabs"));
     setDocumentMode(true);
-    login_ = std::make_unique<LoginItem>(hooks_.login);
+    login_ = std::make_unique<LoginItem>(sources_.login);
     saveNotice_ = new SaveNotice(settings_, this);
     saveNotice_->setObjectName(QStringLiteral("settingsSaveNotice"));
     connect(saveNotice_, &SaveNotice::shownChanged, this, &SettingsPages::pageChanged);
@@ -374,7 +374,7 @@ QWidget* SettingsPages::generalPage() {
     dock->addWidget(dockCaption);
     connect(keepInDock_, &QCheckBox::clicked, this, [this](bool on) {
         saveNotice_->check(settings_.set(SettingsKeys::keepInDock, on));
-        if (hooks_.keepInDockChanged) hooks_.keepInDockChanged();
+        emit keepInDockChanged();
     });
 
     column->addSpacing(6);
@@ -561,7 +561,7 @@ void SettingsPages::showLastClean() {
         ageing_->stop();
         return;
     }
-    const Date now = hooks_.now ? hooks_.now() : std::chrono::system_clock::now();
+    const Date now = sources_.now ? sources_.now() : std::chrono::system_clock::now();
     last_->setText(toQString(SettingsPlan::lastAutoCleanText(run->freed, run->date, now)));
     // Only while it can be read; it is told afresh when the pages show again.
     if (isVisible()) ageing_->start(int(SettingsPlan::lastAutoCleanAgesIn(run->date, now).count()));

@@ -71,16 +71,15 @@ void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin);
 class SettingsPages : public QTabWidget {
     Q_OBJECT
   public:
-    struct Hooks {
+    // What the pages read from outside, given by a test in place of the desktop's.
+    struct Sources {
         // How the login switch reaches the login items (the desktop's autostart entries).
         LoginItem::Service login;
-        // After "keepInDock" was changed here: the program's icon follows it at once.
-        std::function<void()> keepInDockChanged;
         // The clock the last automatic clean's age is told by: a test's own; none, the system's.
         std::function<Date()> now;
     };
 
-    SettingsPages(Store& store, Settings& settings, Hooks hooks, QWidget* parent = nullptr);
+    SettingsPages(Store& store, Settings& settings, Sources sources, QWidget* parent = nullptr);
     ~SettingsPages() override;
 
     LoginItem& loginItem() { return *login_; }
@@ -95,6 +94,8 @@ class SettingsPages : public QTabWidget {
   signals:
     // The page shown changed size: the window's height follows it.
     void pageChanged();
+    // "keepInDock" was changed here: the program's icon follows it at once.
+    void keepInDockChanged();
 
   protected:
     bool event(QEvent* event) override;
@@ -112,7 +113,7 @@ class SettingsPages : public QTabWidget {
 
     Store& store_;
     Settings& settings_;
-    Hooks hooks_;
+    Sources sources_;
     std::unique_ptr<LoginItem> login_;
     std::size_t settingsToken_ = 0;
     std::size_t loginToken_ = 0;
