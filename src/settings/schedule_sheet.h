@@ -14,17 +14,16 @@
 #include <set>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimeEdit>
 
 #include "platform/settings.h"
 #include "store/store.h"
 
 namespace bramwick {
 
+class AutoCleanForm;
 class SaveNotice;
 
 class ScheduleSheet : public QDialog {
@@ -54,13 +53,7 @@ class ScheduleSheet : public QDialog {
     // Made first: every control's write reports to it.
     SaveNotice* saveNotice_ = nullptr;
 
-    QComboBox* schedule_ = nullptr;
-    QWidget* timeLabel_ = nullptr;
-    QTimeEdit* time_ = nullptr;
-    QWidget* nextLabel_ = nullptr;
-    QLabel* next_ = nullptr;
-    QCheckBox* onLowSpace_ = nullptr;
-    QCheckBox* notify_ = nullptr;
+    AutoCleanForm* autoClean_ = nullptr;
     std::map<std::string, QCheckBox*> switches_;
     std::map<std::string, QLabel*> sizes_;
     QPushButton* allBackOn_ = nullptr;

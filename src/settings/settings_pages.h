@@ -18,12 +18,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QTimer>
 
 #include "appearance/skin.h"
@@ -33,6 +30,7 @@
 
 namespace bramwick {
 
+class AutoCleanForm;
 class FolderAccess;
 class SaveNotice;
 
@@ -106,7 +104,6 @@ class SettingsPages : public QTabWidget {
     QWidget* cleaningPage();
     QWidget* appearancePage();
     void showLogin();
-    void enableAutomaticClean();
     void pageShown(int index);
     // "Last automatic clean", its age told again whenever it would read otherwise.
     void showLastClean();
@@ -127,14 +124,7 @@ class SettingsPages : public QTabWidget {
     QCheckBox* keepInDock_ = nullptr;
     QCheckBox* updates_ = nullptr;
 
-    QComboBox* schedule_ = nullptr;
-    QWidget* timeRow_ = nullptr;
-    QTimeEdit* time_ = nullptr;
-    QWidget* nextRow_ = nullptr;
-    QLabel* next_ = nullptr;
-    QCheckBox* onLowSpace_ = nullptr;
-    QSpinBox* lowSpaceGB_ = nullptr;
-    QCheckBox* notify_ = nullptr;
+    AutoCleanForm* autoClean_ = nullptr;
     QWidget* lastRow_ = nullptr;
     QLabel* last_ = nullptr;
     QTimer* ageing_ = nullptr;
