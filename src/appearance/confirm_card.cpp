@@ -31,9 +31,8 @@ void tintButton(QPushButton* button, bool dangerous) {
 }
 
 ConfirmCard::ConfirmCard(const QString& title, const QString& message, const QString& confirmLabel,
-                         bool dangerous, std::function<void()> confirm,
-                         std::function<void()> cancel, QWidget* parent)
-    : QFrame(parent), confirm_(std::move(confirm)), cancel_(std::move(cancel)) {
+                         bool dangerous, QWidget* parent)
+    : QFrame(parent) {
     setObjectName(QStringLiteral("confirmCard"));
     setFixedWidth(cardWidth);
     setFocusPolicy(Qt::StrongFocus);
@@ -78,8 +77,8 @@ ConfirmCard::ConfirmCard(const QString& title, const QString& message, const QSt
     // no default button, and the key would reach the card, which confirms.
     for (QPushButton* button : {cancelButton_, confirmButton_})
         button->installEventFilter(this);
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel_(); });
-    connect(confirmButton_, &QPushButton::clicked, this, [this] { confirm_(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &ConfirmCard::cancelled);
+    connect(confirmButton_, &QPushButton::clicked, this, &ConfirmCard::confirmed);
 
     fitHeight();
 
@@ -139,11 +138,11 @@ bool ConfirmCard::eventFilter(QObject* watched, QEvent* event) {
 void ConfirmCard::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
-        cancel_();
+        emit cancelled();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (confirmButton_->isEnabled()) confirm_();
+        if (confirmButton_->isEnabled()) emit confirmed();
         return;
     default:
         QFrame::keyPressEvent(event);
@@ -186,15 +185,14 @@ void ConfirmPresenter::present(const QString& title, const QString& message,
         opener_ = focused && focused->window() == parentWidget()->window() ? focused : nullptr;
     }
     dropCard();
-    card_ = new ConfirmCard(
-        title, message, confirmLabel, dangerous,
-        [this, action = std::move(action)] {
-            // The card goes first: the action may present the next one.
-            auto run = action;
-            clear();
-            if (run) run();
-        },
-        [this] { clear(); }, this);
+    card_ = new ConfirmCard(title, message, confirmLabel, dangerous, this);
+    connect(card_, &ConfirmCard::confirmed, this, [this, action = std::move(action)] {
+        // The card goes first: the action may present the next one.
+        auto run = action;
+        clear();
+        if (run) run();
+    });
+    connect(card_, &ConfirmCard::cancelled, this, &ConfirmPresenter::clear);
     place();
     show();
     raise();

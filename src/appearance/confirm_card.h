@@ -24,8 +24,7 @@ class ConfirmCard : public QFrame {
 
     // `confirmLabel` is shown as it is (an "&" shows as itself, never as a shortcut mark).
     ConfirmCard(const QString& title, const QString& message, const QString& confirmLabel,
-                bool dangerous, std::function<void()> confirm, std::function<void()> cancel,
-                QWidget* parent = nullptr);
+                bool dangerous, QWidget* parent = nullptr);
 
     QPushButton* confirmButton() const { return confirmButton_; }
     // Shows another title and explanation (what the action would take has changed meanwhile); a
@@ -36,6 +35,12 @@ class ConfirmCard : public QFrame {
     // Takes the height its wrapped lines need at its fixed width.
     void fitHeight();
 
+  signals:
+    // The confirming button was pressed (or Return with the card focused, while it is enabled).
+    void confirmed();
+    // Cancel was pressed, or Escape with the card focused.
+    void cancelled();
+
   protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,8 +49,6 @@ class ConfirmCard : public QFrame {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    std::function<void()> confirm_;
-    std::function<void()> cancel_;
     QLabel* title_;
     QLabel* message_ = nullptr;
     QPushButton* confirmButton_;

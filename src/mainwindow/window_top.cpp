@@ -270,8 +270,9 @@ void WindowTop::openDetails(const ListPlan::DetailsRequest& request) {
 
 void WindowTop::openSchedule() {
     if (schedule_) return;
-    auto* sheet = new ScheduleSheet(
-        store_, settings_, [this](QWidget* over) { Sheets::openHistory(over, store_); }, window_);
+    auto* sheet = new ScheduleSheet(store_, settings_, window_);
+    connect(sheet, &ScheduleSheet::historyRequested, this,
+            [this, sheet] { Sheets::openHistory(sheet, store_); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] {
         showSchedule_ = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -14,6 +13,7 @@
 #include "base/text.h"
 #include "engine/auto_clean.h"
 #include "engine/settings_keys.h"
+#include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_plan.h"
@@ -57,9 +57,8 @@ std::int64_t foundBytes(const Store& store, const std::string& id) {
 
 } // namespace
 
-ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
-                             std::function<void(QWidget*)> openHistory, QWidget* parent)
-    : QDialog(parent), store_(store), settings_(settings), openHistory_(std::move(openHistory)),
+ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
+    : QDialog(parent), store_(store), settings_(settings),
       excluded_(AutoClean::excluded(settings)) {
     setObjectName(QStringLiteral("scheduleSheet"));
     setWindowTitle(QStringLiteral("Scheduled clean"));
@@ -82,48 +81,9 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
     saveNotice_ = new SaveNotice(settings_, this);
     saveNotice_->setObjectName(QStringLiteral("sheetSaveNotice"));
 
-    auto* form = new QFormLayout;
-    column->addLayout(form);
-    schedule_ = new QComboBox(this);
-    schedule_->setObjectName(QStringLiteral("sheetSchedule"));
-    for (auto schedule : AutoClean::allSchedules)
-        schedule_->addItem(toQString(AutoClean::title(schedule)),
-                           toQString(AutoClean::rawValue(schedule)));
-    form->addRow(QStringLiteral("Clean automatically"), schedule_);
-    // Named by the words beside them, not by the value they show.
-    schedule_->setAccessibleName(QStringLiteral("Clean automatically"));
-    connect(schedule_, &QComboBox::activated, this, [this](int index) {
-        saveNotice_->check(
-            AutoClean::setSchedule(AutoClean::allSchedules[std::size_t(index)], settings_));
-    });
-    time_ = new QTimeEdit(this);
-    time_->setObjectName(QStringLiteral("sheetTime"));
-    time_->setDisplayFormat(QStringLiteral("HH:mm"));
-    time_->setTime(QTime(int(std::clamp<std::int64_t>(AutoClean::hour(settings_), 0, 23)),
-                         int(std::clamp<std::int64_t>(AutoClean::minute(settings_), 0, 59))));
-    form->addRow(QStringLiteral("At"), time_);
-    time_->setAccessibleName(QStringLiteral("At"));
-    timeLabel_ = form->labelForField(time_);
-    connect(time_, &QTimeEdit::timeChanged, this, [this](QTime time) {
-        saveNotice_->check(AutoClean::setTimeOfDay(time.hour(), time.minute(), settings_));
-    });
-    next_ = new QLabel(this);
-    next_->setObjectName(QStringLiteral("sheetNextClean"));
-    next_->setForegroundRole(QPalette::PlaceholderText);
-    form->addRow(QStringLiteral("Next clean"), next_);
-    nextLabel_ = form->labelForField(next_);
-    onLowSpace_ = new QCheckBox(this);
-    onLowSpace_->setObjectName(QStringLiteral("sheetOnLowSpace"));
-    form->addRow(onLowSpace_);
-    connect(onLowSpace_, &QCheckBox::clicked, this, [this](bool on) {
-        saveNotice_->check(settings_.set(SettingsKeys::autoCleanOnLowSpace, on));
-    });
-    notify_ = new QCheckBox(QStringLiteral("Notify me afterwards"), this);
-    notify_->setObjectName(QStringLiteral("sheetNotify"));
-    form->addRow(notify_);
-    connect(notify_, &QCheckBox::clicked, this, [this](bool on) {
-        saveNotice_->check(settings_.set(SettingsKeys::autoCleanNotify, on));
-    });
+    autoClean_ = new AutoCleanForm(store_, settings_, *saveNotice_, AutoCleanForm::Arming::byStore,
+                                   AutoCleanForm::Layout::sheet, column->spacing(), this);
+    column->addWidget(autoClean_);
 
     auto* header = new QLabel(QStringLiteral("What it may clean"), this);
     header->setFont(textFont(TextStyle::headline));
@@ -179,9 +139,7 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings,
     auto* history = new QPushButton(QStringLiteral("History\u2026"), this);
     history->setObjectName(QStringLiteral("sheetHistory"));
     history->setAutoDefault(false);
-    connect(history, &QPushButton::clicked, this, [this] {
-        if (openHistory_) openHistory_(this);
-    });
+    connect(history, &QPushButton::clicked, this, &ScheduleSheet::historyRequested);
     allBackOn_ = new QPushButton(QStringLiteral("Turn all back on"), this);
     allBackOn_->setObjectName(QStringLiteral("sheetAllBackOn"));
     allBackOn_->setAutoDefault(false);
@@ -227,21 +185,7 @@ void ScheduleSheet::writeExcluded() {
 }
 
 void ScheduleSheet::refresh() {
-    QSignalBlocker a(schedule_), b(onLowSpace_), c(notify_);
-    std::string raw = settings_.string(SettingsKeys::autoCleanSchedule).value_or("off");
-    auto index = SettingsPlan::scheduleIndex(raw);
-    schedule_->setCurrentIndex(index ? int(*index) : -1);
-    bool showsTime = SettingsPlan::showsTime(raw);
-    time_->setVisible(showsTime);
-    timeLabel_->setVisible(showsTime);
-    auto due = showsTime ? AutoClean::nextDue(settings_) : std::nullopt;
-    next_->setVisible(due.has_value());
-    nextLabel_->setVisible(due.has_value());
-    if (due) next_->setText(toQString(SettingsPlan::nextCleanText(*due)));
-    onLowSpace_->setText(QStringLiteral("Also when free space drops below ") +
-                         toQString(SettingsPlan::gigabytes(AutoClean::lowSpaceGB(settings_))));
-    onLowSpace_->setChecked(AutoClean::onLowSpace(settings_));
-    notify_->setChecked(AutoClean::notify(settings_));
+    autoClean_->refresh();
     for (auto& [id, toggle] : switches_) {
         QSignalBlocker block(toggle);
         toggle->setChecked(!excluded_.contains(id));

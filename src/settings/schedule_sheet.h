@@ -10,35 +10,35 @@
 // settings while it is open.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <set>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimeEdit>
 
 #include "platform/settings.h"
 #include "store/store.h"
 
 namespace bramwick {
 
+class AutoCleanForm;
 class SaveNotice;
 
 class ScheduleSheet : public QDialog {
     Q_OBJECT
   public:
-    // `openHistory` presents the history over this sheet.
-    ScheduleSheet(Store& store, Settings& settings, std::function<void(QWidget* over)> openHistory,
-                  QWidget* parent = nullptr);
+    ScheduleSheet(Store& store, Settings& settings, QWidget* parent = nullptr);
     ~ScheduleSheet() override;
 
     const std::set<std::string>& excluded() const { return excluded_; }
     // Sets the controls bound to stored settings from them, and the sizes from the store.
     void refresh();
+
+  signals:
+    // "History…" was pressed: the history is to be presented over this sheet.
+    void historyRequested();
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -48,19 +48,12 @@ class ScheduleSheet : public QDialog {
 
     Store& store_;
     Settings& settings_;
-    std::function<void(QWidget*)> openHistory_;
     std::set<std::string> excluded_;
     std::size_t token_ = 0;
     // Made first: every control's write reports to it.
     SaveNotice* saveNotice_ = nullptr;
 
-    QComboBox* schedule_ = nullptr;
-    QWidget* timeLabel_ = nullptr;
-    QTimeEdit* time_ = nullptr;
-    QWidget* nextLabel_ = nullptr;
-    QLabel* next_ = nullptr;
-    QCheckBox* onLowSpace_ = nullptr;
-    QCheckBox* notify_ = nullptr;
+    AutoCleanForm* autoClean_ = nullptr;
     std::map<std::string, QCheckBox*> switches_;
     std::map<std::string, QLabel*> sizes_;
     QPushButton* allBackOn_ = nullptr;

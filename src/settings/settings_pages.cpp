@@ -17,6 +17,7 @@
 #include "engine/auto_clean.h"
 #include "engine/folder_access.h"
 #include "engine/settings_keys.h"
+#include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
 #include "settings/settings_plan.h"
 #include "store/to_qstring.h"
@@ -262,11 +263,11 @@ void SkinCard::paintEvent(QPaintEvent*) {
 
 // --- The pages --------------------------------------------------------------------------------
 
-SettingsPages::SettingsPages(Store& store, Settings& settings, Hooks hooks, QWidget* parent)
-    : QTabWidget(parent), store_(store), settings_(settings), hooks_(std::move(hooks)) {
+SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, QWidget* parent)
+    : QTabWidget(parent), store_(store), settings_(settings), sources_(std::move(sources)) {
     setObjectName(QStringLiteral("settingsTabs"));
     setDocumentMode(true);
-    login_ = std::make_unique<LoginItem>(hooks_.login);
+    login_ = std::make_unique<LoginItem>(sources_.login);
     saveNotice_ = new SaveNotice(settings_, this);
     saveNotice_->setObjectName(QStringLiteral("settingsSaveNotice"));
     connect(saveNotice_, &SaveNotice::shownChanged, this, &SettingsPages::pageChanged);
@@ -374,7 +375,7 @@ QWidget* SettingsPages::generalPage() {
     dock->addWidget(dockCaption);
     connect(keepInDock_, &QCheckBox::clicked, this, [this](bool on) {
         saveNotice_->check(settings_.set(SettingsKeys::keepInDock, on));
-        if (hooks_.keepInDockChanged) hooks_.keepInDockChanged();
+        emit keepInDockChanged();
     });
 
     column->addSpacing(6);
@@ -408,91 +409,10 @@ QWidget* SettingsPages::cleaningPage() {
               "which categories the automatic clean may take."),
         page));
 
-    auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    column->addLayout(form);
-    schedule_ = new QComboBox(page);
-    schedule_->setObjectName(QStringLiteral("cleanSchedule"));
-    for (auto schedule : AutoClean::allSchedules)
-        schedule_->addItem(toQString(AutoClean::title(schedule)),
-                           toQString(AutoClean::rawValue(schedule)));
-    form->addRow(QStringLiteral("Clean automatically"), schedule_);
-    // Named by the words beside them, not by the value they show.
-    schedule_->setAccessibleName(QStringLiteral("Clean automatically"));
-    connect(schedule_, &QComboBox::activated, this, [this](int index) {
-        auto chosen = AutoClean::allSchedules[std::size_t(index)];
-        saveNotice_->check(AutoClean::setSchedule(chosen, settings_));
-        if (chosen != AutoClean::Schedule::off)
-            enableAutomaticClean();
-        else
-            saveNotice_->check(AutoClean::setEnabledAt(std::nullopt, settings_));
-    });
-
-    time_ = new QTimeEdit(page);
-    time_->setObjectName(QStringLiteral("cleanTime"));
-    time_->setDisplayFormat(QStringLiteral("HH:mm"));
-    time_->setTime(QTime(int(std::clamp<std::int64_t>(AutoClean::hour(settings_), 0, 23)),
-                         int(std::clamp<std::int64_t>(AutoClean::minute(settings_), 0, 59))));
-    form->addRow(QStringLiteral("At"), time_);
-    time_->setAccessibleName(QStringLiteral("At"));
-    timeRow_ = form->labelForField(time_);
-    connect(time_, &QTimeEdit::timeChanged, this, [this](QTime time) {
-        saveNotice_->check(AutoClean::setTimeOfDay(time.hour(), time.minute(), settings_));
-    });
-    next_ = new QLabel(page);
-    next_->setObjectName(QStringLiteral("nextClean"));
-    next_->setForegroundRole(QPalette::PlaceholderText);
-    form->addRow(QStringLiteral("Next clean"), next_);
-    nextRow_ = form->labelForField(next_);
-
-    auto* lowSpace = new QHBoxLayout;
-    onLowSpace_ = new QCheckBox(QStringLiteral("Also when free space drops below"), page);
-    onLowSpace_->setObjectName(QStringLiteral("cleanOnLowSpace"));
-    lowSpaceGB_ = new QSpinBox(page);
-    lowSpaceGB_->setObjectName(QStringLiteral("lowSpaceGB"));
-    lowSpaceGB_->setRange(1, 200);
-    lowSpaceGB_->setSuffix(QStringLiteral(" GB"));
-    // The sentence it ends; its value says the gigabytes.
-    lowSpaceGB_->setAccessibleName(QStringLiteral("Also when free space drops below"));
-    QFont digits = lowSpaceGB_->font();
-    digits.setFamily(QStringLiteral("monospace"));
-    digits.setStyleHint(QFont::Monospace);
-    lowSpaceGB_->setFont(digits);
-    lowSpace->addWidget(onLowSpace_);
-    lowSpace->addWidget(lowSpaceGB_);
-    lowSpace->addStretch(1);
-    column->addLayout(lowSpace);
-    connect(onLowSpace_, &QCheckBox::clicked, this, [this](bool on) {
-        saveNotice_->check(settings_.set(SettingsKeys::autoCleanOnLowSpace, on));
-        if (on) enableAutomaticClean();
-    });
-    connect(lowSpaceGB_, &QSpinBox::valueChanged, this, [this](int gb) {
-        if (settings_.integer(SettingsKeys::autoCleanLowSpaceGB) != gb)
-            saveNotice_->check(settings_.set(SettingsKeys::autoCleanLowSpaceGB, gb));
-    });
-
-    auto* notes = group(column, 4);
-    notes->addWidget(settingsCaption(
-        QStringLiteral("Only Safe to Remove \u2014 caches, logs and build data that regenerate on "
-                       "their own. Never your files, never anything needing your password."),
-        page));
-    notes->addWidget(settingsCaption(
-        named("The Trash is never emptied automatically: it is the undo for everything %1 "
-              "moves there. A category whose app is open is skipped rather than cleaned, so a "
-              "build can't lose its build data halfway through."),
-        page));
-    notes->addWidget(settingsCaption(
-        named("Runs only while %1 is running, so turn on Open at Login in General. If the "
-              "computer is asleep at that time nothing is missed \u2014 the clean happens "
-              "shortly after it wakes. Every run is written to History."),
-        page));
-
-    notify_ = new QCheckBox(QStringLiteral("Notify me afterwards"), page);
-    notify_->setObjectName(QStringLiteral("cleanNotify"));
-    column->addWidget(notify_);
-    connect(notify_, &QCheckBox::clicked, this, [this](bool on) {
-        saveNotice_->check(settings_.set(SettingsKeys::autoCleanNotify, on));
-    });
+    autoClean_ =
+        new AutoCleanForm(store_, settings_, *saveNotice_, AutoCleanForm::Arming::whenChosen,
+                          AutoCleanForm::Layout::page, column->spacing(), page);
+    column->addWidget(autoClean_);
 
     auto* lastForm = new QFormLayout;
     column->addLayout(lastForm);
@@ -547,21 +467,13 @@ QWidget* SettingsPages::appearancePage() {
     return page;
 }
 
-void SettingsPages::enableAutomaticClean() {
-    // Desktop notifications need no permission here, so there is nothing to ask for first.
-    if (!AutoClean::enabledAt(settings_))
-        saveNotice_->check(AutoClean::setEnabledAt(
-            std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()), settings_));
-    store_.startAutoCleanTimer();
-}
-
 void SettingsPages::showLastClean() {
     const auto& run = store_.lastAutoClean();
     if (!run) {
         ageing_->stop();
         return;
     }
-    const Date now = hooks_.now ? hooks_.now() : std::chrono::system_clock::now();
+    const Date now = sources_.now ? sources_.now() : std::chrono::system_clock::now();
     last_->setText(toQString(SettingsPlan::lastAutoCleanText(run->freed, run->date, now)));
     // Only while it can be read; it is told afresh when the pages show again.
     if (isVisible()) ageing_->start(int(SettingsPlan::lastAutoCleanAgesIn(run->date, now).count()));
@@ -584,44 +496,20 @@ void SettingsPages::showLogin() {
 
 void SettingsPages::refresh() {
     // Rows that come or go change the page's height, which the window follows.
-    const std::array<bool, 3> rowsBefore{timeRow_->isHidden(), nextRow_->isHidden(),
-                                         lastRow_->isHidden()};
+    const auto rowsBefore = std::pair(autoClean_->rowsHidden(), lastRow_->isHidden());
     {
         QSignalBlocker a(keepInDock_), b(updates_);
         keepInDock_->setChecked(stored(settings_, SettingsKeys::keepInDock, false));
         updates_->setChecked(stored(settings_, SettingsKeys::automaticUpdateChecks, true));
     }
 
-    std::string raw = settings_.string(SettingsKeys::autoCleanSchedule).value_or("off");
-    {
-        QSignalBlocker a(schedule_), b(time_), c(onLowSpace_), d(lowSpaceGB_), e(notify_);
-        auto index = SettingsPlan::scheduleIndex(raw);
-        schedule_->setCurrentIndex(index ? int(*index) : -1);
-        bool showsTime = SettingsPlan::showsTime(raw);
-        time_->setVisible(showsTime);
-        timeRow_->setVisible(showsTime);
-        time_->setTime(QTime(int(std::clamp<std::int64_t>(AutoClean::hour(settings_), 0, 23)),
-                             int(std::clamp<std::int64_t>(AutoClean::minute(settings_), 0, 59))));
-        auto due = showsTime ? AutoClean::nextDue(settings_) : std::nullopt;
-        next_->setVisible(due.has_value());
-        nextRow_->setVisible(due.has_value());
-        if (due) next_->setText(toQString(SettingsPlan::nextCleanText(*due)));
-        bool low = AutoClean::onLowSpace(settings_);
-        onLowSpace_->setChecked(low);
-        lowSpaceGB_->setValue(
-            int(std::clamp<std::int64_t>(AutoClean::lowSpaceGB(settings_), 1, 200)));
-        lowSpaceGB_->setEnabled(low);
-        notify_->setChecked(AutoClean::notify(settings_));
-        notify_->setEnabled(AutoClean::isEnabled(settings_));
-        const bool ran = store_.lastAutoClean().has_value();
-        last_->setVisible(ran);
-        lastRow_->setVisible(ran);
-        showLastClean();
-    }
+    autoClean_->refresh();
+    const bool ran = store_.lastAutoClean().has_value();
+    last_->setVisible(ran);
+    lastRow_->setVisible(ran);
+    showLastClean();
 
-    if (rowsBefore !=
-        std::array<bool, 3>{timeRow_->isHidden(), nextRow_->isHidden(), lastRow_->isHidden()})
-        emit pageChanged();
+    if (rowsBefore != std::pair(autoClean_->rowsHidden(), lastRow_->isHidden())) emit pageChanged();
 
     auto skin = settings_.string(SettingsKeys::skin);
     for (auto* card : cards_)

@@ -18,12 +18,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QTimer>
 
 #include "appearance/skin.h"
@@ -33,6 +30,7 @@
 
 namespace bramwick {
 
+class AutoCleanForm;
 class FolderAccess;
 class SaveNotice;
 
@@ -71,16 +69,15 @@ void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin);
 class SettingsPages : public QTabWidget {
     Q_OBJECT
   public:
-    struct Hooks {
+    // What the pages read from outside, given by a test in place of the desktop's.
+    struct Sources {
         // How the login switch reaches the login items (the desktop's autostart entries).
         LoginItem::Service login;
-        // After "keepInDock" was changed here: the program's icon follows it at once.
-        std::function<void()> keepInDockChanged;
         // The clock the last automatic clean's age is told by: a test's own; none, the system's.
         std::function<Date()> now;
     };
 
-    SettingsPages(Store& store, Settings& settings, Hooks hooks, QWidget* parent = nullptr);
+    SettingsPages(Store& store, Settings& settings, Sources sources, QWidget* parent = nullptr);
     ~SettingsPages() override;
 
     LoginItem& loginItem() { return *login_; }
@@ -95,6 +92,8 @@ class SettingsPages : public QTabWidget {
   signals:
     // The page shown changed size: the window's height follows it.
     void pageChanged();
+    // "keepInDock" was changed here: the program's icon follows it at once.
+    void keepInDockChanged();
 
   protected:
     bool event(QEvent* event) override;
@@ -105,14 +104,13 @@ class SettingsPages : public QTabWidget {
     QWidget* cleaningPage();
     QWidget* appearancePage();
     void showLogin();
-    void enableAutomaticClean();
     void pageShown(int index);
     // "Last automatic clean", its age told again whenever it would read otherwise.
     void showLastClean();
 
     Store& store_;
     Settings& settings_;
-    Hooks hooks_;
+    Sources sources_;
     std::unique_ptr<LoginItem> login_;
     std::size_t settingsToken_ = 0;
     std::size_t loginToken_ = 0;
@@ -126,14 +124,7 @@ class SettingsPages : public QTabWidget {
     QCheckBox* keepInDock_ = nullptr;
     QCheckBox* updates_ = nullptr;
 
-    QComboBox* schedule_ = nullptr;
-    QWidget* timeRow_ = nullptr;
-    QTimeEdit* time_ = nullptr;
-    QWidget* nextRow_ = nullptr;
-    QLabel* next_ = nullptr;
-    QCheckBox* onLowSpace_ = nullptr;
-    QSpinBox* lowSpaceGB_ = nullptr;
-    QCheckBox* notify_ = nullptr;
+    AutoCleanForm* autoClean_ = nullptr;
     QWidget* lastRow_ = nullptr;
     QLabel* last_ = nullptr;
     QTimer* ageing_ = nullptr;

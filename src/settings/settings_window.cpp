@@ -15,17 +15,17 @@
 
 namespace bramwick {
 
-SettingsWindow::SettingsWindow(Store& store, Settings& settings, SettingsPages::Hooks hooks,
+SettingsWindow::SettingsWindow(Store& store, Settings& settings, SettingsPages::Sources sources,
                                QWidget* parent)
     : SkinBackdrop(parent) {
     setObjectName(QStringLiteral("settingsWindow"));
     setAutoFillBackground(true);
     SkinScene::attach(this);
     setWindowTitle(QStringLiteral("%1 Settings").arg(toQString(Edition::displayName)));
-    if (!hooks.login.openFolder) hooks.login.openFolder = DesktopActions::openFolder;
+    if (!sources.login.openFolder) sources.login.openFolder = DesktopActions::openFolder;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, topMargin, 0, 0);
-    pages_ = new SettingsPages(store, settings, std::move(hooks), this);
+    pages_ = new SettingsPages(store, settings, std::move(sources), this);
     column->addWidget(pages_);
     connect(pages_, &SettingsPages::pageChanged, this, &SettingsWindow::fitPage);
     fitPage();

@@ -17,8 +17,8 @@ class SettingsWindow : public SkinBackdrop {
   public:
     static constexpr int pageWidth = 460;
 
-    // `hooks.login` without a folder opener gets the desktop's file manager.
-    SettingsWindow(Store& store, Settings& settings, SettingsPages::Hooks hooks,
+    // `sources.login` without a folder opener gets the desktop's file manager.
+    SettingsWindow(Store& store, Settings& settings, SettingsPages::Sources sources,
                    QWidget* parent = nullptr);
     void present();
     SettingsPages& pages() { return *pages_; }

@@ -26,6 +26,7 @@
 #include "sheets/sheet_frame.h"
 #include "sheets/sheet_rules.h"
 #include "sheets/sheets.h"
+#include "sheets/uninstall_sheet.h"
 #include "sheets/unused_days.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
@@ -354,8 +355,9 @@ void DetailsSheet::followUninstall() {
         uninstallSheet_->close();
     }
     uninstallPlan_ = plan->id;
-    SheetDialog* sheet = Sheets::openUninstall(this, store_.uninstalls(), *plan,
-                                               [this] { table_->setSelection({}); });
+    SheetDialog* sheet = Sheets::openUninstall(this, store_.uninstalls(), *plan);
+    connect(static_cast<UninstallSheet*>(sheet->content()), &UninstallSheet::uninstallStarting,
+            this, [this] { table_->setSelection({}); });
     uninstallSheet_ = sheet;
     // A sheet closed (by Escape, say) is no longer this one's to close: its content lets go of
     // the plan only while its dialog is being destroyed, which must not be touched then.

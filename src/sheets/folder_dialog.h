@@ -22,7 +22,8 @@ class FolderDialog : public QFileDialog {
     // The folder accepted; empty before.
     const std::string& chosen() const { return chosen_; }
 
-    // Asked on each acceptance of a folder: why the folder cannot be taken now, or none.
+    // Asked on each acceptance of a folder: why the folder cannot be taken now, or none. A
+    // provider of that answer given by the asker (a signal could not return it).
     void setRefusal(std::function<std::optional<std::string>()> refusal) {
         refusal_ = std::move(refusal);
     }

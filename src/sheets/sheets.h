@@ -2,7 +2,6 @@
 // returns at once; the sheet deletes itself when it closes.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "finders/uninstaller.h"
@@ -24,9 +23,9 @@ SheetDialog* openHistory(QWidget* parent, Store& store);
 // `everyApp` starts the applications category with every installed application listed.
 SheetDialog* openDetails(QWidget* parent, Store& store, const std::string& categoryId,
                          bool everyApp = false);
-// The uninstall of `plan` (the details sheet opens it when the store holds a plan).
-SheetDialog* openUninstall(QWidget* parent, StoreUninstalls& uninstalls, const UninstallPlan& plan,
-                           std::function<void()> onFinish);
+// The uninstall of `plan` (the details sheet opens it when the store holds a plan); the dialog's
+// content is the `UninstallSheet`.
+SheetDialog* openUninstall(QWidget* parent, StoreUninstalls& uninstalls, const UninstallPlan& plan);
 
 // The maintenance tasks of `source` (the system's by default).
 SheetDialog* openMaintenance(QWidget* parent, Store& store);

@@ -45,10 +45,8 @@ class RunningBanner : public QWidget {
 
 } // namespace
 
-UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan,
-                               std::function<void()> onFinish, QWidget* parent)
-    : QWidget(parent), uninstalls_(uninstalls), plan_(std::move(plan)),
-      onFinish_(std::move(onFinish)) {
+UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, QWidget* parent)
+    : QWidget(parent), uninstalls_(uninstalls), plan_(std::move(plan)) {
     setObjectName("uninstallSheet");
     const QString name = toQString(plan_.app.name);
     setWindowTitle(QStringLiteral("Uninstall %1").arg(name));
@@ -347,7 +345,7 @@ void UninstallSheet::requestUninstall() {
         toQString(SheetRules::uninstallConfirmMessage(SheetRules::uninstallTotal(plan_, list), list,
                                                       plan_.app.command.has_value())),
         QStringLiteral("Uninstall"), true, [this, list] {
-            if (onFinish_) onFinish_();
+            emit uninstallStarting();
             auto removing = uninstalls_.perform(plan_, list);
         });
 }

@@ -4,7 +4,6 @@
 // removal is the store's. The sheet closes when the store no longer holds its plan.
 #pragma once
 
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,14 +30,16 @@ class UninstallSheet : public QWidget {
     // The most the Quit button's label takes of the running banner.
     static constexpr int quitButtonText = 220;
 
-    // `onFinish` runs once, just before the uninstall starts.
-    UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, std::function<void()> onFinish,
-                   QWidget* parent = nullptr);
+    UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, QWidget* parent = nullptr);
     ~UninstallSheet() override;
 
     const std::set<std::string>& chosen() const { return chosen_; }
     std::vector<AppLeftover> picked() const;
     ConfirmPresenter* confirmPresenter() const { return confirm_; }
+
+  signals:
+    // The uninstall was confirmed and is about to start (once).
+    void uninstallStarting();
 
   private:
     void refresh();
@@ -47,7 +48,6 @@ class UninstallSheet : public QWidget {
 
     StoreUninstalls& uninstalls_;
     UninstallPlan plan_;
-    std::function<void()> onFinish_;
     std::set<std::string> chosen_;
     std::vector<QCheckBox*> switches_;
     SheetText* footer_;

@@ -101,11 +101,11 @@ void failSaves(SettingsShotStore& shots) {
 SettingsPages* settingsTab(Skin skin, const char* tag, SettingsShotStore* shots = nullptr) {
     if (!shots) shots = shots::keptForTheRun(new SettingsShotStore(skin));
     shots->settings.set("settingsTab", std::string(tag));
-    SettingsPages::Hooks hooks;
-    hooks.login.status = [] { return LoginItems::Status::requiresApproval; };
-    hooks.login.registerApp = [] { return std::optional<std::string>(); };
-    hooks.login.openFolder = [](const std::string&) { return true; };
-    auto* pages = new SettingsPages(*shots->store, shots->settings, hooks);
+    SettingsPages::Sources sources;
+    sources.login.status = [] { return LoginItems::Status::requiresApproval; };
+    sources.login.registerApp = [] { return std::optional<std::string>(); };
+    sources.login.openFolder = [](const std::string&) { return true; };
+    auto* pages = new SettingsPages(*shots->store, shots->settings, sources);
     pages->loginItem().set(true); // waits for approval: the message and its button show
     return pages;
 }
@@ -118,11 +118,11 @@ namespace {
 QWidget* settingsWindow(Skin skin, const char* tag) {
     auto* shots = shots::keptForTheRun(new SettingsShotStore(skin));
     shots->settings.set("settingsTab", std::string(tag));
-    SettingsPages::Hooks hooks;
-    hooks.login.status = [] { return LoginItems::Status::requiresApproval; };
-    hooks.login.registerApp = [] { return std::optional<std::string>(); };
-    hooks.login.openFolder = [](const std::string&) { return true; };
-    auto* window = new SettingsWindow(*shots->store, shots->settings, hooks);
+    SettingsPages::Sources sources;
+    sources.login.status = [] { return LoginItems::Status::requiresApproval; };
+    sources.login.registerApp = [] { return std::optional<std::string>(); };
+    sources.login.openFolder = [](const std::string&) { return true; };
+    auto* window = new SettingsWindow(*shots->store, shots->settings, sources);
     window->pages().loginItem().set(true); // waits for approval: the message and its button show
     return window;
 }
@@ -150,7 +150,7 @@ BRAMWICK_SHOT(settings_unsaved, 460, 640) {
 namespace {
 
 ScheduleSheet* scheduleSheet(SettingsShotStore* shots, Skin skin) {
-    auto* sheet = new ScheduleSheet(*shots->store, shots->settings, {});
+    auto* sheet = new ScheduleSheet(*shots->store, shots->settings);
     sheet->setWindowFlags(Qt::Widget);
     dressWindow(sheet, skin);
     return sheet;

@@ -297,7 +297,7 @@ BRAMWICK_WINDOW_SHOT(confirm_card_dangerous, 780, 500) {
 
 BRAMWICK_SHOT(sheet_uninstall, 620, 520) {
     auto* shots = shots::keptForTheRun(new SheetShotStore);
-    return new UninstallSheet(shots->start().uninstalls(), editorPlan(), [] {});
+    return new UninstallSheet(shots->start().uninstalls(), editorPlan());
 }
 
 namespace {
@@ -467,5 +467,5 @@ BRAMWICK_WINDOW_SHOT(sheet_uninstall_long_name, 0, 0) {
     plan.leftovers[2].id = "/home/me/.local/share/org.example.AdvancedVisualStudioCodeInsiders"
                            "EditionWithRemoteDevelopment/workspaceStorage/cache";
     return onSmallScreen(new SheetDialog(
-        nullptr, new UninstallSheet(shots->start().uninstalls(), plan, [] {}), {620, 460}));
+        nullptr, new UninstallSheet(shots->start().uninstalls(), plan), {620, 460}));
 }

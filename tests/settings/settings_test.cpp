@@ -158,11 +158,11 @@ struct Pages : Gui {
         store = h.make();
         settle();
     }
-    SettingsPages* make(Settings& settings, SettingsPages::Hooks hooks = {}) {
-        if (!hooks.login.status)
-            hooks.login.status = [] { return LoginItems::Status::notRegistered; };
-        hooks.login.openFolder = [](const std::string&) { return true; };
-        auto* pages = new SettingsPages(*store, settings, std::move(hooks));
+    SettingsPages* make(Settings& settings, SettingsPages::Sources sources = {}) {
+        if (!sources.login.status)
+            sources.login.status = [] { return LoginItems::Status::notRegistered; };
+        sources.login.openFolder = [](const std::string&) { return true; };
+        auto* pages = new SettingsPages(*store, settings, std::move(sources));
         owned.emplace_back(pages);
         return pages;
     }
@@ -175,9 +175,8 @@ TEST(SettingsPages, EachControlShowsItsDefaultAndWritesItsKey) {
     Pages p;
     Settings& s = *p.h.settings;
     int dockChanges = 0;
-    SettingsPages::Hooks hooks;
-    hooks.keepInDockChanged = [&] { ++dockChanges; };
-    SettingsPages* pages = p.make(s, hooks);
+    SettingsPages* pages = p.make(s);
+    QObject::connect(pages, &SettingsPages::keepInDockChanged, [&] { ++dockChanges; });
 
     EXPECT_EQ(pages->currentIndex(), 1);
     EXPECT_FALSE(find<QCheckBox>(pages, "openAtLogin")->isChecked());
@@ -281,9 +280,9 @@ TEST(SettingsPages, TheLastAutomaticCleansAgeGrowsWhileThePageShows) {
     AutoClean::setLastRun(clock, *p.h.settings);
     AutoClean::setLastFreed(5'000'000, *p.h.settings);
     p.store = p.h.make();
-    SettingsPages::Hooks hooks;
-    hooks.now = [&clock] { return clock; };
-    SettingsPages* pages = p.make(*p.h.settings, hooks);
+    SettingsPages::Sources sources;
+    sources.now = [&clock] { return clock; };
+    SettingsPages* pages = p.make(*p.h.settings, sources);
     pages->show();
     auto* last = find<QLabel>(pages, "lastAutoClean");
     EXPECT_EQ(last->text(), "5 MB \u00b7 now");
@@ -301,7 +300,7 @@ TEST(SettingsPages, OtherWindowsSeeAChangeAtOnce) {
     Settings& s = *p.h.settings;
     SettingsPages* one = p.make(s);
     SettingsPages* two = p.make(s);
-    ScheduleSheet sheet(*p.store, s, {});
+    ScheduleSheet sheet(*p.store, s);
 
     find<QCheckBox>(one, "cleanOnLowSpace")->click();
     emit find<QComboBox>(&sheet, "sheetSchedule")->activated(2);
@@ -342,7 +341,7 @@ TEST(SettingsPages, AChangeThatCouldNotBeSavedSaysSoUntilTheSettingsAreSaved) {
     Pages p;
     SettingsPages* pages = p.make(s);
     pages->show();
-    ScheduleSheet sheet(*p.store, s, {});
+    ScheduleSheet sheet(*p.store, s);
     sheet.show();
     auto* pageNotice = find<QLabel>(pages, "settingsSaveNotice");
     auto* sheetNotice = find<QLabel>(&sheet, "sheetSaveNotice");
@@ -411,14 +410,14 @@ TEST(SettingsPages, TheLoginSwitchFollowsWhatTheLoginItemsSay) {
         Pages p;
         auto status = std::make_shared<LoginItems::Status>(LoginItems::Status::notRegistered);
         int writes = 0;
-        SettingsPages::Hooks hooks;
-        hooks.login.status = [status] { return *status; };
-        hooks.login.registerApp = [&, c] {
+        SettingsPages::Sources sources;
+        sources.login.status = [status] { return *status; };
+        sources.login.registerApp = [&, c] {
             ++writes;
             *status = c.after;
             return c.failure;
         };
-        SettingsPages* pages = p.make(*p.h.settings, hooks);
+        SettingsPages* pages = p.make(*p.h.settings, sources);
         pages->show();
         auto* toggle = find<QCheckBox>(pages, "openAtLogin");
         auto* message = find<QLabel>(pages, "loginMessage");
@@ -446,7 +445,7 @@ TEST(ScheduleSheet, ListsWhatItMayTakeAndKeepsWhatIsSwitchedOff) {
     AutoClean::setExcluded({"gone"}, s);
     QWidget window;
     window.show();
-    auto* sheet = new ScheduleSheet(*p.store, s, {}, &window);
+    auto* sheet = new ScheduleSheet(*p.store, s, &window);
     sheet->open(); // returns at once: no loop of its own
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -486,10 +485,8 @@ TEST(ScheduleSheet, ListsWhatItMayTakeAndKeepsWhatIsSwitchedOff) {
     EXPECT_EQ(AutoClean::excluded(s), (std::set<std::string>{"logs"}));
 
     int histories = 0;
-    ScheduleSheet second(*p.store, s, [&](QWidget* over) {
-        ++histories;
-        EXPECT_NE(over, nullptr);
-    });
+    ScheduleSheet second(*p.store, s);
+    QObject::connect(&second, &ScheduleSheet::historyRequested, [&] { ++histories; });
     EXPECT_FALSE(find<QCheckBox>(&second, "sheetTake-logs")->isChecked());
     find<QPushButton>(&second, "sheetHistory")->click();
     EXPECT_EQ(histories, 1);
@@ -503,7 +500,7 @@ TEST(ScheduleSheet, NamesShowAsWrittenAndAClickOnOneFlipsItsSwitch) {
     h.catalog = {logs};
     auto store = h.make();
     settle();
-    ScheduleSheet sheet(*store, *h.settings, {});
+    ScheduleSheet sheet(*store, *h.settings);
     sheet.show();
     settle();
     auto* name = find<QLabel>(&sheet, "sheetName-user-logs");

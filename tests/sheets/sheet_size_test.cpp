@@ -144,7 +144,7 @@ TEST(SheetSize, TheUninstallSheetOfAnApplicationWithALongNameStaysOnTheScreen) {
     auto store = std::make_unique<Store>(services);
     test::deliver();
     auto window = mainWindow();
-    SheetDialog* sheet = Sheets::openUninstall(window.get(), store->uninstalls(), plan, {});
+    SheetDialog* sheet = Sheets::openUninstall(window.get(), store->uninstalls(), plan);
     ASSERT_NE(sheet, nullptr);
     test::settle();
     onScreen(sheet, {"cancel", "uninstall", "reveal", "quitApp"});

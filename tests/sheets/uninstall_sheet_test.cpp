@@ -58,9 +58,9 @@ struct Fixture {
         auto finding = store->uninstalls().findLeftovers(plan.app);
         h.user.runAll();
         window.show();
-        dialog = Sheets::openUninstall(&window, store->uninstalls(), *store->uninstalls().plan(),
-                                       [this] { ++finished; });
+        dialog = Sheets::openUninstall(&window, store->uninstalls(), *store->uninstalls().plan());
         sheet = dialog->findChild<UninstallSheet*>();
+        QObject::connect(sheet, &UninstallSheet::uninstallStarting, [this] { ++finished; });
     }
     QString text(const char* name) { return sheet->findChild<QLabel*>(name)->text(); }
 
@@ -149,8 +149,8 @@ TEST(UninstallSheet, EscapeWaitsForARunningRemovalAndOtherwiseLetsGoOfThePlan) {
     auto finding = f.store->uninstalls().findLeftovers(f.plan.app);
     f.h.user.runAll();
     ASSERT_TRUE(f.store->uninstalls().plan());
-    auto* again = Sheets::openUninstall(&f.window, f.store->uninstalls(),
-                                        *f.store->uninstalls().plan(), [] {});
+    auto* again =
+        Sheets::openUninstall(&f.window, f.store->uninstalls(), *f.store->uninstalls().plan());
     again->reject();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(f.store->uninstalls().plan()) << "closed without Cancel, the plan still goes";
@@ -164,7 +164,7 @@ TEST(UninstallSheet, ASystemApplicationIsNeverUninstalled) {
     UninstallPlan plan = editorPlan();
     plan.isSystemApp = true;
     plan.isRunning = true;
-    UninstallSheet sheet(store->uninstalls(), plan, [] {});
+    UninstallSheet sheet(store->uninstalls(), plan);
     EXPECT_NE(sheet.findChild<QLabel*>("systemAppRefusal"), nullptr);
     EXPECT_EQ(sheet.findChild<QWidget*>("leftoverList"), nullptr);
     EXPECT_EQ(sheet.findChild<QWidget*>("runningBanner"), nullptr);
@@ -181,7 +181,7 @@ TEST(UninstallSheet, ARunningApplicationCanBeAskedToQuit) {
     plan.isRunning = true;
     plan.bundleID.reset();
     plan.app.url = Edition::home() + "/Applications/Editor";
-    UninstallSheet sheet(store->uninstalls(), plan, [] {});
+    UninstallSheet sheet(store->uninstalls(), plan);
     EXPECT_EQ(sheet.findChild<QLabel*>("uninstallSubtitle")->text(), "~/Applications/Editor");
     ASSERT_NE(sheet.findChild<QWidget*>("runningBanner"), nullptr);
     sheet.findChild<QPushButton*>("quitApp")->click(); // asks politely; the banner stays

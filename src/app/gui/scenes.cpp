@@ -202,10 +202,12 @@ void Scenes::openMainWindow() {
 }
 
 void Scenes::openSettings() {
-    if (!settingsWindow_)
+    if (!settingsWindow_) {
         settingsWindow_ = std::make_unique<SettingsWindow>(
-            *store_, *settings_,
-            SettingsPages::Hooks{{}, [this] { appMode_->apply(); }, options_.now});
+            *store_, *settings_, SettingsPages::Sources{{}, options_.now});
+        connect(&settingsWindow_->pages(), &SettingsPages::keepInDockChanged, this,
+                [this] { appMode_->apply(); });
+    }
     settingsWindow_->present();
 }
 

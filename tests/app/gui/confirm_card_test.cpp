@@ -19,9 +19,9 @@ TEST(ConfirmCard, EscapeCancelsReturnPressesTheFocusedButtonAndTheCardClosesNoth
     for (QWidget* over : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&dialog)}) {
         SCOPED_TRACE(over == &dialog ? "in a dialog" : "in a window");
         int confirmed = 0, cancelled = 0;
-        auto* card = new ConfirmCard(
-            "Delete 3 items?", "", "Delete", true, [&] { ++confirmed; }, [&] { ++cancelled; },
-            over);
+        auto* card = new ConfirmCard("Delete 3 items?", "", "Delete", true, over);
+        QObject::connect(card, &ConfirmCard::confirmed, [&] { ++confirmed; });
+        QObject::connect(card, &ConfirmCard::cancelled, [&] { ++cancelled; });
         over->show();
         QTest::keyClick(card, Qt::Key_Escape);
         EXPECT_EQ(cancelled, 1);
@@ -47,10 +47,8 @@ TEST(ConfirmCard, EscapeCancelsReturnPressesTheFocusedButtonAndTheCardClosesNoth
 
 TEST(ConfirmCard, TheConfirmingButtonIsTintedAndLabelledAsWritten) {
     test::guiApplication();
-    ConfirmCard safe(
-        "Move?", "They go to the Trash.", "Save & Move", false, [] {}, [] {});
-    ConfirmCard irreversible(
-        "Erase?", "", "settings.erase", true, [] {}, [] {});
+    ConfirmCard safe("Move?", "They go to the Trash.", "Save & Move", false);
+    ConfirmCard irreversible("Erase?", "", "settings.erase", true);
     EXPECT_EQ(safe.confirmButton()->property("tint").toString(), "green");
     EXPECT_EQ(irreversible.confirmButton()->property("tint").toString(), "red");
     EXPECT_FALSE(safe.cancelButton()->property("tint").isValid()) << "Cancel is never tinted";
@@ -58,9 +56,8 @@ TEST(ConfirmCard, TheConfirmingButtonIsTintedAndLabelledAsWritten) {
     EXPECT_EQ(irreversible.confirmButton()->text(), "settings.erase");
 
     // A long text wraps inside the card's width.
-    ConfirmCard wordy(
-        QString("Remove ").repeated(40), QString("word ").repeated(80), "Remove", false, [] {},
-        [] {});
+    ConfirmCard wordy(QString("Remove ").repeated(40), QString("word ").repeated(80), "Remove",
+                      false);
     wordy.adjustSize();
     EXPECT_EQ(wordy.width(), ConfirmCard::cardWidth);
     EXPECT_GT(wordy.heightForWidth(ConfirmCard::cardWidth), 120);
