@@ -189,7 +189,7 @@ void appendCompact(const Json& value, std::string& out) {
         if (auto it = value.find(key); it != value.end()) put(key, *it);
     for (const auto& [key, v] : value.items())
         if (std::find_if(std::begin(first), std::end(first),
-                         [&](const char* k) { return key == k; }) == std::end(first))
+                         [&name = key](const char* k) { return name == k; }) == std::end(first))
             put(key, v);
     out += '}';
 }
