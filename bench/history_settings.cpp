@@ -39,16 +39,17 @@ double since(Clock::time_point start) {
 // usual keys and `records` records.
 void writeSettings(const std::string& path, std::size_t records) {
     fs::remove_all(fs::path(path).parent_path());
-    bramwick::Files::makeFolders(fs::path(path).parent_path());
+    // Any write that fails here is what `settle` says at the end.
+    (void)bramwick::Files::makeFolders(fs::path(path).parent_path());
     bench::Random random(records + 1);
     namespace Keys = bramwick::SettingsKeys;
     bramwick::Settings settings(path);
-    settings.set(Keys::autoCleanSchedule, "weekly");
-    settings.set(Keys::autoCleanHour, 13);
-    settings.set(Keys::skin, "nightfall");
-    settings.set(Keys::levelOverrides, {{"npm", "Red Flag"}});
-    settings.set(Keys::unusedAppDays, 100);
-    settings.set(Keys::animateScans, true);
+    (void)settings.set(Keys::autoCleanSchedule, "weekly");
+    (void)settings.set(Keys::autoCleanHour, 13);
+    (void)settings.set(Keys::skin, "nightfall");
+    (void)settings.set(Keys::levelOverrides, {{"npm", "Red Flag"}});
+    (void)settings.set(Keys::unusedAppDays, 100);
+    (void)settings.set(Keys::animateScans, true);
     // Oldest first, as they were made; queued together, they are written in one go.
     for (std::size_t i = 0; i < records; ++i) {
         bramwick::CleanupRecord record{
@@ -67,9 +68,11 @@ void writeSettings(const std::string& path, std::size_t records) {
 
 double pythonLoad(const std::string& path, const std::string& folder) {
     std::string script = folder + "/load.py";
-    bramwick::Files::writeAtomically(script, "import json, sys, time\nstart = time.perf_counter()\n"
-                                             "with open(sys.argv[1]) as f:\n    json.load(f)\n"
-                                             "print(time.perf_counter() - start)\n");
+    // A script that is not there fails the run below.
+    (void)bramwick::Files::writeAtomically(script,
+                                           "import json, sys, time\nstart = time.perf_counter()\n"
+                                           "with open(sys.argv[1]) as f:\n    json.load(f)\n"
+                                           "print(time.perf_counter() - start)\n");
     auto run = bench::run({"python3", script, path}, folder + "/python.txt");
     if (run.status != 0) return -1;
     return std::atof(run.output.c_str());
@@ -101,7 +104,7 @@ template <typename Change> Save timeSave(const std::string& path, Change change)
     save.caller = since(start);
     auto problem = settings.flush();
     save.saved = since(start);
-    settings.settle();
+    (void)settings.settle(); // what failed is what `flush` said
     save.folded = since(start);
     if (problem) {
         std::fprintf(stderr, "the save failed: %s\n", problem->c_str());
@@ -115,7 +118,7 @@ void saves(const std::string& path, std::size_t records) {
     std::vector<Save> settingSaves, recordSaves;
     for (int run = 0; run < runs; ++run) {
         settingSaves.push_back(timeSave(path, [&](bramwick::Settings& settings) {
-            settings.set(bramwick::SettingsKeys::skin, run % 2 ? "classic" : "hibernia");
+            (void)settings.set(bramwick::SettingsKeys::skin, run % 2 ? "classic" : "hibernia");
         }));
         recordSaves.push_back(timeSave(path, [&](bramwick::Settings& settings) {
             bramwick::StoredLists::addToHistory(

@@ -126,34 +126,33 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
     // lit ones' glow is two wider, fainter pens under them.
     const int lit = Ring::litTicks(fraction);
     const QPixmap& ticks = ringLayer(
-        QStringLiteral("ticks|%1|%2").arg(look).arg(lit), side, ratio,
-        [&](QPainter& painter, QPointF centre) {
+        QStringLiteral("ticks|%1|%2").arg(look).arg(lit), side, ratio, [&](QPainter& p, QPointF c) {
             QVector<QLineF> litLines, unlitLines;
             const qreal turn = 0;
             for (int i = 0; i < Ring::tickCount; ++i) {
-                const bool lit = Ring::tickLit(i, fraction);
-                const qreal width = lit ? 2.5 : 2;
-                const qreal half = ((lit ? size * 0.075 : size * 0.05) - width) / 2;
+                const bool isLit = Ring::tickLit(i, fraction);
+                const qreal width = isLit ? 2.5 : 2;
+                const qreal half = ((isLit ? size * 0.075 : size * 0.05) - width) / 2;
                 const qreal angle = (Ring::tickAngle(i) + turn) * M_PI / 180;
                 // Clockwise from 12 o'clock on a screen whose y grows downward.
                 const QPointF direction(std::sin(angle), -std::cos(angle));
-                const QPointF middle = centre + direction * (size * 0.5);
-                (lit ? litLines : unlitLines)
+                const QPointF middle = c + direction * (size * 0.5);
+                (isLit ? litLines : unlitLines)
                     .append(QLineF(middle - direction * half, middle + direction * half));
             }
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(withOpacity(primary, 0.16), 2, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLines(unlitLines);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(withOpacity(primary, 0.16), 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLines(unlitLines);
             if (skin == Skin::nightfall) {
-                painter.setPen(QPen(withOpacity(Nightfall::cyan, 0.8 * 0.16), 2.5 + 6,
-                                    Qt::SolidLine, Qt::RoundCap));
-                painter.drawLines(litLines);
-                painter.setPen(QPen(withOpacity(Nightfall::cyan, 0.8 * 0.3), 2.5 + 3, Qt::SolidLine,
-                                    Qt::RoundCap));
-                painter.drawLines(litLines);
+                p.setPen(QPen(withOpacity(Nightfall::cyan, 0.8 * 0.16), 2.5 + 6, Qt::SolidLine,
+                              Qt::RoundCap));
+                p.drawLines(litLines);
+                p.setPen(QPen(withOpacity(Nightfall::cyan, 0.8 * 0.3), 2.5 + 3, Qt::SolidLine,
+                              Qt::RoundCap));
+                p.drawLines(litLines);
             }
-            painter.setPen(QPen(Skins::palette(skin).tint, 2.5, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLines(litLines);
+            p.setPen(QPen(Skins::palette(skin).tint, 2.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLines(litLines);
         });
     // Drawn once per lit count and turned as one layer while the ring spins.
     drawLayer(painter, ticks, centre, motion.tickTurn, side);

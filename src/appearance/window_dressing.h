@@ -36,6 +36,7 @@
 #include <QWidget>
 
 #include "appearance/skin.h"
+#include "base/failure_reason.h"
 
 class QAbstractScrollArea;
 
@@ -78,7 +79,7 @@ class SkinSettings : public QObject {
     static SkinSettings& instance();
     Skin skin() const;
     // Writes the setting "skin"; the reason when it could not be saved.
-    std::optional<std::string> setStored(Skin skin);
+    [[nodiscard]] FailureReason setStored(Skin skin);
 
   signals:
     void skinChanged(bramwick::Skin skin);

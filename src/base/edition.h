@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_reason.h"
+
 namespace bramwick::Edition {
 
 // The program's name as users see it, and its application id: the name of its desktop entry,
@@ -44,7 +46,7 @@ struct SandboxHome {
 };
 SandboxHome sandboxHome(const std::string& value);
 // The problem with the BRAMWICK_HOME of this process, if it is set and cannot be used.
-std::optional<std::string> sandboxProblem();
+[[nodiscard]] FailureReason sandboxProblem();
 // When BRAMWICK_HOME is set, points HOME and the XDG base folders (XDG_CONFIG_HOME,
 // XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME) of this process at the home it gives, so that
 // every library it loads and every program it starts reads and writes there (a file dialog's

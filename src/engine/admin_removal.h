@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure_reason.h"
 #include "base/shell.h"
 #include "platform/held_item.h"
 
@@ -49,7 +50,7 @@ struct Bounds {
 bool inSystemTree(const std::string& path);
 
 // Why the root side must leave `path` (absolute, links resolved) alone; none when it may go.
-std::optional<std::string> outOfBounds(const std::string& path, const Bounds& bounds);
+[[nodiscard]] FailureReason outOfBounds(const std::string& path, const Bounds& bounds);
 
 // How an item the root side judged is removed (SafeDelete::remove unless a test says otherwise).
 using Remover = std::function<std::optional<std::string>(const HeldItem&)>;

@@ -209,7 +209,10 @@ std::optional<Date> nextDue(const Settings& settings, Date now) {
 std::optional<std::string> reason(std::int64_t freeBytes, Settings& settings, Date now) {
     Schedule chosen = schedule(settings);
     auto last = lastRun(settings, now);
-    if (chosen != Schedule::off && !last && !enabledAt(settings, now)) setEnabledAt(now, settings);
+    // An arming that cannot be saved is armed again at the next check; the settings keep the
+    // reason as unsaved, for the settings window to show.
+    if (chosen != Schedule::off && !last && !enabledAt(settings, now))
+        (void)setEnabledAt(now, settings);
 
     if (onLowSpace(settings)) {
         // Stored dates are kept within the clock's range, so adding the spacing cannot overflow.

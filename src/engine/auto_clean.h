@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure_reason.h"
 #include "engine/models.h"
 #include "platform/notifier.h"
 #include "platform/running_apps.h"
@@ -66,15 +67,16 @@ std::int64_t lastFreed(const Settings& settings);
 bool isEnabled(const Settings& settings);
 
 // Writers; each returns why the settings could not be saved, if they could not.
-std::optional<std::string> setSchedule(Schedule schedule, Settings& settings);
+[[nodiscard]] FailureReason setSchedule(Schedule schedule, Settings& settings);
 // Stores the hour clamped to 0...23 and the minute clamped to 0...59.
-std::optional<std::string> setTimeOfDay(std::int64_t hour, std::int64_t minute, Settings& settings);
+[[nodiscard]] FailureReason setTimeOfDay(std::int64_t hour, std::int64_t minute,
+                                         Settings& settings);
 // Stored as a list sorted ascending; the empty set stores an empty list.
-std::optional<std::string> setExcluded(const std::set<std::string>& ids, Settings& settings);
+[[nodiscard]] FailureReason setExcluded(const std::set<std::string>& ids, Settings& settings);
 // None removes the key.
-std::optional<std::string> setEnabledAt(std::optional<Date> date, Settings& settings);
-std::optional<std::string> setLastRun(std::optional<Date> date, Settings& settings);
-std::optional<std::string> setLastFreed(std::int64_t bytes, Settings& settings);
+[[nodiscard]] FailureReason setEnabledAt(std::optional<Date> date, Settings& settings);
+[[nodiscard]] FailureReason setLastRun(std::optional<Date> date, Settings& settings);
+[[nodiscard]] FailureReason setLastFreed(std::int64_t bytes, Settings& settings);
 
 // When the scheduled clean is next due, or none (schedule off, never armed, or a stored time
 // that no clock shows). After a run it is the stored time on the day one interval after the

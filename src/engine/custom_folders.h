@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/failure_reason.h"
 #include "engine/models.h"
 
 namespace bramwick {
@@ -40,7 +41,7 @@ nlohmann::json toJson(const CustomFolder& folder);
 std::optional<CustomFolder> fromJson(const nlohmann::json& json);
 
 // The reason when the list could not be saved (the stored list is then unchanged).
-std::optional<std::string> save(const std::vector<CustomFolder>& folders, Settings& settings);
+[[nodiscard]] FailureReason save(const std::vector<CustomFolder>& folders, Settings& settings);
 // The stored list; a damaged list gives no folders at all.
 std::vector<CustomFolder> load(const Settings& settings);
 

@@ -26,14 +26,15 @@ const std::vector<SuggestedFolder>& FolderAccess::suggested() {
 
 FolderAccess::FolderAccess(Settings& settings) : settings_(settings) {}
 
-void FolderAccess::remove(const SuggestedFolder& folder) {
-    settings_.remove(SettingsKeys::folderAccessPrefix + folder.id);
+FailureReason FolderAccess::remove(const SuggestedFolder& folder) {
+    auto problem = settings_.remove(SettingsKeys::folderAccessPrefix + folder.id);
     // Access here is plain file permissions: there is no open scope to close, only the record.
     scoped_.erase(folder.id);
-    if (granted_.erase(folder.id) == 0) return;
+    if (granted_.erase(folder.id) == 0) return problem;
     auto observers = observers_; // an observer may unsubscribe while being told
     for (auto& [token, observer] : observers)
         observer();
+    return problem;
 }
 
 std::size_t FolderAccess::subscribe(std::function<void()> observer) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_reason.h"
+
 namespace bramwick {
 
 class Settings;
@@ -40,7 +42,8 @@ class FolderAccess {
 
     // Forgets the folder's access: its settings key, its open access and its grant. Harmless
     // for a folder that was never granted.
-    void remove(const SuggestedFolder& folder);
+    // Why the settings key could not be removed for good, if it could not.
+    [[nodiscard]] FailureReason remove(const SuggestedFolder& folder);
 
     // Called after `granted` changed.
     std::size_t subscribe(std::function<void()> observer);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_reason.h"
 #include "engine/models.h"
 
 namespace bramwick {
@@ -17,7 +18,7 @@ namespace bramwick::LevelOverrides {
 using Overrides = std::map<std::string, Level>;
 
 // Replaces the stored overrides wholesale. The reason when they could not be saved.
-std::optional<std::string> save(const Overrides& overrides, Settings& settings);
+[[nodiscard]] FailureReason save(const Overrides& overrides, Settings& settings);
 
 // The stored overrides. None stored, or any value that is not text, gives none at all;
 // entries whose value is not one of the four raw level strings are dropped.

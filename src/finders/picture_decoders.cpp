@@ -117,6 +117,10 @@ bool readAll(int fd, void* buffer, std::size_t length, std::int64_t offset) {
 // evaluation hands every picture to worker threads of its own; with one picture per thread
 // already, that only adds hand-overs between threads, which cost more than the drawing of a small
 // picture.
+// libvips's address macros multiply its int coordinates by its unsigned sizes; the coordinates
+// here are never negative.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
 std::optional<std::vector<unsigned char>> pixelsOf(VipsImage* image) {
     Ref<VipsRegion> region(vips_region_new(image));
     if (!region) {
@@ -139,6 +143,7 @@ std::optional<std::vector<unsigned char>> pixelsOf(VipsImage* image) {
     }
     return pixels;
 }
+#pragma GCC diagnostic pop
 
 // Pixels in memory as an image, with what the later steps read of the picture they came from:
 // how they are to be read (the interpretation), its colour profile and its orientation.
@@ -532,8 +537,8 @@ std::optional<std::vector<unsigned char>> render(int fd, Format format, std::int
     if (!upright) return std::nullopt;
     auto square = Resample::resized(
         {image.get()->Xsize, image.get()->Ysize, 3, std::move(*upright)}, squareSide, squareSide);
-    if (square.bytes.size() != static_cast<std::size_t>(squareSide) * squareSide * 3)
-        return std::nullopt;
+    const auto side = static_cast<std::size_t>(squareSide);
+    if (square.bytes.size() != side * side * 3) return std::nullopt;
     if (grey) {
         // libvips's own grey, which weighs the colours in linear light as the eye does.
         Image colour =
@@ -543,11 +548,10 @@ std::optional<std::vector<unsigned char>> render(int fd, Format format, std::int
             }))
             return std::nullopt;
         auto pixels = pixelsOf(colour.get());
-        if (!pixels || pixels->size() != static_cast<std::size_t>(squareSide) * squareSide)
-            return std::nullopt;
+        if (!pixels || pixels->size() != side * side) return std::nullopt;
         return pixels;
     }
-    std::vector<unsigned char> grid(static_cast<std::size_t>(squareSide) * squareSide * 4);
+    std::vector<unsigned char> grid(side * side * 4);
     for (std::size_t p = 0, q = 0; q < grid.size(); p += 3, q += 4) {
         grid[q] = square.bytes[p];
         grid[q + 1] = square.bytes[p + 1];

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_reason.h"
 #include "finders/file_walk.h"
 
 namespace bramwick::PictureFiles {
@@ -36,6 +37,6 @@ std::optional<std::vector<unsigned char>> render(const std::string& path,
 
 // Why no picture could be read in this run: the decoders' module was needed and could not be
 // loaded (the reason names the file). None when it loaded, or was never needed.
-std::optional<std::string> unreadable();
+[[nodiscard]] FailureReason unreadable();
 
 } // namespace bramwick::PictureFiles

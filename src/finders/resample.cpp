@@ -17,6 +17,11 @@ constexpr int finalShift = weightBits + 8;
 
 // For every output position along one axis: the first input position it reads and the weights of
 // it and the positions after it.
+// An index or a count that is never negative, as the standard containers take it.
+std::size_t at(int i) {
+    return static_cast<std::size_t>(i);
+}
+
 struct Taps {
     int most = 0; // weights stored per output position
     std::vector<int> first;
@@ -48,7 +53,7 @@ Taps tapsFor(int in, int out) {
             shares[static_cast<std::size_t>(std::clamp(i, 0, in - 1) - first)] += share;
             total += share;
         }
-        int* weights = &taps.weights[static_cast<std::size_t>(o) * taps.most];
+        int* weights = &taps.weights[at(o) * at(taps.most)];
         int sum = 0, largest = 0;
         for (int k = 0; k < count; ++k) {
             weights[k] = static_cast<int>(
@@ -68,12 +73,12 @@ Taps tapsFor(int in, int out) {
 Pixels resized(const Pixels& in, int width, int height) {
     const int c = in.channels;
     if (width < 1 || height < 1 || in.width < 1 || in.height < 1 || c < 1 ||
-        in.bytes.size() != static_cast<std::size_t>(in.width) * in.height * c)
+        in.bytes.size() != at(in.width) * at(in.height) * at(c))
         return {};
     if (width == in.width && height == in.height) return in;
     const Taps across = tapsFor(in.width, width), down = tapsFor(in.height, height);
-    const std::size_t inLine = static_cast<std::size_t>(in.width) * c;
-    const std::size_t outLine = static_cast<std::size_t>(width) * c;
+    const std::size_t inLine = at(in.width) * at(c);
+    const std::size_t outLine = at(width) * at(c);
 
     // Across every input row first, then down: each output row is a weighted sum of whole rows.
     std::vector<std::uint16_t> between(outLine * static_cast<std::size_t>(in.height));
@@ -81,9 +86,9 @@ Pixels resized(const Pixels& in, int width, int height) {
         const unsigned char* row = in.bytes.data() + inLine * static_cast<std::size_t>(y);
         std::uint16_t* out = between.data() + outLine * static_cast<std::size_t>(y);
         for (int x = 0; x < width; ++x) {
-            const int* weights = &across.weights[static_cast<std::size_t>(x) * across.most];
-            const unsigned char* from = row + static_cast<std::size_t>(across.first[x]) * c;
-            const int count = across.count[x];
+            const int* weights = &across.weights[at(x) * at(across.most)];
+            const unsigned char* from = row + at(across.first[at(x)]) * at(c);
+            const int count = across.count[at(x)];
             for (int channel = 0; channel < c; ++channel) {
                 int sum = 0;
                 for (int k = 0; k < count; ++k)
@@ -94,14 +99,13 @@ Pixels resized(const Pixels& in, int width, int height) {
         }
     }
 
-    Pixels result{width, height, c, std::vector<unsigned char>(outLine * height)};
+    Pixels result{width, height, c, std::vector<unsigned char>(outLine * at(height))};
     std::vector<std::int32_t> sums(outLine);
     for (int y = 0; y < height; ++y) {
-        const int* weights = &down.weights[static_cast<std::size_t>(y) * down.most];
+        const int* weights = &down.weights[at(y) * at(down.most)];
         std::fill(sums.begin(), sums.end(), (1 << (finalShift - 1)));
-        for (int k = 0; k < down.count[y]; ++k) {
-            const std::uint16_t* row =
-                between.data() + outLine * static_cast<std::size_t>(down.first[y] + k);
+        for (int k = 0; k < down.count[at(y)]; ++k) {
+            const std::uint16_t* row = between.data() + outLine * at(down.first[at(y)] + k);
             const int weight = weights[k];
             for (std::size_t i = 0; i < outLine; ++i)
                 sums[i] += weight * row[i];

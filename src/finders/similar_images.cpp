@@ -68,7 +68,7 @@ constexpr int shortlistSum = static_cast<int>(shortlistDifference * outlineSide 
 bool closeEnough(const Outline& a, const Sketch& sa, const Outline& b, const Sketch& sb) {
     if (sa.exact && sb.exact) {
         int bound = 0;
-        for (int k = 0; k < Sketch::blocks; ++k)
+        for (std::size_t k = 0; k < Sketch::blocks; ++k)
             bound += std::abs(sa.block[k] - sb.block[k]);
         if (bound > shortlistSum) return false;
     }

@@ -41,12 +41,12 @@ void addLeftovers(UninstallPlan& plan, std::vector<Candidate> found, const Roots
     for (auto& candidate : found) {
         struct stat st {};
         if (::stat(candidate.path.c_str(), &st) != 0) continue;
-        auto found = Scanner::foundAt(candidate.path);
+        auto foundHere = Scanner::foundAt(candidate.path);
         if (!seen.insert(Paths::standardised(candidate.path)).second) continue;
         if (Cleaner::isRemovable(candidate.path, environment.cleaner.ownBundle)) {
             std::int64_t size = Scanner::allocatedSize(candidate.path);
             plan.leftovers.push_back({candidate.path, candidate.path, std::move(candidate.kind),
-                                      size, candidate.ownership, found});
+                                      size, candidate.ownership, foundHere});
         } else {
             plan.kept.push_back({Text::homeShortened(candidate.path, roots.home()),
                                  keptReason(candidate.path, roots)});

@@ -117,7 +117,7 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, Actions actions, QWid
     row->addWidget(hideEmpty_);
     connect(hideEmpty_, &QToolButton::toggled, this, [this](bool on) {
         if (on != ListPlan::readSettings(settings_).hideEmpty)
-            settings_.set(SettingsKeys::hideEmpty, on);
+            emit settingWritten(settings_.set(SettingsKeys::hideEmpty, on));
     });
     arrange_ = new QButtonGroup(this);
     arrange_->setExclusive(true);
@@ -137,8 +137,8 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, Actions actions, QWid
         row->addWidget(button);
     }
     connect(arrange_, &QButtonGroup::idClicked, this, [this](int id) {
-        settings_.set(SettingsKeys::arrangement,
-                      std::string(ListPlan::rawValue(ListPlan::Arrangement(id))));
+        emit settingWritten(settings_.set(
+            SettingsKeys::arrangement, std::string(ListPlan::rawValue(ListPlan::Arrangement(id)))));
     });
     // The settings may change on any thread; the switches are set on this one.
     QPointer<MainToolbar> self(this);

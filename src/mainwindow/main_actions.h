@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "base/failure_reason.h"
 #include "mainwindow/list_plan.h"
 #include "platform/settings.h"
 #include "store/store.h"
@@ -69,6 +70,10 @@ class MainToolbar : public QWidget {
     MainToolbar(Store& store, Settings& settings, Actions actions, QWidget* parent = nullptr);
     ~MainToolbar() override;
     QToolButton* button(const char* objectName) const;
+
+  signals:
+    // What a switch's write of the settings returned, for the window's save notice.
+    void settingWritten(const FailureReason& problem);
 
   private:
     void follow();

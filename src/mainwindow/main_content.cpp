@@ -45,6 +45,9 @@ MainContent::MainContent(Store& store, Settings& settings, Desktop desktop, QWid
     column->addWidget(filterBar_);
     connect(filterBar_, &LevelFilterBar::chosen, this,
             [this](const QString& value) { setLevelFilter(value.toStdString()); });
+    saveNotice_ = new SaveNotice(settings_, this);
+    saveNotice_->setObjectName(QStringLiteral("mainSaveNotice"));
+    column->addWidget(saveNotice_);
 
     divider_ = new QFrame(this);
     divider_->setObjectName("divider");
@@ -102,19 +105,20 @@ ListPlan::ListSettings MainContent::listSettings() const {
 }
 
 void MainContent::setArrangement(ListPlan::Arrangement arrangement) {
-    settings_.set(SettingsKeys::arrangement, std::string(ListPlan::rawValue(arrangement)));
+    saveNotice_->check(
+        settings_.set(SettingsKeys::arrangement, std::string(ListPlan::rawValue(arrangement))));
     schedule();
 }
 
 void MainContent::setLevelFilter(const std::string& filter) {
-    settings_.set(SettingsKeys::levelFilter, filter);
+    saveNotice_->check(settings_.set(SettingsKeys::levelFilter, filter));
     // The chosen level shows from its top, not wherever the list was scrolled to before.
     scrollToTop_ = true;
     schedule();
 }
 
 void MainContent::setHideEmpty(bool hide) {
-    settings_.set(SettingsKeys::hideEmpty, hide);
+    saveNotice_->check(settings_.set(SettingsKeys::hideEmpty, hide));
     schedule();
 }
 

@@ -1,6 +1,7 @@
 // The content of the main window, laid over the window's backdrop (it paints none itself): the
 // place for the disk header and the banners, the level filter bar, the classic divider, the place
-// for the scanning hero, and the category list.
+// for the scanning hero, and the category list. A choice the window could not save is said under
+// the filter bar, as the settings window says it.
 //
 // What the user asks of a row that the window answers (the details of a category, a clean
 // waiting for confirmation) it emits as a request; the window opens the sheet or shows the
@@ -21,6 +22,7 @@
 #include "mainwindow/level_filter_bar.h"
 #include "mainwindow/list_plan.h"
 #include "platform/settings.h"
+#include "settings/save_notice.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -55,6 +57,8 @@ class MainContent : public QWidget {
     CategoryList* list() const { return list_; }
     LevelFilterBar* filterBar() const { return filterBar_; }
     QFrame* divider() const { return divider_; }
+    // Where the main window says a change of the settings could not be saved.
+    SaveNotice* saveNotice() const { return saveNotice_; }
     const ListPlan::Plan& plan() const { return plan_; }
 
     // Rows made in one turn of the event loop.
@@ -100,6 +104,7 @@ class MainContent : public QWidget {
 
     QVBoxLayout* headerArea_;
     LevelFilterBar* filterBar_;
+    SaveNotice* saveNotice_;
     QFrame* divider_;
     QVBoxLayout* heroArea_;
     CategoryList* list_;

@@ -129,7 +129,7 @@ struct LabelText {
         : painter(label),
           area(QRectF(label->contentsRect())
                    .adjusted(label->margin(), label->margin(), -label->margin(), -label->margin())),
-          alignment(QStyle::visualAlignment(label->layoutDirection(), label->alignment())) {
+          alignment(int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))) {
         painter.setFont(label->font());
         painter.setPen(label->palette().color(label->foregroundRole()));
     }

@@ -90,6 +90,7 @@ WindowTop::WindowTop(Store& store, Settings& settings, QWidget* window, SheetSou
     tools.settings = [this] { emit settingsRequested(); };
     toolbar_ = new MainToolbar(store_, settings_, std::move(tools), this);
     column->addWidget(toolbar_);
+    connect(toolbar_, &MainToolbar::settingWritten, this, &WindowTop::checkSave);
     auto* settingsShortcut = new QShortcut(window_);
     settingsShortcut->setObjectName(QStringLiteral("settingsShortcut"));
     settingsShortcut->setKeys(settingsKeys());
@@ -211,7 +212,7 @@ void WindowTop::setShowAccessSetup(bool shown) {
         return settings_.boolean(SettingsKeys::skippedFullDiskAccess).value_or(false);
     };
     hooks.setSkipped = [this](bool skipped) {
-        settings_.set(SettingsKeys::skippedFullDiskAccess, skipped);
+        checkSave(settings_.set(SettingsKeys::skippedFullDiskAccess, skipped));
     };
     hooks.done = [this] {
         setShowAccessSetup(false);
@@ -230,6 +231,7 @@ void WindowTop::setShowAccessSetup(bool shown) {
 }
 
 void WindowTop::attachList(MainContent& content) {
+    saveNotice_ = content.saveNotice();
     content.heroArea()->addWidget(hero_);
     auto* running = new RunningNowSection(store_.vitals());
     content.setRunningNow(running);
@@ -300,6 +302,11 @@ void WindowTop::openMaintenance() {
                        : Sheets::openMaintenance(window_, store_);
 }
 
+void WindowTop::checkSave(const FailureReason& problem) {
+    // Before the list is attached, a failure still reaches its notice from the writer's thread.
+    if (saveNotice_) saveNotice_->check(problem);
+}
+
 void WindowTop::startUp() {
     store_.setHasFullDiskAccess(store_.probeFullDiskAccess());
     const bool skipped = settings_.boolean(SettingsKeys::skippedFullDiskAccess).value_or(false);
@@ -321,7 +328,7 @@ void WindowTop::becameActive() {
 }
 
 void WindowTop::showRunning() {
-    settings_.set(SettingsKeys::levelFilter, std::string());
+    checkSave(settings_.set(SettingsKeys::levelFilter, std::string()));
     QMetaObject::invokeMethod(
         this, [this] { emit showRunningRequested(); }, Qt::QueuedConnection);
 }

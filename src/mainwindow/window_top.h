@@ -25,6 +25,7 @@
 #include "mainwindow/running_now.h"
 #include "mainwindow/scanning_hero.h"
 #include "platform/settings.h"
+#include "settings/save_notice.h"
 #include "sheets/maintenance_sheet.h"
 #include "sheets/memory_users_sheet.h"
 #include "store/store.h"
@@ -105,6 +106,8 @@ class WindowTop : public QWidget {
     void openSchedule();
     void openMemoryUsers();
     void openMaintenance();
+    // Says a write of the settings that failed on the list's save notice, once it is attached.
+    void checkSave(const FailureReason& problem);
 
     Store& store_;
     Settings& settings_;
@@ -128,6 +131,7 @@ class WindowTop : public QWidget {
     QPointer<QDialog> schedule_;
     QPointer<QDialog> memoryUsers_;
     QPointer<QDialog> maintenance_;
+    QPointer<SaveNotice> saveNotice_;
 };
 
 // The main window as the program opens it: the frame, this top above the category list, the

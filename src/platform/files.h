@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_reason.h"
+
 namespace bramwick::Files {
 
 // Creates the folder and its missing parents (mode 0700 for new ones). The reason on failure.
-std::optional<std::string> makeFolders(const std::string& folder);
+[[nodiscard]] FailureReason makeFolders(const std::string& folder);
 
 // Replaces `path` with `contents` so that a crash leaves either the old or the new file:
 // a temporary file in the same folder ("<path>.tmp-XXXXXX", locked while it is written),
 // written, flushed to disk, then renamed over `path`. The reason on failure; the old file is
 // then untouched.
-std::optional<std::string> writeAtomically(const std::string& path, const std::string& contents,
-                                           unsigned mode = 0600);
+[[nodiscard]] FailureReason writeAtomically(const std::string& path, const std::string& contents,
+                                            unsigned mode = 0600);
 
 // Removes the temporary files of writeAtomically for `path` that a write ended midway left (the
 // program killed): those no write holds locked that are more than a minute old.

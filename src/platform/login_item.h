@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_reason.h"
+
 namespace bramwick::LoginItems {
 
 enum class Status {
@@ -29,9 +31,9 @@ Status status();
 
 // Writes the entry (atomically) so that `executable`, this program unless given, starts at
 // login. The reason on failure; nothing is changed then.
-std::optional<std::string> registerApp(const std::string& executable = {});
+[[nodiscard]] FailureReason registerApp(const std::string& executable = {});
 // Removes the entry; an entry that is already gone counts as success. The reason on failure.
-std::optional<std::string> unregisterApp();
+[[nodiscard]] FailureReason unregisterApp();
 
 // The status as the command line reports it ("off", "enabled", ...).
 std::string statusWord(Status status);

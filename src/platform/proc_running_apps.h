@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "base/failure_reason.h"
 #include "platform/running_apps.h"
 
 namespace bramwick {
@@ -31,7 +32,7 @@ class ProcRunningApplications : public RunningApplications {
     std::vector<RunningApplication> list() const override;
     // Both need the windows of the desktop: this reader alone cannot do either.
     bool activate(const RunningApplication& application) override;
-    std::optional<std::string> requestQuit(const RunningApplication& application) override;
+    [[nodiscard]] FailureReason requestQuit(const RunningApplication& application) override;
 
     // The desktop-file id (without ".desktop") named by a systemd unit of an application, or
     // none when the unit is not an application's.

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "base/failure_reason.h"
+
 namespace bramwick {
 
 struct RunningApplication {
@@ -32,7 +34,7 @@ class RunningApplications {
     // Brings the application forward; false where that is not possible.
     virtual bool activate(const RunningApplication& application) = 0;
     // Asks the application politely to quit (never a signal): none when asked, else why not.
-    virtual std::optional<std::string> requestQuit(const RunningApplication& application) = 0;
+    [[nodiscard]] virtual FailureReason requestQuit(const RunningApplication& application) = 0;
 
     // The process-wide provider; the /proc one unless another was installed.
     static RunningApplications& system();

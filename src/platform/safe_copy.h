@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_reason.h"
 #include "platform/held_item.h"
 
 namespace bramwick::SafeCopy {
@@ -50,7 +51,7 @@ Result copy(const HeldItem& source, int destination, const std::string& name,
 
 // Copies `source` to `destination` (both absolute; the destination must not exist yet). None on
 // success, else the reason.
-std::optional<std::string> copy(const std::string& source, const std::string& destination);
+[[nodiscard]] FailureReason copy(const std::string& source, const std::string& destination);
 
 // True when the held source still is exactly what the copy saw: the same entries, each with
 // the same identity, type, size, modification and change times.

@@ -189,7 +189,7 @@ void appendCompact(const Json& value, std::string& out) {
         if (auto it = value.find(key); it != value.end()) put(key, *it);
     for (const auto& [key, v] : value.items())
         if (std::find_if(std::begin(first), std::end(first),
-                         [&](const char* k) { return key == k; }) == std::end(first))
+                         [&name = key](const char* k) { return name == k; }) == std::end(first))
             put(key, v);
     out += '}';
 }
@@ -656,7 +656,9 @@ std::optional<std::string> Settings::change(const std::string& key, Change chang
 }
 
 Settings::StoredList Settings::list() {
-    settle();
+    // A change that could not be saved stays in memory and in `unsaved`; the list is read as
+    // it stands.
+    (void)settle();
     auto shared = FileLock::take(path_ + lockSuffix, false, readerPatience);
     Base base = readBase(path_, path_ + indexSuffix);
     Journal journal = readJournal(path_, base);
@@ -931,7 +933,9 @@ Settings::fold(const std::string& target,
     for (const auto& stale : journal.stale)
         ::unlink(stale.c_str());
     if (::fstat(temporary.fd.get(), &st) == 0)
-        Files::writeAtomically(path_ + indexSuffix, indexText(identityOf(st), listFrom, listTo));
+        // The index only spares readers a parse: without it the file is read whole.
+        (void)Files::writeAtomically(path_ + indexSuffix,
+                                     indexText(identityOf(st), listFrom, listTo));
     return std::nullopt;
 }
 

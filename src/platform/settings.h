@@ -38,6 +38,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/failure_reason.h"
+
 namespace bramwick {
 
 class Settings {
@@ -74,8 +76,8 @@ class Settings {
     // the reason when it could not be, unless writes go in the background (below): then the
     // call returns at once with what `unsaved` says, and the outcome is told to those following
     // the writes.
-    std::optional<std::string> set(const std::string& key, nlohmann::json value);
-    std::optional<std::string> remove(const std::string& key);
+    [[nodiscard]] FailureReason set(const std::string& key, nlohmann::json value);
+    [[nodiscard]] FailureReason remove(const std::string& key);
     // For a program whose caller must never wait on the disk (the window's thread).
     void setWritesInBackground(bool background);
 
@@ -99,10 +101,10 @@ class Settings {
 
     // Waits until every change made so far is saved (or its save failed): in the journal,
     // flushed to the disk. What `unsaved` says then.
-    std::optional<std::string> flush();
+    [[nodiscard]] FailureReason flush();
     // Waits until every change made so far is folded into the settings file as well, as the end
     // of a program must, so that what reads the file alone finds it there.
-    std::optional<std::string> settle();
+    [[nodiscard]] FailureReason settle();
 
     // Called after a key changed, on the thread that changed it.
     using Observer = std::function<void(const std::string& key)>;
@@ -114,10 +116,10 @@ class Settings {
     void unsubscribe(std::size_t token);
 
     // Why the file could not be read whole at load, if it could not (what was kept is read).
-    std::optional<std::string> loadProblem() const;
+    [[nodiscard]] FailureReason loadProblem() const;
     // Why the values in memory are not all saved: the reason the last save failed, until a save
     // succeeds. A save writes the changes not saved before it too.
-    std::optional<std::string> unsaved() const;
+    [[nodiscard]] FailureReason unsaved() const;
 
   private:
     // One queued change: a journal line, or a rewrite of the list.
@@ -127,14 +129,14 @@ class Settings {
     };
 
     void load() const;
-    std::optional<std::string> change(const std::string& key, Change change);
+    [[nodiscard]] FailureReason change(const std::string& key, Change change);
     void queue(Change change);
     // Appends the changes to the journal and folds the journal into the file, under the lock.
     // Why the changes are not saved, if they are not (a fold that fails leaves them saved in
     // the journal, and is tried again by the next write).
-    std::optional<std::string> write(std::vector<Change> changes,
-                                     const std::function<void()>& journalled = {});
-    std::optional<std::string>
+    [[nodiscard]] FailureReason write(std::vector<Change> changes,
+                                      const std::function<void()>& journalled = {});
+    [[nodiscard]] FailureReason
     fold(const std::string& target,
          std::vector<std::function<std::string(const std::string&)>>& rewrites);
     void notify(const std::string& key);

@@ -156,7 +156,8 @@ std::string homeTrash() {
 std::string encodePath(std::string_view path) {
     static constexpr std::string_view kept = "-_.!~*'()/";
     std::string out;
-    for (unsigned char c : path) {
+    for (char text : path) {
+        const auto c = static_cast<unsigned char>(text);
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                      kept.find(static_cast<char>(c)) != std::string_view::npos;
         if (plain)

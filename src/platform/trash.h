@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/failure_reason.h"
 #include "platform/held_item.h"
 #include "platform/mounts.h"
 
@@ -29,16 +30,16 @@ std::string homeTrash();
 // its mount, else the trash of the item's own drive, but never one at the top of the system's or
 // the home's drive, nor on one of the system's own file systems (a tmpfs, /var/tmp), where no
 // Trash shows it. None on success, else the reason. Only the judged object is ever moved.
-std::optional<std::string> moveToTrash(const HeldItem& item);
+[[nodiscard]] FailureReason moveToTrash(const HeldItem& item);
 // The same for the entry at `path` (held first).
-std::optional<std::string> moveToTrash(const std::string& path);
+[[nodiscard]] FailureReason moveToTrash(const std::string& path);
 
 // Moves `path` into `trash` (creating files/ and info/ as needed): info/<name>.trashinfo is
 // reserved first, so a name taken by another item is never reused, then the item is renamed to
 // files/<name>. A taken name gets " 2", " 3"… before its extension. None on success, else the
 // reason; on failure the item and the trash are as they were.
-std::optional<std::string> moveInto(const HeldItem& item, const Folder& trash);
-std::optional<std::string> moveInto(const std::string& path, const Folder& trash);
+[[nodiscard]] FailureReason moveInto(const HeldItem& item, const Folder& trash);
+[[nodiscard]] FailureReason moveInto(const std::string& path, const Folder& trash);
 
 // The trash folder a mounted drive offers this user at its top folder: <top>/.Trash/<uid> when
 // <top>/.Trash is a real folder with the sticky bit, else <top>/.Trash-<uid>. Either is created

@@ -283,7 +283,8 @@ SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, 
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0) return;
         // Only which tab the window reopens on: not a change worth a line when unsaved.
-        settings_.set(SettingsKeys::settingsTab, std::string(SettingsPlan::tabs[index].tag));
+        (void)settings_.set(SettingsKeys::settingsTab,
+                            std::string(SettingsPlan::tabs[static_cast<std::size_t>(index)].tag));
         pageShown(index);
     });
 
@@ -564,7 +565,8 @@ FolderAccessSection::FolderAccessSection(Store& store, FolderAccess& folders, QW
         row->addWidget(remove, 0, Qt::AlignTop);
         column->addLayout(row);
         connect(remove, &QPushButton::clicked, this, [this, folder] {
-            folders_.remove(folder);
+            // How the write went is told to those following the writes (a save notice).
+            (void)folders_.remove(folder);
             // Finishes on its own; a second press starts a second rescan.
             auto rescanning = store_.rescan(folder);
             Q_UNUSED(rescanning);

@@ -257,10 +257,10 @@ void DetailsSheet::requestClean() {
                       toQString(SheetRules::cleanMessage(category_, sizeOf(list))),
                       QStringLiteral("Clean"), category_.risk == Risk::danger, [this] {
                           // What is selected now: a rescan may have taken items away.
-                          const auto list = selected();
-                          if (list.empty() || cleaning()) return;
+                          const auto now = selected();
+                          if (now.empty() || cleaning()) return;
                           table_->setSelection({});
-                          auto cleaning = store_.cleanStillListed(category_, list, everyApp_);
+                          auto cleaning = store_.cleanStillListed(category_, now, everyApp_);
                       });
     followCleanCard();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/date.h"
+#include "base/failure_reason.h"
 #include "engine/catalog.h"
 #include "engine/models.h"
 #include "finders/uninstaller.h"
@@ -99,12 +100,12 @@ std::string chosenFolder(const std::string& typed, const std::string& shown,
 // What lies at a path, as a folder dialog's answer is checked.
 enum class PathKind { missing, folder, other };
 // Why a folder dialog cannot answer with `path`; none when it is a folder.
-std::optional<std::string> folderProblem(const std::string& path, PathKind kind);
+[[nodiscard]] FailureReason folderProblem(const std::string& path, PathKind kind);
 
 // Why "Move Here" cannot move now, said over the folder dialog (which stays open); none when
 // it can. `selected` is how many of the items chosen are still listed when the folder is.
-std::optional<std::string> moveRefusal(std::string_view category, std::size_t selected,
-                                       bool cleaning);
+[[nodiscard]] FailureReason moveRefusal(std::string_view category, std::size_t selected,
+                                        bool cleaning);
 
 // The unused-days summary and editor.
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure_reason.h"
 #include "base/shell.h"
 #include "engine/cleaner.h"
 #include "engine/models.h"
@@ -76,8 +77,8 @@ ReportText busyReport(std::string_view category);
 ReportText unreadableSettingsReport(std::string_view problem);
 // What the history sheet says when the settings file or the history in it could not be read
 // whole: the file's problem and the history's, as sentences; none when both were read.
-std::optional<std::string> historyProblem(const std::optional<std::string>& settingsProblem,
-                                          const std::optional<std::string>& historyProblem);
+[[nodiscard]] FailureReason historyProblem(const std::optional<std::string>& settingsProblem,
+                                           const std::optional<std::string>& historyProblem);
 
 // A report that also says the history could not be saved (`problem` says why): what it holds
 // only in memory is lost if the program quits before a save succeeds. Every report says so

@@ -373,7 +373,9 @@ QCoro::Task<> Store::rescan(SuggestedFolder folder) {
 void Store::setUnusedAppDays(std::int64_t days) {
     unusedAppDays_ = std::max<std::int64_t>(days, 1);
     emit unusedAppDaysChanged();
-    services_.settings->set(SettingsKeys::unusedAppDays, unusedAppDays_);
+    // The store's writes go in the background in the window: how one went is told to those
+    // following the writes (the windows' save notices, historyWritten), not returned here.
+    (void)services_.settings->set(SettingsKeys::unusedAppDays, unusedAppDays_);
     auto found = states_.find(applicationsId);
     if (found == states_.end() || !found->second.scanned) return;
     auto unused = services_.unusedApplications(allApplications_, unusedAppDays_);
@@ -422,9 +424,9 @@ void Store::saveLevels() {
     // A value that could not be read is copied aside first; if even that fails, it is not
     // written over.
     if (!StoredLists::keepAside(settings, SettingsKeys::levelOverrides, unreadableOverrides_))
-        LevelOverrides::save(levelOverrides_, settings);
+        (void)LevelOverrides::save(levelOverrides_, settings); // told as in setUnusedAppDays
     if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadableFolders_))
-        CustomFolders::save(customFolders_, settings);
+        (void)CustomFolders::save(customFolders_, settings); // told as in setUnusedAppDays
 }
 
 void Store::move(const std::vector<std::string>& ids, Level level) {
@@ -454,7 +456,7 @@ void Store::moveBack(const std::string& id) {
     levelOverrides_.erase(id);
     Settings& settings = *services_.settings;
     if (!StoredLists::keepAside(settings, SettingsKeys::levelOverrides, unreadableOverrides_))
-        LevelOverrides::save(levelOverrides_, settings);
+        (void)LevelOverrides::save(levelOverrides_, settings); // told as in setUnusedAppDays
     rebuildCategories();
 }
 
@@ -464,7 +466,7 @@ void Store::removeCustomFolder(const CleanupCategory& category) {
     std::erase_if(customFolders_, matches);
     Settings& settings = *services_.settings;
     if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadableFolders_))
-        CustomFolders::save(customFolders_, settings);
+        (void)CustomFolders::save(customFolders_, settings); // told as in setUnusedAppDays
     if (states_.erase(category.id)) publishState(category.id);
     rebuildCategories();
 }
@@ -487,7 +489,7 @@ QCoro::Task<> Store::addFolders(Level level) {
     customFolders_.insert(customFolders_.end(), choice.added.begin(), choice.added.end());
     Settings& settings = *services_.settings;
     if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadableFolders_))
-        CustomFolders::save(customFolders_, settings);
+        (void)CustomFolders::save(customFolders_, settings); // told as in setUnusedAppDays
     rebuildCategories();
     // What the other categories listed in the new folders leaves their lists at once, before a
     // clean of theirs could take it.

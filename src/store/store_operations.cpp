@@ -406,8 +406,9 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
     refreshDisk();
 
     const Date now = services_.now();
-    AutoClean::setLastRun(now, settings);
-    AutoClean::setLastFreed(freed, settings);
+    // Told as the store's other writes are (Store::setUnusedAppDays).
+    (void)AutoClean::setLastRun(now, settings);
+    (void)AutoClean::setLastFreed(freed, settings);
     lastAutoClean_ = AutoCleanRun{now, freed};
     emit lastAutoCleanChanged();
     recordRun(AutoClean::recordTitle(reason, freed), AutoClean::recordDetail(plan, freed, inUse),

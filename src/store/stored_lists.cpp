@@ -262,7 +262,8 @@ void addToHistory(const CleanupRecord& record, Settings& settings) {
 }
 
 void keepRunUnderway(const CleanupRecord& record, Settings& settings) {
-    settings.set(SettingsKeys::runUnderway, Json::parse(recordText(record)));
+    // How the write went reaches the store as every write's does (Store::historyWritten).
+    (void)settings.set(SettingsKeys::runUnderway, Json::parse(recordText(record)));
 }
 
 std::optional<CleanupRecord> runUnderway(const Settings& settings) {
@@ -271,7 +272,7 @@ std::optional<CleanupRecord> runUnderway(const Settings& settings) {
 }
 
 void endRunUnderway(Settings& settings) {
-    settings.remove(SettingsKeys::runUnderway);
+    (void)settings.remove(SettingsKeys::runUnderway); // told as in keepRunUnderway
 }
 
 void dropUnreadableHistory(Settings& settings) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/failure_reason.h"
 #include "engine/custom_folders.h"
 #include "engine/level_overrides.h"
 #include "engine/models.h"
@@ -52,7 +53,7 @@ void dropUnreadableHistory(Settings& settings);
 
 // Copies a value that could not be read to "<key>.unreadable", once, before `key` is written.
 // Forgets it when the copy is made; the reason when it could not be.
-std::optional<std::string> keepAside(Settings& settings, const std::string& key,
-                                     std::optional<nlohmann::json>& unreadable);
+[[nodiscard]] FailureReason keepAside(Settings& settings, const std::string& key,
+                                      std::optional<nlohmann::json>& unreadable);
 
 } // namespace bramwick::StoredLists

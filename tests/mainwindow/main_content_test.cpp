@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -170,6 +171,26 @@ TEST(MainContent, ArrangementsFilterAndHideEmpty) {
     EXPECT_EQ(w.list().shownOrder().first(), "section-safe");
     // Nothing of this reached the store.
     EXPECT_EQ(w.store->categories().size(), 5u);
+}
+
+TEST(MainContent, AChoiceThatCouldNotBeSavedSaysSoUntilASaveSucceeds) {
+    Window w;
+    auto* notice = w.find<QLabel>("mainSaveNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isHidden());
+    // A folder where the journal goes: every save fails, whoever runs the test.
+    const std::string journal = w.harness.folder + "/settings.json.journal";
+    std::filesystem::remove(journal);
+    std::filesystem::create_directory(journal);
+
+    w.click(w.content->filterBar()->chip("chip-warning"));
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_TRUE(notice->text().startsWith("Couldn't save this change: "));
+    EXPECT_EQ(rowsOf(w.list().shownOrder()), (QStringList{"builds"})) << "it applies all the same";
+
+    std::filesystem::remove(journal);
+    w.click(w.content->filterBar()->chip("chip-all"));
+    EXPECT_TRUE(notice->isHidden());
 }
 
 TEST(MainContent, AChosenChipShowsItsLevelFromTheTop) {

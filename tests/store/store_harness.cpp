@@ -61,7 +61,7 @@ StoreHarness::StoreHarness() {
 }
 
 StoreHarness::~StoreHarness() {
-    if (settings) settings->settle(); // no write is under way while the folder goes
+    if (settings) (void)settings->settle(); // no write is under way while the folder goes
     removeTree(folder);
 }
 

@@ -54,7 +54,8 @@ void finishThenQuit(Store& store, Settings& settings, std::function<void()> quit
                     std::chrono::milliseconds patience) {
     store.endWork();
     if (!store.cleansUnderway()) {
-        settings.flush();
+        // The program is ending: there is no window left to say a save that failed.
+        (void)settings.flush();
         quit();
         return;
     }
@@ -67,7 +68,7 @@ void finishThenQuit(Store& store, Settings& settings, std::function<void()> quit
                              return;
                          waiting->stop();
                          waiting->deleteLater();
-                         settings.flush();
+                         (void)settings.flush(); // as above
                          quit();
                      });
     waiting->start();

@@ -53,7 +53,9 @@ void PackageManagerUpdates::setAutomaticallyChecksForUpdates(bool on) {
     // Nothing stored reads as on: switching on then writes nothing, so merely starting leaves
     // the settings file alone (an unreadable one is not set aside).
     if (settings_.boolean(SettingsKeys::automaticUpdateChecks).value_or(true) != on)
-        settings_.set(SettingsKeys::automaticUpdateChecks, on);
+        // Written at start, before any window: how it went is told to those following the
+        // writes, as the store's writes are.
+        (void)settings_.set(SettingsKeys::automaticUpdateChecks, on);
 }
 
 void PackageManagerUpdates::checkForUpdates() {

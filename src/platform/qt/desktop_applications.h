@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 
+#include "base/failure_reason.h"
 #include "platform/running_apps.h"
 
 namespace bramwick {
@@ -27,7 +28,7 @@ class DesktopApplications final : public RunningApplications {
     // The application's "quit" action where it exports one on the session bus (its own Quit,
     // which may ask about unsaved work), else a close request to each of its windows; otherwise
     // the reason why it cannot be asked.
-    std::optional<std::string> requestQuit(const RunningApplication& application) override;
+    [[nodiscard]] FailureReason requestQuit(const RunningApplication& application) override;
 
     // Puts a DesktopApplications over the current process-wide provider, which keeps listing.
     // Call at start-up, before other threads use the provider. Needs a QCoreApplication.
