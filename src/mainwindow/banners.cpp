@@ -86,8 +86,7 @@ bool ReportBanner::event(QEvent* event) {
     return TintedBar::event(event);
 }
 
-FullDiskAccessBanner::FullDiskAccessBanner(Store& store, std::function<void()> onGrant,
-                                           QWidget* parent)
+FullDiskAccessBanner::FullDiskAccessBanner(Store& store, QWidget* parent)
     : TintedBar(parent), store_(store) {
     setObjectName(QStringLiteral("fullDiskAccessBanner"));
     setTint(systemColor(SystemColor::orange, false));
@@ -105,9 +104,7 @@ FullDiskAccessBanner::FullDiskAccessBanner(Store& store, std::function<void()> o
     row->addStretch(1);
     grant_ = new QPushButton(QStringLiteral("How to Fix\u2026"), this);
     grant_->setObjectName(QStringLiteral("grantAccess"));
-    connect(grant_, &QPushButton::clicked, this, [onGrant = std::move(onGrant)] {
-        if (onGrant) onGrant();
-    });
+    connect(grant_, &QPushButton::clicked, this, &FullDiskAccessBanner::grantRequested);
     row->addWidget(grant_);
     connect(&store_, &Store::hasFullDiskAccessChanged, this, &FullDiskAccessBanner::follow);
     follow();

@@ -63,8 +63,12 @@ class FullDiskAccessBanner : public TintedBar {
     Q_OBJECT
 
   public:
-    FullDiskAccessBanner(Store& store, std::function<void()> onGrant, QWidget* parent = nullptr);
+    explicit FullDiskAccessBanner(Store& store, QWidget* parent = nullptr);
     QPushButton* grantButton() const { return grant_; }
+
+  signals:
+    // Its button: the window shows the access setup.
+    void grantRequested();
 
   private:
     void follow();

@@ -101,8 +101,7 @@ void FittingLabel::choose() {
     if (text() != candidates_.back()) setText(candidates_.back());
 }
 
-DiskHeader::DiskHeader(Store& store, Actions actions, QWidget* parent)
-    : QWidget(parent), store_(store), actions_(std::move(actions)) {
+DiskHeader::DiskHeader(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("diskHeader"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,12 +122,8 @@ DiskHeader::DiskHeader(Store& store, Actions actions, QWidget* parent)
 void DiskHeader::addMeters(Parts& parts, QWidget* owner) {
     parts.cpu = new VitalMeter(VitalMeters::Kind::cpu, owner);
     parts.memory = new VitalMeter(VitalMeters::Kind::memory, owner);
-    connect(parts.cpu, &QAbstractButton::clicked, this, [this] {
-        if (actions_.showRunning) actions_.showRunning();
-    });
-    connect(parts.memory, &QAbstractButton::clicked, this, [this] {
-        if (actions_.showMemory) actions_.showMemory();
-    });
+    connect(parts.cpu, &QAbstractButton::clicked, this, &DiskHeader::showRunningRequested);
+    connect(parts.memory, &QAbstractButton::clicked, this, &DiskHeader::showMemoryRequested);
 }
 
 QWidget* DiskHeader::buildClassic(Parts& parts) {
@@ -195,9 +190,7 @@ QWidget* DiskHeader::buildClassic(Parts& parts) {
     parts.clean->setDefault(false);
     // The desktop's prominent button: filled with the accent, a white label and symbol.
     makeProminent(parts.clean);
-    connect(parts.clean, &QPushButton::clicked, this, [this] {
-        if (actions_.cleanAllSafe) actions_.cleanAllSafe();
-    });
+    connect(parts.clean, &QPushButton::clicked, this, &DiskHeader::cleanAllSafeRequested);
     row->addWidget(parts.clean);
     return box;
 }
@@ -270,9 +263,7 @@ QWidget* DiskHeader::buildSkinned(Parts& parts) {
     parts.clean->setObjectName(QStringLiteral("cleanAllSafe"));
     parts.clean->setIcon(Icons::icon("sparkles", Qt::white));
     skinPill(parts.clean, true, true);
-    connect(parts.clean, &QPushButton::clicked, this, [this] {
-        if (actions_.cleanAllSafe) actions_.cleanAllSafe();
-    });
+    connect(parts.clean, &QPushButton::clicked, this, &DiskHeader::cleanAllSafeRequested);
     row->addWidget(parts.clean);
     return box;
 }

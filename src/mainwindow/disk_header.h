@@ -61,13 +61,7 @@ class DiskHeader : public QWidget {
     Q_OBJECT
 
   public:
-    struct Actions {
-        std::function<void()> cleanAllSafe;
-        std::function<void()> showRunning;
-        std::function<void()> showMemory;
-    };
-
-    DiskHeader(Store& store, Actions actions, QWidget* parent = nullptr);
+    explicit DiskHeader(Store& store, QWidget* parent = nullptr);
 
     // Reads the store again (the header also follows its signals).
     void refresh();
@@ -77,6 +71,14 @@ class DiskHeader : public QWidget {
     QPushButton* cleanAllSafeButton() const;
     VitalMeter* cpuMeter() const;
     VitalMeter* memoryMeter() const;
+
+  signals:
+    // "Clean All Safe", to be confirmed on the card.
+    void cleanAllSafeRequested();
+    // The CPU meter: the running-now section of the list.
+    void showRunningRequested();
+    // The memory meter: the memory users sheet.
+    void showMemoryRequested();
 
   protected:
     bool event(QEvent* event) override;
@@ -110,7 +112,6 @@ class DiskHeader : public QWidget {
     void fill(Parts& parts, bool skinned);
 
     Store& store_;
-    Actions actions_;
     Parts classicParts_;
     Parts skinnedParts_;
     QWidget* classic_ = nullptr;

@@ -78,8 +78,8 @@ void LevelIcon::paintEvent(QPaintEvent*) {
 
 // One category row
 
-CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover, QWidget* parent)
-    : QWidget(parent), store_(store), hooks_(hooks), hover_(hover) {
+CategoryRow::CategoryRow(Store& store, DropHover& hover, QWidget* parent)
+    : QWidget(parent), store_(store), hover_(hover) {
     auto* outer = new QVBoxLayout(this);
     // The plate is inset 10 from the row's sides; the content sits inside it.
     outer->setContentsMargins(20, 8, 20, 8);
@@ -176,14 +176,13 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
         auto scanning = store_.scan(category_);
         Q_UNUSED(scanning);
     });
-    connect(details_, &QAbstractButton::clicked, this, [this] {
-        if (hooks_.details) hooks_.details(category_);
-    });
+    connect(details_, &QAbstractButton::clicked, this,
+            [this] { emit detailsRequested(category_); });
     connect(action_, &QAbstractButton::clicked, this, [this] {
         if (plan_.slot == ListPlan::RowPlan::Slot::open) {
             if (category_.managedBy) store_.openApp(*category_.managedBy);
-        } else if (hooks_.clean) {
-            hooks_.clean(category_);
+        } else {
+            emit cleanRequested(category_);
         }
     });
 }
@@ -284,7 +283,9 @@ void CategoryRow::resizeEvent(QResizeEvent* event) {
 }
 
 QMenu* CategoryRow::contextMenu(QWidget* parent) {
-    return buildMoveMenu(store_, category_, hooks_.showFolder, parent);
+    return buildMoveMenu(
+        store_, category_, [this](const std::string& path) { emit showFolderRequested(path); },
+        parent);
 }
 
 bool CategoryRow::eventFilter(QObject* watched, QEvent* event) {

@@ -4,7 +4,6 @@
 // the list's drag and drop (drag_and_drop.h).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,14 +22,6 @@
 #include "store/store.h"
 
 namespace bramwick {
-
-// What the window does for the list's rows beyond the store's own operations.
-struct ListHooks {
-    std::function<void(const CleanupCategory&)> details;
-    std::function<void(const CleanupCategory&)> clean;
-    // Opens a folder in the file manager.
-    std::function<void(const std::string& path)> showFolder;
-};
 
 // The level marker: the level's symbol in classic, a glowing dot in the painted skins.
 class LevelIcon : public QWidget {
@@ -53,7 +44,7 @@ class CategoryRow : public QWidget {
     Q_OBJECT
 
   public:
-    CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover, QWidget* parent = nullptr);
+    CategoryRow(Store& store, DropHover& hover, QWidget* parent = nullptr);
 
     // Redraws the row for this category and state; a row shown the same way again does nothing.
     void show(const CleanupCategory& category, const Store::CategoryState* state, Skin look,
@@ -78,6 +69,13 @@ class CategoryRow : public QWidget {
     // The row's context menu (null for a review-only category), not shown.
     QMenu* contextMenu(QWidget* parent);
 
+  signals:
+    // What the row asks of the window beyond the store's own operations: its Details button,
+    // its clean, and its menu's "Show in the file manager" for a folder the user added.
+    void detailsRequested(const CleanupCategory& category);
+    void cleanRequested(const CleanupCategory& category);
+    void showFolderRequested(const std::string& path);
+
   protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,7 +89,6 @@ class CategoryRow : public QWidget {
     void apply();
 
     Store& store_;
-    const ListHooks& hooks_;
     DropHover& hover_;
     CleanupCategory category_;
     ListPlan::RowPlan plan_;

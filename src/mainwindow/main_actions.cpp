@@ -130,8 +130,8 @@ QToolButton* toolButton(const char* name, const char* text, const char* symbol, 
 
 } // namespace
 
-MainToolbar::MainToolbar(Store& store, Settings& settings, Actions actions, QWidget* parent)
-    : QWidget(parent), store_(store), settings_(settings), actions_(std::move(actions)) {
+MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
+    : QWidget(parent), store_(store), settings_(settings) {
     setObjectName(QStringLiteral("mainToolbar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 16, 0);
@@ -180,18 +180,13 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, Actions actions, QWid
     });
     followSettings();
 
-    auto call = [](const std::function<void()>& action) {
-        return [&action] {
-            if (action) action();
-        };
-    };
     auto* uninstall = toolButton("toolbar-uninstall", "Uninstall an App", "trash.square",
                                  "Remove an app and everything it left behind", this);
-    connect(uninstall, &QToolButton::clicked, this, call(actions_.uninstall));
+    connect(uninstall, &QToolButton::clicked, this, &MainToolbar::uninstallRequested);
     auto* maintenance =
         toolButton("toolbar-maintenance", "Maintenance", "wrench.and.screwdriver",
                    "The logs, the Open With list, the search index and the rest", this);
-    connect(maintenance, &QToolButton::clicked, this, call(actions_.maintenance));
+    connect(maintenance, &QToolButton::clicked, this, &MainToolbar::maintenanceRequested);
     auto* addFolder = new MenuToolButton(this);
     auto* add = toolButton("toolbar-add-folder", "Add Folder", "folder.badge.plus",
                            "Add a folder of your own to a tab", this, addFolder);
@@ -199,16 +194,15 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, Actions actions, QWid
     for (Level level : {Level::safe, Level::warning, Level::redFlag}) {
         QAction* action = menu->addAction(toQString(Levels::title(level)));
         action->setObjectName(QStringLiteral("add-folder-") + toQString(Levels::rawValue(level)));
-        connect(action, &QAction::triggered, this, [this, level] {
-            if (actions_.addFolder) actions_.addFolder(level);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, level] { emit addFolderRequested(level); });
     }
     auto* schedule = toolButton("toolbar-schedule", "Schedule", "calendar.badge.clock",
                                 "When the automatic clean runs, and what it may take", this);
-    connect(schedule, &QToolButton::clicked, this, call(actions_.schedule));
+    connect(schedule, &QToolButton::clicked, this, &MainToolbar::scheduleRequested);
     auto* rescan = toolButton("toolbar-rescan", "Rescan", "arrow.clockwise",
                               "Scan every category again", this);
-    connect(rescan, &QToolButton::clicked, this, call(actions_.rescan));
+    connect(rescan, &QToolButton::clicked, this, &MainToolbar::rescanRequested);
     // The settings are reached from here too, since a desktop without a tray has no panel. The
     // gear alone stands for them, so the row still fits the window's least width; its text stays
     // its name for a screen reader.
@@ -217,7 +211,7 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, Actions actions, QWid
                    "Settings (Ctrl+,): Open at Login, the automatic clean and the skin", this);
     openSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
     openSettings->setAccessibleName(QStringLiteral("Settings"));
-    connect(openSettings, &QToolButton::clicked, this, call(actions_.settings));
+    connect(openSettings, &QToolButton::clicked, this, &MainToolbar::settingsRequested);
     for (QToolButton* button : {uninstall, maintenance, add, schedule, rescan, openSettings})
         row->addWidget(button);
     connect(&store_, &Store::scanningAllChanged, this, &MainToolbar::follow);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,30 +58,29 @@ std::optional<CleanupCategory> uninstallCategory(const std::vector<CleanupCatego
 // The window's one toolbar, in this order: Hide Empty and the arrangement (the list's switches,
 // written to the settings the list reads), then Uninstall an App, Maintenance, Add Folder (a
 // menu of three levels), Schedule, Rescan and Settings. Rescan is off while a full scan runs.
-// The switches follow the settings whoever writes them; every other button only calls its action.
+// The switches follow the settings whoever writes them; every other button only asks the window.
 class MainToolbar : public QWidget {
     Q_OBJECT
 
   public:
-    struct Actions {
-        std::function<void()> uninstall;
-        std::function<void()> maintenance;
-        std::function<void(Level)> addFolder;
-        std::function<void()> schedule;
-        std::function<void()> rescan;
-        std::function<void()> settings;
-    };
-
-    MainToolbar(Store& store, Settings& settings, Actions actions, QWidget* parent = nullptr);
+    MainToolbar(Store& store, Settings& settings, QWidget* parent = nullptr);
     ~MainToolbar() override;
     QToolButton* button(const char* objectName) const;
+
+  signals:
+    void uninstallRequested();
+    void maintenanceRequested();
+    // One of the Add Folder menu's levels.
+    void addFolderRequested(Level level);
+    void scheduleRequested();
+    void rescanRequested();
+    void settingsRequested();
 
   private:
     void follow();
     void followSettings();
     Store& store_;
     Settings& settings_;
-    Actions actions_;
     std::size_t subscription_ = 0;
     QToolButton* hideEmpty_ = nullptr;
     QButtonGroup* arrange_ = nullptr;

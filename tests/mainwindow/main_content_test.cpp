@@ -76,7 +76,7 @@ struct Window {
         dressWindow(content.get(), skin);
         content->resize(1000, 800);
         content->show();
-        toolbar = std::make_unique<MainToolbar>(*store, *harness.settings, MainToolbar::Actions{});
+        toolbar = std::make_unique<MainToolbar>(*store, *harness.settings);
         toolbar->show();
         settle();
     }

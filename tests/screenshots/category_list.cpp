@@ -198,7 +198,7 @@ QWidget* mainWindow(ListStore* shots) {
         auto sampling = shots->store->vitals().sample();
         ListStore::settle();
     }
-    auto window = makeMainWindow(*shots->store, shots->settings, {});
+    auto window = makeMainWindow(*shots->store, shots->settings);
     ListStore::settle();
     return window.release();
 }

@@ -126,12 +126,7 @@ ShotStore* scanned() {
 
 // The panel as a widget of the shot's window, in the shot's skin.
 TrayPanel* panelOf(ShotStore* shots, Skin skin) {
-    TrayPanel::Actions actions;
-    actions.openMainWindow = [] {};
-    actions.openSettings = [] {};
-    actions.quit = [] {};
-    actions.now = [shots] { return shots->now; };
-    auto* panel = new TrayPanel(*shots->store, *shots->updater, std::move(actions));
+    auto* panel = new TrayPanel(*shots->store, *shots->updater, [shots] { return shots->now; });
     panel->setWindowFlags(Qt::Widget);
     SkinScene::attach(panel)->apply(skin);
     panel->refresh();
@@ -204,12 +199,7 @@ BRAMWICK_WINDOW_SHOT(tray_panel_long_report, 320, 480) {
                           900'000'000};
     auto stopping = shots->store->vitals().stop(simulator);
     ShotStore::settle();
-    TrayPanel::Actions actions;
-    actions.openMainWindow = [] {};
-    actions.openSettings = [] {};
-    actions.quit = [] {};
-    actions.now = [shots] { return shots->now; };
-    return new TrayPanel(*shots->store, *shots->updater, std::move(actions));
+    return new TrayPanel(*shots->store, *shots->updater, [shots] { return shots->now; });
 }
 
 BRAMWICK_SHOT(tray_panel_first_scan, 360, 380) {

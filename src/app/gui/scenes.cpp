@@ -53,13 +53,12 @@ Scenes::Scenes(StoreServices services, Options options, QObject* parent)
     services.quitApplication = [this] { quit(); };
     store_ = std::make_unique<Store>(std::move(services));
 
-    appMode_ = std::make_unique<AppMode>(
-        settings,
-        [this](ActivationPolicy policy) {
-            policies_.push_back(policy);
-            if (!starting_) followPolicy(policy);
-        },
-        [this] { activate(); });
+    appMode_ = std::make_unique<AppMode>(settings);
+    connect(appMode_.get(), &AppMode::policyDecided, this, [this](ActivationPolicy policy) {
+        policies_.push_back(policy);
+        if (!starting_) followPolicy(policy);
+    });
+    connect(appMode_.get(), &AppMode::activateRequested, this, &Scenes::activate);
     opener_ = std::make_unique<MainWindowOpener>(*appMode_, [this] {
         // Nothing registered an opener yet: front the first window there is.
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -117,12 +116,12 @@ void Scenes::releaseFirstScanAfterFirstFrame(MainWindowFrame& window) {
 }
 
 void Scenes::showTray() {
-    TrayExtra::Actions actions;
-    actions.togglePanel = [this](std::optional<QRect> icon) { togglePanel(icon); };
-    actions.openMainWindow = [this] { opener_->open(); };
-    actions.quit = [this] { quit(); };
-    actions.appeared = [this] { opener_->replaceOpener([this] { openMainWindow(); }); };
-    tray_ = std::make_unique<TrayExtra>(*store_, std::move(actions));
+    tray_ = std::make_unique<TrayExtra>(*store_);
+    connect(tray_.get(), &TrayExtra::panelToggleRequested, this, &Scenes::togglePanel);
+    connect(tray_.get(), &TrayExtra::mainWindowRequested, this, [this] { opener_->open(); });
+    connect(tray_.get(), &TrayExtra::quitRequested, this, &Scenes::quit);
+    // The icon shows as it is made: it registers the window opener now.
+    opener_->replaceOpener([this] { openMainWindow(); });
     emit trayShown();
 }
 
@@ -164,13 +163,13 @@ Updater& Scenes::ensureUpdater() {
 
 MainWindowFrame& Scenes::ensureMainWindow() {
     if (!mainWindow_) {
-        MainWindowFrame::Hooks hooks;
-        hooks.appeared = [this] { appMode_->windowDidAppear(); };
-        hooks.disappeared = [this] {
+        mainWindow_ = makeMainWindow(*store_, *settings_, options_.sheets);
+        connect(mainWindow_.get(), &MainWindowFrame::appeared, appMode_.get(),
+                &AppMode::windowDidAppear);
+        connect(mainWindow_.get(), &MainWindowFrame::disappeared, this, [this] {
             appMode_->windowDidDisappear();
             if (!options_.trayAvailable) quit();
-        };
-        mainWindow_ = makeMainWindow(*store_, *settings_, std::move(hooks), options_.sheets);
+        });
         if (auto* top = qobject_cast<WindowTop*>(mainWindow_->top()))
             connect(top, &WindowTop::settingsRequested, this, &Scenes::openSettings);
     }
@@ -179,20 +178,19 @@ MainWindowFrame& Scenes::ensureMainWindow() {
 
 TrayPanel& Scenes::ensurePanel() {
     if (!panel_) {
-        TrayPanel::Actions actions;
-        actions.openMainWindow = [this] {
+        panel_ = std::make_unique<TrayPanel>(*store_, ensureUpdater(), options_.now);
+        connect(panel_.get(), &TrayPanel::mainWindowRequested, this, [this] {
             if (panel_) panel_->hide();
             opener_->open();
-        };
-        actions.openSettings = [this] {
+        });
+        connect(panel_.get(), &TrayPanel::settingsRequested, this, [this] {
             if (panel_) panel_->hide();
             openSettings();
-        };
-        actions.activate = [this] { activate(); };
-        actions.quit = [this] { quit(); };
-        actions.appeared = [this] { opener_->offerOpener([this] { openMainWindow(); }); };
-        actions.now = options_.now;
-        panel_ = std::make_unique<TrayPanel>(*store_, ensureUpdater(), std::move(actions));
+        });
+        connect(panel_.get(), &TrayPanel::activateRequested, this, &Scenes::activate);
+        connect(panel_.get(), &TrayPanel::quitRequested, this, &Scenes::quit);
+        connect(panel_.get(), &TrayPanel::appeared, this,
+                [this] { opener_->offerOpener([this] { openMainWindow(); }); });
     }
     return *panel_;
 }

@@ -4,6 +4,7 @@
 // is open.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,11 +32,12 @@ class Scenes : public QObject {
         // ends the program, so it is never running out of reach. The tray at launch; later
         // changes come through `setTrayAvailable`.
         bool trayAvailable = false;
-        // Ends the run (the real program quits its event loop); `quit` calls it when the
-        // store's work allows.
+        // Ends the run (the real program quits its event loop, a test counts it); `quit` calls
+        // it when the store's work allows.
         std::function<void()> quit;
         // The update back end; none gives the package-manager one.
         std::unique_ptr<UpdateBackend> updates;
+        // The clock the tray panel and the settings tell times against; none is the system's.
         std::function<Date()> now;
         // Where the main window's maintenance and memory users sheets read from.
         WindowTop::SheetSources sheets;

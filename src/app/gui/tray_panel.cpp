@@ -99,8 +99,8 @@ const QColor orange = toQColor(TrayColours::orange);
 
 } // namespace
 
-TrayPanel::TrayPanel(Store& store, Updater& updater, Actions actions, QWidget* parent)
-    : SkinBackdrop(parent), store_(store), updater_(updater), actions_(std::move(actions)) {
+TrayPanel::TrayPanel(Store& store, Updater& updater, std::function<Date()> now, QWidget* parent)
+    : SkinBackdrop(parent), store_(store), updater_(updater), now_(std::move(now)) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("menuBarPanel"));
     // Dressed in the stored skin before anything is built, and whenever it changes.
@@ -296,7 +296,7 @@ void TrayPanel::build() {
     running->addStretch(1);
     running->addWidget(symbol(this, runningRow_, "chevron.right", std::nullopt));
     runningRow_->setMinimumHeight(24);
-    connect(runningRow_, &QPushButton::clicked, this, [this] { actions_.openMainWindow(); });
+    connect(runningRow_, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
     column->addWidget(runningRow_);
 
     // Access.
@@ -313,7 +313,7 @@ void TrayPanel::build() {
     fix->setObjectName(QStringLiteral("fixAccess"));
     fix->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     skinPill(fix, false, false);
-    connect(fix, &QPushButton::clicked, this, [this] { actions_.openMainWindow(); });
+    connect(fix, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
     access->addWidget(fix);
     column->addWidget(accessRow_);
 
@@ -338,7 +338,7 @@ void TrayPanel::build() {
     auto* open = new QPushButton(QStringLiteral("Open Bramwick"), this);
     open->setObjectName(QStringLiteral("openBramwick"));
     skinPill(open, false, false);
-    connect(open, &QPushButton::clicked, this, [this] { actions_.openMainWindow(); });
+    connect(open, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
     footer->addWidget(open);
     footer->addStretch(1);
     rescan_ = symbolButton(this, this, "arrow.clockwise",
@@ -348,15 +348,16 @@ void TrayPanel::build() {
     auto* settings =
         symbolButton(this, this, "gearshape", QStringLiteral("Settings"), "openSettings");
     connect(settings, &QToolButton::clicked, this, [this] {
-        actions_.openSettings();
-        if (actions_.activate) actions_.activate();
+        emit settingsRequested();
+        emit activateRequested();
     });
     footer->addWidget(settings);
-    auto* update = new CheckForUpdatesButton(updater_, actions_.activate, this);
+    auto* update = new CheckForUpdatesButton(updater_, this);
+    connect(update, &CheckForUpdatesButton::checkRequested, this, &TrayPanel::activateRequested);
     keepSymbol(update, "arrow.down.circle", std::nullopt);
     footer->addWidget(update);
     auto* quit = symbolButton(this, this, "power", QStringLiteral("Quit Bramwick"), "quit");
-    connect(quit, &QToolButton::clicked, this, [this] { actions_.quit(); });
+    connect(quit, &QToolButton::clicked, this, &TrayPanel::quitRequested);
     footer->addWidget(quit);
     column->addLayout(footer);
 }
@@ -381,7 +382,7 @@ void TrayPanel::setConfirming(bool confirming) {
 }
 
 void TrayPanel::refresh() {
-    Date now = actions_.now ? actions_.now() : std::chrono::system_clock::now();
+    Date now = now_ ? now_() : std::chrono::system_clock::now();
     shown_ = MenuBar::panel(store_, confirmingClean_, now);
     const MenuBar::Panel& p = shown_;
 
@@ -524,7 +525,7 @@ void TrayPanel::resizeEvent(QResizeEvent* event) {
 
 void TrayPanel::showEvent(QShowEvent* event) {
     store_.refreshDisk();
-    if (actions_.appeared) actions_.appeared();
+    emit appeared();
     refresh();
     SkinBackdrop::showEvent(event);
 }

@@ -36,18 +36,12 @@ class TrayPanel : public SkinBackdrop {
     Q_OBJECT
 
   public:
-    struct Actions {
-        std::function<void()> openMainWindow; // opens or fronts the main window
-        std::function<void()> openSettings;
-        std::function<void()> activate; // brings the application to the front
-        std::function<void()> quit;
-        std::function<void()> appeared; // each time the panel shows (registers the opener)
-        std::function<Date()> now;
-    };
-
     static constexpr int panelWidth = 320;
 
-    TrayPanel(Store& store, Updater& updater, Actions actions, QWidget* parent = nullptr);
+    // `now` is the clock its times are told against (tests and screenshots fix it); none is the
+    // system's.
+    TrayPanel(Store& store, Updater& updater, std::function<Date()> now = {},
+              QWidget* parent = nullptr);
 
     bool confirmingClean() const { return confirmingClean_; }
     const MenuBar::Panel& shown() const { return shown_; }
@@ -61,6 +55,16 @@ class TrayPanel : public SkinBackdrop {
     // free area is `screen`. It is placed there again whenever its size changes, so a panel
     // that grows while it is open (the quick clean's question, a report) stays on the screen.
     void setAnchor(std::optional<QRect> icon, std::optional<QPoint> cursor, QRect screen);
+
+  signals:
+    // Opens or fronts the main window.
+    void mainWindowRequested();
+    void settingsRequested();
+    // Brings the application to the front.
+    void activateRequested();
+    void quitRequested();
+    // Each time the panel shows.
+    void appeared();
 
   protected:
     bool event(QEvent* event) override;
@@ -88,7 +92,7 @@ class TrayPanel : public SkinBackdrop {
 
     Store& store_;
     Updater& updater_;
-    Actions actions_;
+    std::function<Date()> now_;
     bool confirmingClean_ = false;
     bool refreshQueued_ = false;
     MenuBar::Panel shown_;

@@ -92,9 +92,8 @@ Updater::Updater(Settings& settings, std::unique_ptr<UpdateBackend> backend, QOb
     mirror(backend_->canCheckForUpdates());
 }
 
-CheckForUpdatesButton::CheckForUpdatesButton(Updater& updater, std::function<void()> activate,
-                                             QWidget* parent)
-    : QToolButton(parent), updater_(updater), activate_(std::move(activate)) {
+CheckForUpdatesButton::CheckForUpdatesButton(Updater& updater, QWidget* parent)
+    : QToolButton(parent), updater_(updater) {
     setObjectName(QStringLiteral("checkForUpdates"));
     setToolTip(QStringLiteral("Check for updates"));
     // A symbol only: its help is what a screen reader says.
@@ -104,7 +103,7 @@ CheckForUpdatesButton::CheckForUpdatesButton(Updater& updater, std::function<voi
     connect(&updater_, &Updater::canCheckChanged, this,
             [this] { setEnabled(updater_.canCheck()); });
     connect(this, &QToolButton::clicked, this, [this] {
-        if (activate_) activate_();
+        emit checkRequested();
         updater_.checkForUpdates();
     });
 }

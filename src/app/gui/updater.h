@@ -48,10 +48,11 @@ class PackageManagerUpdates : public UpdateBackend {
 
   public:
     // `tell(title, message, done)` shows the message without blocking and calls `done` once it
-    // is dismissed.
+    // is dismissed: the program's shows a message box, a test's records what it was told.
     using Tell = std::function<void(const QString& title, const QString& message,
                                     std::function<void()> done)>;
-    // `installation` is asked at each check (it may run the package manager once).
+    // `installation` is asked at each check (it may run the package manager once); tests give
+    // one that says where the program comes from.
     PackageManagerUpdates(Settings& settings, Tell tell,
                           std::function<Installation()> installation = currentInstallation);
 
@@ -90,18 +91,20 @@ class Updater : public QObject {
     bool canCheck_ = true;
 };
 
-// The small button that starts a check by hand: disabled while no check may start; it brings
-// the application to the front before the check, also when it lives in the tray only.
+// The small button that starts a check by hand: disabled while no check may start. It emits
+// `checkRequested` just before the check, so its window brings the application to the front
+// first, also when it lives in the tray only.
 class CheckForUpdatesButton : public QToolButton {
     Q_OBJECT
 
   public:
-    CheckForUpdatesButton(Updater& updater, std::function<void()> activate,
-                          QWidget* parent = nullptr);
+    explicit CheckForUpdatesButton(Updater& updater, QWidget* parent = nullptr);
+
+  signals:
+    void checkRequested();
 
   private:
     Updater& updater_;
-    std::function<void()> activate_;
 };
 
 } // namespace bramwick

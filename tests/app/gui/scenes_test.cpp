@@ -24,8 +24,10 @@ TEST(AppMode, RegularWhileTheWindowIsOpenElseAsKeepInDockSays) {
     test::StoreHarness harness;
     std::vector<ActivationPolicy> sink;
     int activations = 0;
-    AppMode mode(
-        *harness.settings, [&](ActivationPolicy p) { sink.push_back(p); }, [&] { ++activations; });
+    AppMode mode(*harness.settings);
+    QObject::connect(&mode, &AppMode::policyDecided,
+                     [&](ActivationPolicy p) { sink.push_back(p); });
+    QObject::connect(&mode, &AppMode::activateRequested, [&] { ++activations; });
 
     mode.apply(); // "keepInDock" absent
     harness.settings->set("keepInDock", true);
@@ -42,7 +44,9 @@ TEST(AppMode, RegularWhileTheWindowIsOpenElseAsKeepInDockSays) {
 TEST(AppMode, TheTrayRegistersTheOpenerEveryTimeAndThePanelOnlyWhenNoneIs) {
     test::StoreHarness harness;
     std::vector<ActivationPolicy> sink;
-    AppMode mode(*harness.settings, [&](ActivationPolicy p) { sink.push_back(p); }, {});
+    AppMode mode(*harness.settings);
+    QObject::connect(&mode, &AppMode::policyDecided,
+                     [&](ActivationPolicy p) { sink.push_back(p); });
     int fallback = 0;
     std::vector<std::string> opened;
     MainWindowOpener opener(mode, [&] { ++fallback; });

@@ -34,7 +34,9 @@ TEST(Updater, TheButtonFollowsWhetherACheckMayStartAndActivatesFirst) {
     fake->can = false;
     Updater updater(*h.settings, std::move(backend));
     std::vector<std::string> order;
-    CheckForUpdatesButton button(updater, [&] { order.push_back("activate"); });
+    CheckForUpdatesButton button(updater);
+    QObject::connect(&button, &CheckForUpdatesButton::checkRequested,
+                     [&] { order.push_back("activate"); });
     EXPECT_TRUE(updater.canCheck()) << "true until the back end's first report arrives";
     test::settle();
     EXPECT_FALSE(updater.canCheck());
