@@ -22,7 +22,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "mainwindow/list_widgets.h"
+#include "mainwindow/category_row.h"
+#include "mainwindow/section_header.h"
 
 namespace bramwick {
 

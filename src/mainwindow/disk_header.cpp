@@ -76,31 +76,6 @@ QColor freeTone(const std::optional<DiskFigures>& disk, Skin skin, const QPalett
 
 } // namespace
 
-void FittingLabel::setCandidates(std::vector<QString> candidates) {
-    candidates_ = std::move(candidates);
-    choose();
-}
-
-QSize FittingLabel::minimumSizeHint() const {
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-void FittingLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    choose();
-}
-
-void FittingLabel::choose() {
-    if (candidates_.empty()) return setText({});
-    const QFontMetrics metrics(font());
-    for (const QString& candidate : candidates_)
-        if (metrics.horizontalAdvance(candidate) <= width()) {
-            if (text() != candidate) setText(candidate);
-            return;
-        }
-    if (text() != candidates_.back()) setText(candidates_.back());
-}
-
 DiskHeader::DiskHeader(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("diskHeader"));
     auto* layout = new QVBoxLayout(this);
@@ -120,8 +95,8 @@ DiskHeader::DiskHeader(Store& store, QWidget* parent) : QWidget(parent), store_(
 }
 
 void DiskHeader::addMeters(Parts& parts, QWidget* owner) {
-    parts.cpu = new VitalMeter(VitalMeters::Kind::cpu, owner);
-    parts.memory = new VitalMeter(VitalMeters::Kind::memory, owner);
+    parts.cpu = new VitalMeter(VitalMeterValues::Kind::cpu, owner);
+    parts.memory = new VitalMeter(VitalMeterValues::Kind::memory, owner);
     connect(parts.cpu, &QAbstractButton::clicked, this, &DiskHeader::showRunningRequested);
     connect(parts.memory, &QAbstractButton::clicked, this, &DiskHeader::showMemoryRequested);
 }

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "mainwindow/disk_ring.h"
+#include "mainwindow/fitting_label.h"
 #include "mainwindow/tone_label.h"
 #include "mainwindow/vital_meter.h"
 #include "store/store.h"
@@ -39,23 +40,6 @@ QColor barTint(const DiskFigures& disk, bool darkScheme);
 std::string freeText(std::int64_t available); // "<available> free"
 std::string ofTotal(const DiskFigures& disk); // "of <total>"
 } // namespace DiskHeaderValues
-
-// A line that shows the first of its texts that fits its width, else the last.
-class FittingLabel : public ToneLabel {
-    Q_OBJECT
-
-  public:
-    using ToneLabel::ToneLabel;
-    void setCandidates(std::vector<QString> candidates);
-    QSize minimumSizeHint() const override;
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
-    void choose();
-    std::vector<QString> candidates_;
-};
 
 class DiskHeader : public QWidget {
     Q_OBJECT

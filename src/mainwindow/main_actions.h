@@ -1,6 +1,5 @@
 // What the main window does rather than shows, decided in plain functions: the texts of its
-// clean confirmation, what start-up does, which category the Uninstall button opens. And the
-// window's toolbar, the list's switches included.
+// clean confirmation, what start-up does, which category the Uninstall button opens.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +7,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QButtonGroup>
-#include <QToolButton>
-#include <QWidget>
 
 #include "mainwindow/list_plan.h"
 #include "platform/settings.h"
@@ -54,36 +49,5 @@ StartUp startUp(bool access, bool skippedAccessSetup, bool scannedBefore, bool s
 std::optional<CleanupCategory> uninstallCategory(const std::vector<CleanupCategory>& categories);
 
 } // namespace MainActions
-
-// The window's one toolbar, in this order: Hide Empty and the arrangement (the list's switches,
-// written to the settings the list reads), then Uninstall an App, Maintenance, Add Folder (a
-// menu of three levels), Schedule, Rescan and Settings. Rescan is off while a full scan runs.
-// The switches follow the settings whoever writes them; every other button only asks the window.
-class MainToolbar : public QWidget {
-    Q_OBJECT
-
-  public:
-    MainToolbar(Store& store, Settings& settings, QWidget* parent = nullptr);
-    ~MainToolbar() override;
-    QToolButton* button(const char* objectName) const;
-
-  signals:
-    void uninstallRequested();
-    void maintenanceRequested();
-    // One of the Add Folder menu's levels.
-    void addFolderRequested(Level level);
-    void scheduleRequested();
-    void rescanRequested();
-    void settingsRequested();
-
-  private:
-    void follow();
-    void followSettings();
-    Store& store_;
-    Settings& settings_;
-    std::size_t subscription_ = 0;
-    QToolButton* hideEmpty_ = nullptr;
-    QButtonGroup* arrange_ = nullptr;
-};
 
 } // namespace bramwick

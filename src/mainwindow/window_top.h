@@ -16,11 +16,13 @@
 #include <QWidget>
 
 #include "appearance/confirm_card.h"
-#include "mainwindow/access_setup.h"
-#include "mainwindow/banners.h"
 #include "mainwindow/disk_header.h"
+#include "mainwindow/full_disk_access_banner.h"
+#include "mainwindow/full_disk_access_setup.h"
 #include "mainwindow/main_actions.h"
+#include "mainwindow/main_toolbar.h"
 #include "mainwindow/main_window_frame.h"
+#include "mainwindow/report_banner.h"
 #include "mainwindow/running_now.h"
 #include "mainwindow/scanning_hero.h"
 #include "platform/settings.h"

@@ -3,6 +3,7 @@
 #include "mainwindow/main_content.h"
 
 #include "mainwindow/main_actions.h"
+#include "mainwindow/main_toolbar.h"
 
 #include <filesystem>
 #include <map>

@@ -14,7 +14,7 @@
 #include "engine/catalog.h"
 #include "engine/custom_folders.h"
 #include "engine/settings_keys.h"
-#include "mainwindow/list_widgets.h"
+#include "mainwindow/category_row.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
 #include "shots.h"

@@ -7,8 +7,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/gui/check_for_updates_button.h"
 #include "app/gui/spark_glyph.h"
-#include "app/gui/tray.h"
+#include "app/gui/tray_extra.h"
 #include "appearance/confirm_card.h"
 #include "appearance/icons.h"
 #include "appearance/labels.h"
@@ -72,7 +73,7 @@ QHBoxLayout* row(int spacing) {
 
 } // namespace
 
-QColor PanelLook::badgeWords(const QColor& tint, const QColor& background) {
+QColor TrayValues::badgeWords(const QColor& tint, const QColor& background) {
     return readableOn(tint, composited(withOpacity(tint, badgeFill), background));
 }
 
@@ -383,8 +384,8 @@ void TrayPanel::setConfirming(bool confirming) {
 
 void TrayPanel::refresh() {
     Date now = now_ ? now_() : std::chrono::system_clock::now();
-    shown_ = MenuBar::panel(store_, confirmingClean_, now);
-    const MenuBar::Panel& p = shown_;
+    shown_ = TrayValues::panel(store_, confirmingClean_, now);
+    const TrayValues::Panel& p = shown_;
 
     badge_->setVisible(p.disk.has_value());
     diskSummary_->setVisible(p.disk.has_value());
@@ -404,7 +405,7 @@ void TrayPanel::refresh() {
         caption_->setText(toQString(p.disk->caption));
     }
 
-    using MenuBar::CleanState;
+    using TrayValues::CleanState;
     switch (p.clean.state) {
     case CleanState::cleaning:
     case CleanState::scanning:
@@ -464,13 +465,13 @@ void TrayPanel::refresh() {
         // Coloured for what lies under it once the panel has its size and the badge its place.
         layout()->activate();
         const QColor tint = badge_->property("ratingTint").value<QColor>();
-        const QColor words = PanelLook::badgeWords(tint, backgroundUnder(badge_));
+        const QColor words = TrayValues::badgeWords(tint, backgroundUnder(badge_));
         badge_->setProperty("words", words);
         badge_->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; "
                            "font-weight: 600; }")
                 .arg(words.name(QColor::HexArgb),
-                     withOpacity(tint, PanelLook::badgeFill).name(QColor::HexArgb)));
+                     withOpacity(tint, TrayValues::badgeFill).name(QColor::HexArgb)));
     }
 }
 

@@ -1,7 +1,7 @@
 // The tray's panel: the disk state at a glance, the quick clean of everything safe (confirmed
 // inline, never with the card), the outcome of the last clean, what needs the main window, the
 // automatic clean's last run and a row of buttons. A frameless tool window that hides as soon
-// as it loses the focus; what it shows comes from MenuBar::panel.
+// as it loses the focus; what it shows comes from TrayValues::panel.
 #pragma once
 
 #include <functional>
@@ -16,21 +16,21 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "app/gui/menu_bar_model.h"
+#include "app/gui/tray_values.h"
 #include "app/gui/updater.h"
 #include "appearance/window_dressing.h"
 #include "store/store.h"
 
 namespace bramwick {
 
-namespace PanelLook {
+namespace TrayValues {
 // The opacity of the rating colour in the badge's capsule.
 inline constexpr double badgeFill = 0.16;
 // The badge's words over its capsule on `background` (the panel under it): the rating colour
 // `tint`, darkened or lightened just enough to read at 4.5:1, as the pale capsule of a light skin
 // leaves a light green or orange unreadable.
 QColor badgeWords(const QColor& tint, const QColor& background);
-} // namespace PanelLook
+} // namespace TrayValues
 
 class TrayPanel : public SkinBackdrop {
     Q_OBJECT
@@ -44,7 +44,7 @@ class TrayPanel : public SkinBackdrop {
               QWidget* parent = nullptr);
 
     bool confirmingClean() const { return confirmingClean_; }
-    const MenuBar::Panel& shown() const { return shown_; }
+    const TrayValues::Panel& shown() const { return shown_; }
     // Recomputes every section now (it happens by itself on the next turn of the event loop
     // after the store changes, while the panel is on screen).
     void refresh();
@@ -95,7 +95,7 @@ class TrayPanel : public SkinBackdrop {
     std::function<Date()> now_;
     bool confirmingClean_ = false;
     bool refreshQueued_ = false;
-    MenuBar::Panel shown_;
+    TrayValues::Panel shown_;
     std::vector<KeptSymbol> symbols_;
     std::optional<Anchor> anchor_;
 

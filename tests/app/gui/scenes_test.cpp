@@ -169,12 +169,12 @@ class FirstPaint : public QObject {
 // runs as it would without the window.
 TEST(Scenes, TheWindowAtLaunchPaintsBeforeTheFirstScanStarts) {
     ScenesHarness h(false, false);
-    Scenes::Options options;
+    Application::Options options;
     options.trayAvailable = false;
     options.updates = std::make_unique<test::FakeUpdates>();
     options.sheets = h.sheets;
     // Made and started in one go, as the program does, before the event loop turns.
-    Scenes scenes(h.store.services(), std::move(options));
+    Application scenes(h.store.services(), std::move(options));
     scenes.start();
     ASSERT_NE(scenes.mainWindow(), nullptr);
     EXPECT_FALSE(scenes.store().scanningAll()) << "held, though the window asked for it";

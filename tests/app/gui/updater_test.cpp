@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "app/gui/check_for_updates_button.h"
+#include "app/gui/package_manager_updates.h"
 #include "app/gui/updater.h"
 #include "engine/settings_keys.h"
 #include "gui_support.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/access_setup.h"
+#include "mainwindow/full_disk_access_setup.h"
 
 #include <cerrno>
 

@@ -1,12 +1,12 @@
-#include "app/gui/tray.h"
+#include "app/gui/tray_extra.h"
 
 #include <algorithm>
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/gui/menu_bar_model.h"
 #include "app/gui/spark_glyph.h"
+#include "app/gui/tray_values.h"
 #include "appearance/skin.h"
 #include "store/to_qstring.h"
 
@@ -67,8 +67,8 @@ TrayExtra::TrayExtra(Store& store, QObject* parent) : QObject(parent), store_(st
 void TrayExtra::redraw() {
     qreal scale = 1;
     if (QScreen* screen = QGuiApplication::primaryScreen()) scale = screen->devicePixelRatio();
-    icon_.setIcon(SparkGlyph::icon(toQColor(MenuBar::iconColour(store_.disk())), scale));
-    icon_.setToolTip(toQString(MenuBar::accessibilityLabel(store_.disk())));
+    icon_.setIcon(SparkGlyph::icon(toQColor(TrayValues::iconColour(store_.disk())), scale));
+    icon_.setToolTip(toQString(TrayValues::accessibilityLabel(store_.disk())));
 }
 
 } // namespace bramwick

@@ -1,4 +1,4 @@
-#include "app/gui/menu_bar_model.h"
+#include "app/gui/tray_values.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "mainwindow/main_actions.h"
 #include "store/messages.h"
 
-namespace bramwick::MenuBar {
+namespace bramwick::TrayValues {
 
 Colour iconColour(const std::optional<Store::Disk>& disk) {
     return disk ? TrayColours::rating(DiskHealths::rate(*disk)) : TrayColours::secondary;
@@ -103,4 +103,4 @@ Panel panel(const Store& store, bool confirming, Date now) {
     return made;
 }
 
-} // namespace bramwick::MenuBar
+} // namespace bramwick::TrayValues

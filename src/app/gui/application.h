@@ -1,7 +1,7 @@
-// A window run of the program: the one store, the main window, the settings window, the tray
-// extra with its panel, the Dock-icon policy and the updater, and what a later launch hands
-// over. The store is made first, so its timers and the automatic clean run even when no window
-// is open.
+// The application object of a window run: the one store, the main window, the settings window, the
+// tray extra with its panel, the Dock-icon policy and the updater, and what a later launch hands
+// over. The store is made first, so its timers and the automatic clean run even when no window is
+// open.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include "app/gui/app_mode.h"
-#include "app/gui/tray.h"
+#include "app/gui/tray_extra.h"
 #include "app/gui/tray_panel.h"
 #include "app/gui/updater.h"
 #include "mainwindow/main_window_frame.h"
@@ -22,7 +22,7 @@
 
 namespace bramwick {
 
-class Scenes : public QObject {
+class Application : public QObject {
     Q_OBJECT
 
   public:
@@ -43,8 +43,8 @@ class Scenes : public QObject {
         WindowTop::SheetSources sheets;
     };
 
-    Scenes(StoreServices services, Options options, QObject* parent = nullptr);
-    ~Scenes() override;
+    Application(StoreServices services, Options options, QObject* parent = nullptr);
+    ~Application() override;
 
     // Shows what opens at launch, applies the Dock-icon policy and starts the updater.
     void start();
