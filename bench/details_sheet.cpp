@@ -17,7 +17,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "app/gui/scenes.h"
+#include "app/gui/application.h"
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
 #include "appearance/window_dressing.h"
@@ -136,11 +136,11 @@ int main(int argc, char** argv) {
         window.items = services.items;
         window.fullDiskAccess = [] { return true; };
         window.runningSnapshot = services.runningSnapshot;
-        Scenes::Options options;
+        Application::Options options;
         options.openWindowAtLaunch = true;
         options.trayAvailable = true;
         options.quit = [] {};
-        Scenes scenes(std::move(window), std::move(options));
+        Application scenes(std::move(window), std::move(options));
         scenes.start();
         QElapsedTimer waited;
         waited.start();

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         window.resize(1100, 200);
         dressWindow(&window, skin);
         auto* layout = new QVBoxLayout(&window);
-        auto* header = new DiskHeader(store, {});
+        auto* header = new DiskHeader(store);
         layout->addWidget(header);
         window.show(); // the header appears: the vitals timer starts with a first sample
         ++ticks;

@@ -31,8 +31,8 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include "app/gui/application.h"
 #include "app/gui/desktop_store.h"
-#include "app/gui/scenes.h"
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
 #include "mainwindow/main_content.h"
@@ -158,11 +158,11 @@ int main(int argc, char** argv) {
     application.timing = verbose;
     QApplication::setQuitOnLastWindowClosed(false);
     bramwick::installSkinStyle();
-    bramwick::Scenes::Options options;
+    bramwick::Application::Options options;
     options.openWindowAtLaunch = true;
     options.trayAvailable = true;
     options.quit = [] { QCoreApplication::quit(); };
-    bramwick::Scenes scenes(bramwick::desktopStoreServices(), std::move(options));
+    bramwick::Application scenes(bramwick::desktopStoreServices(), std::move(options));
     bramwick::Store& store = scenes.store();
 
     // How late each tick of a 1 ms timer comes while the scan runs.

@@ -29,8 +29,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "app/gui/application.h"
 #include "app/gui/desktop_store.h"
-#include "app/gui/scenes.h"
 #include "appearance/button_style.h"
 
 namespace {
@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     bramwick::installSkinStyle();
-    bramwick::Scenes::Options options;
+    bramwick::Application::Options options;
     options.openWindowAtLaunch = mode != "tray";
     options.trayAvailable = true; // the tray run keeps no window, as with a tray on a desktop
     options.quit = [] { QCoreApplication::quit(); };
-    bramwick::Scenes scenes(bramwick::desktopStoreServices(), std::move(options));
+    bramwick::Application scenes(bramwick::desktopStoreServices(), std::move(options));
     bramwick::Store& store = scenes.store();
     bool scanEnded = false;
     double scanSeconds = 0, firstFrameSeconds = 0;

@@ -52,8 +52,8 @@ class EmptyState : public QWidget {
 
 } // namespace
 
-CategoryList::CategoryList(Store& store, ListHooks hooks, QWidget* parent)
-    : QWidget(parent), store_(store), hooks_(std::move(hooks)), hover_(this) {
+CategoryList::CategoryList(Store& store, QWidget* parent)
+    : QWidget(parent), store_(store), hover_(this) {
     setObjectName("category-list");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +129,11 @@ bool CategoryList::show(const ListPlan::Plan& plan, const std::vector<CleanupCat
                     break;
                 }
                 --newRows;
-                auto* row = new CategoryRow(store_, hooks_, hover_, content_);
+                auto* row = new CategoryRow(store_, hover_, content_);
+                connect(row, &CategoryRow::detailsRequested, this, &CategoryList::detailsRequested);
+                connect(row, &CategoryRow::cleanRequested, this, &CategoryList::cleanRequested);
+                connect(row, &CategoryRow::showFolderRequested, this,
+                        &CategoryList::showFolderRequested);
                 // Laid out first at the width it will have, not at a new widget's own.
                 const QMargins margins = column_->contentsMargins();
                 row->resize(std::max(0, content_->width() - margins.left() - margins.right()),

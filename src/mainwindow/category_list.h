@@ -22,7 +22,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "mainwindow/list_widgets.h"
+#include "mainwindow/category_row.h"
+#include "mainwindow/section_header.h"
 
 namespace bramwick {
 
@@ -30,7 +31,7 @@ class CategoryList : public QWidget {
     Q_OBJECT
 
   public:
-    CategoryList(Store& store, ListHooks hooks, QWidget* parent = nullptr);
+    explicit CategoryList(Store& store, QWidget* parent = nullptr);
 
     // Makes at most `newRows` rows that do not exist yet; false when the plan is shown only in
     // part for that reason.
@@ -48,6 +49,12 @@ class CategoryList : public QWidget {
     // What the list shows now, top to bottom: "running-now", "section-<key>", "row-<id>".
     QStringList shownOrder() const;
 
+  signals:
+    // Every row's requests (CategoryRow's signals of the same names).
+    void detailsRequested(const CleanupCategory& category);
+    void cleanRequested(const CleanupCategory& category);
+    void showFolderRequested(const std::string& path);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -55,7 +62,6 @@ class CategoryList : public QWidget {
     void placeEmptyState();
 
     Store& store_;
-    ListHooks hooks_;
     DropHover hover_;
     QScrollArea* scroll_;
     QWidget* content_;

@@ -76,33 +76,7 @@ QColor freeTone(const std::optional<DiskFigures>& disk, Skin skin, const QPalett
 
 } // namespace
 
-void FittingLabel::setCandidates(std::vector<QString> candidates) {
-    candidates_ = std::move(candidates);
-    choose();
-}
-
-QSize FittingLabel::minimumSizeHint() const {
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-void FittingLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    choose();
-}
-
-void FittingLabel::choose() {
-    if (candidates_.empty()) return setText({});
-    const QFontMetrics metrics(font());
-    for (const QString& candidate : candidates_)
-        if (metrics.horizontalAdvance(candidate) <= width()) {
-            if (text() != candidate) setText(candidate);
-            return;
-        }
-    if (text() != candidates_.back()) setText(candidates_.back());
-}
-
-DiskHeader::DiskHeader(Store& store, Actions actions, QWidget* parent)
-    : QWidget(parent), store_(store), actions_(std::move(actions)) {
+DiskHeader::DiskHeader(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("diskHeader"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,14 +95,10 @@ DiskHeader::DiskHeader(Store& store, Actions actions, QWidget* parent)
 }
 
 void DiskHeader::addMeters(Parts& parts, QWidget* owner) {
-    parts.cpu = new VitalMeter(VitalMeters::Kind::cpu, owner);
-    parts.memory = new VitalMeter(VitalMeters::Kind::memory, owner);
-    connect(parts.cpu, &QAbstractButton::clicked, this, [this] {
-        if (actions_.showRunning) actions_.showRunning();
-    });
-    connect(parts.memory, &QAbstractButton::clicked, this, [this] {
-        if (actions_.showMemory) actions_.showMemory();
-    });
+    parts.cpu = new VitalMeter(VitalMeterValues::Kind::cpu, owner);
+    parts.memory = new VitalMeter(VitalMeterValues::Kind::memory, owner);
+    connect(parts.cpu, &QAbstractButton::clicked, this, &DiskHeader::showRunningRequested);
+    connect(parts.memory, &QAbstractButton::clicked, this, &DiskHeader::showMemoryRequested);
 }
 
 QWidget* DiskHeader::buildClassic(Parts& parts) {
@@ -195,9 +165,7 @@ QWidget* DiskHeader::buildClassic(Parts& parts) {
     parts.clean->setDefault(false);
     // The desktop's prominent button: filled with the accent, a white label and symbol.
     makeProminent(parts.clean);
-    connect(parts.clean, &QPushButton::clicked, this, [this] {
-        if (actions_.cleanAllSafe) actions_.cleanAllSafe();
-    });
+    connect(parts.clean, &QPushButton::clicked, this, &DiskHeader::cleanAllSafeRequested);
     row->addWidget(parts.clean);
     return box;
 }
@@ -270,9 +238,7 @@ QWidget* DiskHeader::buildSkinned(Parts& parts) {
     parts.clean->setObjectName(QStringLiteral("cleanAllSafe"));
     parts.clean->setIcon(Icons::icon("sparkles", Qt::white));
     skinPill(parts.clean, true, true);
-    connect(parts.clean, &QPushButton::clicked, this, [this] {
-        if (actions_.cleanAllSafe) actions_.cleanAllSafe();
-    });
+    connect(parts.clean, &QPushButton::clicked, this, &DiskHeader::cleanAllSafeRequested);
     row->addWidget(parts.clean);
     return box;
 }

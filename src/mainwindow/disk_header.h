@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "mainwindow/disk_ring.h"
+#include "mainwindow/fitting_label.h"
 #include "mainwindow/tone_label.h"
 #include "mainwindow/vital_meter.h"
 #include "store/store.h"
@@ -40,34 +41,11 @@ std::string freeText(std::int64_t available); // "<available> free"
 std::string ofTotal(const DiskFigures& disk); // "of <total>"
 } // namespace DiskHeaderValues
 
-// A line that shows the first of its texts that fits its width, else the last.
-class FittingLabel : public ToneLabel {
-    Q_OBJECT
-
-  public:
-    using ToneLabel::ToneLabel;
-    void setCandidates(std::vector<QString> candidates);
-    QSize minimumSizeHint() const override;
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
-    void choose();
-    std::vector<QString> candidates_;
-};
-
 class DiskHeader : public QWidget {
     Q_OBJECT
 
   public:
-    struct Actions {
-        std::function<void()> cleanAllSafe;
-        std::function<void()> showRunning;
-        std::function<void()> showMemory;
-    };
-
-    DiskHeader(Store& store, Actions actions, QWidget* parent = nullptr);
+    explicit DiskHeader(Store& store, QWidget* parent = nullptr);
 
     // Reads the store again (the header also follows its signals).
     void refresh();
@@ -77,6 +55,14 @@ class DiskHeader : public QWidget {
     QPushButton* cleanAllSafeButton() const;
     VitalMeter* cpuMeter() const;
     VitalMeter* memoryMeter() const;
+
+  signals:
+    // "Clean All Safe", to be confirmed on the card.
+    void cleanAllSafeRequested();
+    // The CPU meter: the running-now section of the list.
+    void showRunningRequested();
+    // The memory meter: the memory users sheet.
+    void showMemoryRequested();
 
   protected:
     bool event(QEvent* event) override;
@@ -110,7 +96,6 @@ class DiskHeader : public QWidget {
     void fill(Parts& parts, bool skinned);
 
     Store& store_;
-    Actions actions_;
     Parts classicParts_;
     Parts skinnedParts_;
     QWidget* classic_ = nullptr;

@@ -1,20 +1,13 @@
 // What the main window does rather than shows, decided in plain functions: the texts of its
-// clean confirmation, what start-up does, which category the Uninstall button opens. And the
-// window's toolbar, the list's switches included.
+// clean confirmation, what start-up does, which category the Uninstall button opens.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <QButtonGroup>
-#include <QToolButton>
-#include <QWidget>
-
-#include "base/failure_reason.h"
 #include "mainwindow/list_plan.h"
 #include "platform/settings.h"
 #include "store/store.h"
@@ -49,41 +42,5 @@ StartUp startUp(bool access, bool skippedAccessSetup, bool scannedBefore, bool s
 std::optional<CleanupCategory> uninstallCategory(const std::vector<CleanupCategory>& categories);
 
 } // namespace MainActions
-
-// The window's one toolbar, in this order: Hide Empty and the arrangement (the list's switches,
-// written to the settings the list reads), then Uninstall an App, Maintenance, Add Folder (a
-// menu of three levels), Schedule, Rescan and Settings. Rescan is off while a full scan runs.
-// The switches follow the settings whoever writes them; every other button only calls its action.
-class MainToolbar : public QWidget {
-    Q_OBJECT
-
-  public:
-    struct Actions {
-        std::function<void()> uninstall;
-        std::function<void()> maintenance;
-        std::function<void(Level)> addFolder;
-        std::function<void()> schedule;
-        std::function<void()> rescan;
-        std::function<void()> settings;
-    };
-
-    MainToolbar(Store& store, Settings& settings, Actions actions, QWidget* parent = nullptr);
-    ~MainToolbar() override;
-    QToolButton* button(const char* objectName) const;
-
-  signals:
-    // What a switch's write of the settings returned, for the window's save notice.
-    void settingWritten(const FailureReason& problem);
-
-  private:
-    void follow();
-    void followSettings();
-    Store& store_;
-    Settings& settings_;
-    Actions actions_;
-    std::size_t subscription_ = 0;
-    QToolButton* hideEmpty_ = nullptr;
-    QButtonGroup* arrange_ = nullptr;
-};
 
 } // namespace bramwick

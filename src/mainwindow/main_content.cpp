@@ -58,19 +58,19 @@ MainContent::MainContent(Store& store, Settings& settings, Desktop desktop, QWid
     heroArea_ = new QVBoxLayout;
     column->addLayout(heroArea_);
 
-    ListHooks hooks;
-    hooks.details = [this](const CleanupCategory& category) {
+    list_ = new CategoryList(store_, this);
+    connect(list_, &CategoryList::detailsRequested, this, [this](const CleanupCategory& category) {
         emit detailsRequested(ListPlan::DetailsRequest{category, false});
-    };
-    hooks.clean = [this](const CleanupCategory& category) {
+    });
+    connect(list_, &CategoryList::cleanRequested, this, [this](const CleanupCategory& category) {
         const auto request = ListPlan::cleanRequest(category, store_.state(category.id));
         if (const auto* confirmation = std::get_if<ListPlan::Confirmation>(&request))
             emit cleanRequested(*confirmation);
         else
             emit detailsRequested(std::get<ListPlan::DetailsRequest>(request));
-    };
-    hooks.showFolder = [this](const std::string& path) { desktop_.openFolder(path); };
-    list_ = new CategoryList(store_, std::move(hooks), this);
+    });
+    connect(list_, &CategoryList::showFolderRequested, this,
+            [this](const std::string& path) { desktop_.openFolder(path); });
     column->addWidget(list_, 1);
 
     for (auto signal :

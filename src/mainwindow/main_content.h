@@ -33,6 +33,7 @@ class MainContent : public QWidget {
   public:
     struct Desktop {
         // Opens a folder in the file manager; by default through the desktop's URL handler.
+        // Tests put one here that only records the path.
         std::function<void(const std::string& path)> openFolder;
     };
 

@@ -23,8 +23,8 @@ std::string diskLine(const std::optional<Store::Disk>& disk) {
            " \u00b7 " + DiskHealths::title(DiskHealths::rate(*disk));
 }
 
-MainWindowFrame::MainWindowFrame(Store& store, Hooks hooks, QWidget* parent)
-    : SkinBackdrop(parent), store_(store), hooks_(std::move(hooks)) {
+MainWindowFrame::MainWindowFrame(Store& store, QWidget* parent)
+    : SkinBackdrop(parent), store_(store) {
     setObjectName(QStringLiteral("mainWindow"));
     setAutoFillBackground(true);
     SkinScene::attach(this);
@@ -118,7 +118,7 @@ void MainWindowFrame::undock() {
 
 void MainWindowFrame::opened() {
     shown_ = true;
-    if (hooks_.appeared) hooks_.appeared();
+    emit appeared();
 }
 
 void MainWindowFrame::showEvent(QShowEvent* event) {
@@ -132,7 +132,7 @@ void MainWindowFrame::hideEvent(QHideEvent* event) {
     SkinBackdrop::hideEvent(event);
     if (event->spontaneous() || !shown_) return;
     shown_ = false;
-    if (hooks_.disappeared) hooks_.disappeared();
+    emit disappeared();
 }
 
 void MainWindowFrame::changeEvent(QEvent* event) {

@@ -5,8 +5,6 @@
 // is dressed in the stored skin, on its backdrop.
 #pragma once
 
-#include <functional>
-
 #include <QLabel>
 #include <QWidget>
 
@@ -22,12 +20,7 @@ class MainWindowFrame : public SkinBackdrop {
     static constexpr int leastWidth = 1000;
     static constexpr int leastHeight = 620;
 
-    struct Hooks {
-        std::function<void()> appeared;
-        std::function<void()> disappeared;
-    };
-
-    MainWindowFrame(Store& store, Hooks hooks, QWidget* parent = nullptr);
+    explicit MainWindowFrame(Store& store, QWidget* parent = nullptr);
 
     // Replaces the content area (the frame owns it from then on).
     void setContent(QWidget* content);
@@ -40,14 +33,17 @@ class MainWindowFrame : public SkinBackdrop {
     void present();
     bool painted() const { return painted_; }
     // Closed, yet kept minimised in the taskbar (what "Keep in Dock" means here): the window is
-    // not open, so neither hook runs; opening it from the taskbar or with `present` runs
-    // `appeared`. `undock` takes it out of the taskbar again.
+    // not open, so neither `appeared` nor `disappeared` is emitted; opening it from the taskbar
+    // or with `present` emits `appeared`. `undock` takes it out of the taskbar again.
     void dock();
     void undock();
     bool docked() const { return docked_; }
 
   signals:
     void firstPaint();
+    // The window opened (shown, or restored from the taskbar) and closed.
+    void appeared();
+    void disappeared();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -61,7 +57,6 @@ class MainWindowFrame : public SkinBackdrop {
     void opened();
 
     Store& store_;
-    Hooks hooks_;
     QLabel* disk_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* top_ = nullptr;

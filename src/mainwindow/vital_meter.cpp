@@ -16,7 +16,7 @@
 
 namespace bramwick {
 
-namespace VitalMeters {
+namespace VitalMeterValues {
 
 namespace {
 
@@ -145,7 +145,7 @@ QRectF sparklineEndDot(const std::vector<double>& values, const QRectF& rect) {
     return {end.x() - 2.5, end.y() - 2.5, 5, 5};
 }
 
-} // namespace VitalMeters
+} // namespace VitalMeterValues
 
 void paintSparkline(QPainter& painter, const QRectF& rect, const std::vector<double>& values,
                     const QColor& color, const QColor& secondary) {
@@ -159,7 +159,7 @@ void paintSparkline(QPainter& painter, const QRectF& rect, const std::vector<dou
         painter.restore();
         return;
     }
-    const auto points = VitalMeters::sparklinePositions(values, rect.size());
+    const auto points = VitalMeterValues::sparklinePositions(values, rect.size());
     painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(points.data(), int(points.size()));
     painter.restore();
@@ -167,14 +167,14 @@ void paintSparkline(QPainter& painter, const QRectF& rect, const std::vector<dou
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(VitalMeters::sparklineEndDot(values, rect));
+    painter.drawEllipse(VitalMeterValues::sparklineEndDot(values, rect));
     painter.restore();
 }
 
-VitalMeter::VitalMeter(VitalMeters::Kind kind, QWidget* parent)
+VitalMeter::VitalMeter(VitalMeterValues::Kind kind, QWidget* parent)
     : QAbstractButton(parent), kind_(kind) {
-    setObjectName(kind == VitalMeters::Kind::cpu ? QStringLiteral("meter-cpu")
-                                                 : QStringLiteral("meter-memory"));
+    setObjectName(kind == VitalMeterValues::Kind::cpu ? QStringLiteral("meter-cpu")
+                                                      : QStringLiteral("meter-memory"));
     setToolTip(QStringLiteral("Show what is running"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -183,17 +183,17 @@ VitalMeter::VitalMeter(VitalMeters::Kind kind, QWidget* parent)
 
 void VitalMeter::setVitals(const Vitals& vitals) {
     vitals_ = vitals;
-    const std::string word = VitalMeters::word(kind_, vitals_);
+    const std::string word = VitalMeterValues::word(kind_, vitals_);
     setAccessibleName(
-        toQString(VitalMeters::title(kind_, vitals_) + (word.empty() ? "" : ", " + word)));
+        toQString(VitalMeterValues::title(kind_, vitals_) + (word.empty() ? "" : ", " + word)));
     update();
 }
 
 QSize VitalMeter::sizeHint() const {
     const QFontMetrics title(textFont(TextStyle::callout, QFont::DemiBold));
     const QFontMetrics caption(textFont(TextStyle::caption));
-    return {VitalMeters::width + VitalMeters::endDotRoom,
-            title.height() + 4 + VitalMeters::sparklineHeight + 4 + caption.height()};
+    return {VitalMeterValues::width + VitalMeterValues::endDotRoom,
+            title.height() + 4 + VitalMeterValues::sparklineHeight + 4 + caption.height()};
 }
 
 void VitalMeter::paintEvent(QPaintEvent*) {
@@ -203,10 +203,11 @@ void VitalMeter::paintEvent(QPaintEvent*) {
     const Skins::Palette colours = Skins::palette(skin, palette());
     const QColor primary = colours.text;
     const QColor secondary = colours.secondaryText;
-    const QColor color = VitalMeters::hasState(kind_, vitals_)
-                             ? healthColor(VitalMeters::health(kind_, vitals_), isDark(palette()))
-                             : withOpacity(secondary, 0.5);
-    const qreal w = VitalMeters::width;
+    const QColor color =
+        VitalMeterValues::hasState(kind_, vitals_)
+            ? healthColor(VitalMeterValues::health(kind_, vitals_), isDark(palette()))
+            : withOpacity(secondary, 0.5);
+    const qreal w = VitalMeterValues::width;
 
     const QFont titleFont = textFont(TextStyle::callout, QFont::DemiBold);
     const QFont captionFont = textFont(TextStyle::caption);
@@ -216,7 +217,7 @@ void VitalMeter::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawEllipse(QRectF(0, y + (row - 8) / 2, 8, 8));
-    const QString title = toQString(VitalMeters::title(kind_, vitals_));
+    const QString title = toQString(VitalMeterValues::title(kind_, vitals_));
     painter.setFont(titleFont);
     painter.setPen(primary);
     const qreal titleWidth = titleMetrics.horizontalAdvance(title);
@@ -224,7 +225,7 @@ void VitalMeter::paintEvent(QPaintEvent*) {
     // The word is set a little smaller before it is cut ("normal pressure" beside "Memory").
     const qreal wordLeft = 14 + titleWidth + 6;
     const qreal wordRoom = std::max<qreal>(0, w - wordLeft);
-    const QString word = toQString(VitalMeters::word(kind_, vitals_));
+    const QString word = toQString(VitalMeterValues::word(kind_, vitals_));
     const QFont wordFont = fittedFont(captionFont, word, wordRoom);
     painter.setFont(wordFont);
     painter.setPen(secondary);
@@ -232,11 +233,11 @@ void VitalMeter::paintEvent(QPaintEvent*) {
                      QFontMetricsF(wordFont).elidedText(word, Qt::ElideRight, wordRoom));
     painter.setFont(captionFont);
     y += row + 4;
-    paintSparkline(painter, QRectF(0, y, w, VitalMeters::sparklineHeight),
-                   VitalMeters::history(kind_, vitals_), color, secondary);
-    y += VitalMeters::sparklineHeight + 4;
+    paintSparkline(painter, QRectF(0, y, w, VitalMeterValues::sparklineHeight),
+                   VitalMeterValues::history(kind_, vitals_), color, secondary);
+    y += VitalMeterValues::sparklineHeight + 4;
     painter.drawText(QRectF(0, y, w, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     captionMetrics.elidedText(toQString(VitalMeters::caption(kind_, vitals_)),
+                     captionMetrics.elidedText(toQString(VitalMeterValues::caption(kind_, vitals_)),
                                                Qt::ElideRight, w));
 }
 

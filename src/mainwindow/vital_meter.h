@@ -17,7 +17,7 @@
 
 namespace bramwick {
 
-namespace VitalMeters {
+namespace VitalMeterValues {
 
 enum class Kind { cpu, memory };
 
@@ -61,7 +61,7 @@ std::vector<QPointF> sparklinePositions(const std::vector<double>& values, QSize
 QRectF sparklineEndDot(const std::vector<double>& values, const QRectF& rect);
 inline constexpr int endDotRoom = 3;
 
-} // namespace VitalMeters
+} // namespace VitalMeterValues
 
 // Draws a sparkline in `rect`: under two values a faint flat line, else the line and an end dot.
 void paintSparkline(QPainter& painter, const QRectF& rect, const std::vector<double>& values,
@@ -71,10 +71,10 @@ class VitalMeter : public QAbstractButton {
     Q_OBJECT
 
   public:
-    VitalMeter(VitalMeters::Kind kind, QWidget* parent = nullptr);
+    VitalMeter(VitalMeterValues::Kind kind, QWidget* parent = nullptr);
     void setVitals(const Vitals& vitals);
     const Vitals& vitals() const { return vitals_; }
-    VitalMeters::Kind kind() const { return kind_; }
+    VitalMeterValues::Kind kind() const { return kind_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -82,7 +82,7 @@ class VitalMeter : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    VitalMeters::Kind kind_;
+    VitalMeterValues::Kind kind_;
     Vitals vitals_;
 };
 

@@ -72,23 +72,18 @@ WindowTop::WindowTop(Store& store, Settings& settings, QWidget* window, SheetSou
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    MainToolbar::Actions tools;
-    tools.uninstall = [this] {
+    toolbar_ = new MainToolbar(store_, settings_, this);
+    connect(toolbar_, &MainToolbar::uninstallRequested, this, [this] {
         // The details sheet of the applications category, every installed application listed.
         if (const auto category = MainActions::uninstallCategory(store_.categories()))
             openDetails({*category, true});
-    };
-    // The maintenance sheet follows the store's flag.
-    tools.maintenance = [this] { store_.maintenance().setShown(true); };
-    tools.addFolder = [this](Level level) { store_.addFolders(level); };
-    tools.schedule = [this] {
-        showSchedule_ = true;
-        emit sheetsChanged();
-        openSchedule();
-    };
-    tools.rescan = [this] { store_.scanAll(); };
-    tools.settings = [this] { emit settingsRequested(); };
-    toolbar_ = new MainToolbar(store_, settings_, std::move(tools), this);
+    });
+    connect(toolbar_, &MainToolbar::maintenanceRequested, this, &WindowTop::openMaintenance);
+    connect(toolbar_, &MainToolbar::addFolderRequested, this,
+            [this](Level level) { store_.addFolders(level); });
+    connect(toolbar_, &MainToolbar::scheduleRequested, this, &WindowTop::openSchedule);
+    connect(toolbar_, &MainToolbar::rescanRequested, this, [this] { store_.scanAll(); });
+    connect(toolbar_, &MainToolbar::settingsRequested, this, &WindowTop::settingsRequested);
     column->addWidget(toolbar_);
     connect(toolbar_, &MainToolbar::settingWritten, this, &WindowTop::checkSave);
     auto* settingsShortcut = new QShortcut(window_);
@@ -101,31 +96,24 @@ WindowTop::WindowTop(Store& store, Settings& settings, QWidget* window, SheetSou
         emit settingsRequested();
     });
 
-    DiskHeader::Actions actions;
-    actions.cleanAllSafe = [this] {
+    header_ = new DiskHeader(store_, this);
+    connect(header_, &DiskHeader::cleanAllSafeRequested, this, [this] {
         askToConfirm({MainActions::Confirmation::Kind::allSafe, {}, {}});
-    };
-    actions.showRunning = [this] { showRunning(); };
-    actions.showMemory = [this] {
-        showMemoryUsers_ = true;
-        emit sheetsChanged();
-        openMemoryUsers();
-    };
-    header_ = new DiskHeader(store_, std::move(actions), this);
+    });
+    connect(header_, &DiskHeader::showRunningRequested, this, &WindowTop::showRunning);
+    connect(header_, &DiskHeader::showMemoryRequested, this, &WindowTop::openMemoryUsers);
     column->addWidget(header_);
     report_ = new ReportBanner(store_, this);
     column->addWidget(report_);
-    access_ = new FullDiskAccessBanner(
-        store_, [this] { setShowAccessSetup(true); }, this);
+    access_ = new FullDiskAccessBanner(store_, this);
+    connect(access_, &FullDiskAccessBanner::grantRequested, this,
+            [this] { setShowAccessSetup(true); });
     column->addWidget(access_);
     // The list places the hero under its filter bar once it is in the window.
     hero_ = new ScanningHeroRow(store_, this);
     column->addWidget(hero_);
 
     presenter_ = new ConfirmPresenter(window_);
-    connect(&store_.maintenance(), &StoreMaintenance::shownChanged, this, [this] {
-        if (store_.maintenance().shown()) openMaintenance();
-    });
     // The card follows the scans that end while it is shown: what a clean takes is what is
     // listed when it starts.
     connect(&store_, &Store::statesChanged, this, &WindowTop::followCard);
@@ -207,18 +195,14 @@ void WindowTop::setShowAccessSetup(bool shown) {
     QWidget* focused = QApplication::focusWidget();
     setupOpener_ = focused && focused->window() == window_->window() ? focused : nullptr;
     auto* layer = new SetupLayer(window_);
-    FullDiskAccessSetup::Hooks hooks;
-    hooks.skipped = [this] {
-        return settings_.boolean(SettingsKeys::skippedFullDiskAccess).value_or(false);
-    };
-    hooks.setSkipped = [this](bool skipped) {
+    setup_ = new FullDiskAccessSetup(store_, layer);
+    connect(setup_, &FullDiskAccessSetup::skipChosen, this, [this](bool skipped) {
         checkSave(settings_.set(SettingsKeys::skippedFullDiskAccess, skipped));
-    };
-    hooks.done = [this] {
+    });
+    connect(setup_, &FullDiskAccessSetup::finished, this, [this] {
         setShowAccessSetup(false);
         store_.scanAll();
-    };
-    setup_ = new FullDiskAccessSetup(store_, std::move(hooks), layer);
+    });
     auto* shadow = new QGraphicsDropShadowEffect(setup_);
     shadow->setBlurRadius(40);
     shadow->setOffset(0, 0);
@@ -245,9 +229,8 @@ void WindowTop::attachList(MainContent& content) {
 }
 
 std::unique_ptr<MainWindowFrame> makeMainWindow(Store& store, Settings& settings,
-                                                MainWindowFrame::Hooks hooks,
                                                 WindowTop::SheetSources sources) {
-    auto window = std::make_unique<MainWindowFrame>(store, std::move(hooks));
+    auto window = std::make_unique<MainWindowFrame>(store);
     // Made inside the window, so that they take their sizes in its skin from the start.
     auto* top = new WindowTop(store, settings, window.get(), std::move(sources), window.get());
     auto* content = new MainContent(store, settings, {}, window.get());
@@ -261,13 +244,6 @@ void WindowTop::openDetails(const ListPlan::DetailsRequest& request) {
     if (details_) return; // one details sheet at a time
     details_ = Sheets::openDetails(window_, store_, request.category.id, request.everyApp);
     // Without a sheet the category left the list meanwhile: there is nothing to show.
-    if (!details_) return;
-    detailsFor_ = request;
-    emit detailsForChanged();
-    connect(details_, &QDialog::finished, this, [this] {
-        detailsFor_.reset();
-        emit detailsForChanged();
-    });
 }
 
 void WindowTop::openSchedule() {
@@ -276,10 +252,6 @@ void WindowTop::openSchedule() {
     connect(sheet, &ScheduleSheet::historyRequested, this,
             [this, sheet] { Sheets::openHistory(sheet, store_); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] {
-        showSchedule_ = false;
-        emit sheetsChanged();
-    });
     schedule_ = sheet;
     sheet->open();
 }
@@ -288,15 +260,10 @@ void WindowTop::openMemoryUsers() {
     if (memoryUsers_) return;
     memoryUsers_ = sources_.memory ? Sheets::openMemoryUsers(window_, store_, sources_.memory())
                                    : Sheets::openMemoryUsers(window_, store_);
-    connect(memoryUsers_, &QDialog::finished, this, [this] {
-        showMemoryUsers_ = false;
-        emit sheetsChanged();
-    });
 }
 
 void WindowTop::openMaintenance() {
     if (maintenance_) return;
-    // The sheet clears the store's flag when it closes.
     maintenance_ = sources_.maintenance
                        ? Sheets::openMaintenance(window_, store_, sources_.maintenance())
                        : Sheets::openMaintenance(window_, store_);

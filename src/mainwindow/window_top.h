@@ -3,8 +3,7 @@
 // confirmation card before a clean; the full-disk-access setup over the dimmed window; the work
 // it starts when it is shown and whenever the program becomes active; and the sheets it opens
 // over the window (details, schedule, memory users, maintenance, and the history from the
-// schedule). Each sheet opens with `open()` while its request holds, and closing it clears the
-// request.
+// schedule). Each sheet opens with `open()`, one of each kind at a time.
 #pragma once
 
 #include <functional>
@@ -17,11 +16,13 @@
 #include <QWidget>
 
 #include "appearance/confirm_card.h"
-#include "mainwindow/access_setup.h"
-#include "mainwindow/banners.h"
 #include "mainwindow/disk_header.h"
+#include "mainwindow/full_disk_access_banner.h"
+#include "mainwindow/full_disk_access_setup.h"
 #include "mainwindow/main_actions.h"
+#include "mainwindow/main_toolbar.h"
 #include "mainwindow/main_window_frame.h"
+#include "mainwindow/report_banner.h"
 #include "mainwindow/running_now.h"
 #include "mainwindow/scanning_hero.h"
 #include "platform/settings.h"
@@ -38,7 +39,8 @@ class WindowTop : public QWidget {
     Q_OBJECT
 
   public:
-    // Where the maintenance and memory users sheets read from; none gives the system's.
+    // Where the maintenance and memory users sheets read from; none gives the system's. Tests
+    // give sources that read nothing of the machine.
     struct SheetSources {
         std::function<MaintenanceSource()> maintenance;
         std::function<MemoryProvider()> memory;
@@ -66,11 +68,6 @@ class WindowTop : public QWidget {
     bool showAccessSetup() const { return setup_ != nullptr; }
     FullDiskAccessSetup* accessSetup() const { return setup_; }
 
-    // The details sheet on screen: the list's request, or the toolbar's Uninstall.
-    const std::optional<ListPlan::DetailsRequest>& detailsFor() const { return detailsFor_; }
-    bool showSchedule() const { return showSchedule_; }
-    bool showMemoryUsers() const { return showMemoryUsers_; }
-
     // Joins the category list below: the hero goes under its filter bar, the running-now section
     // at its head, its rows' cleans onto this card, and the CPU meter scrolls it.
     void attachList(MainContent& content);
@@ -88,8 +85,6 @@ class WindowTop : public QWidget {
     // The list clears its level filter (already written to the settings) and scrolls to the
     // running-now section on the next turn of the event loop.
     void showRunningRequested();
-    void detailsForChanged();
-    void sheetsChanged();
     // The toolbar's Settings or its shortcut: the program opens its settings window.
     void settingsRequested();
 
@@ -122,9 +117,6 @@ class WindowTop : public QWidget {
     FullDiskAccessSetup* setup_ = nullptr;
     QPointer<QWidget> setupOpener_;
     std::optional<MainActions::Confirmation> confirmation_;
-    std::optional<ListPlan::DetailsRequest> detailsFor_;
-    bool showSchedule_ = false;
-    bool showMemoryUsers_ = false;
     SheetSources sources_;
     // The sheet of each kind on screen, so a second request does not stack another.
     QPointer<QDialog> details_;
@@ -137,7 +129,6 @@ class WindowTop : public QWidget {
 // The main window as the program opens it: the frame, this top above the category list, the
 // two joined.
 std::unique_ptr<MainWindowFrame> makeMainWindow(Store& store, Settings& settings,
-                                                MainWindowFrame::Hooks hooks,
                                                 WindowTop::SheetSources sources = {});
 
 } // namespace bramwick

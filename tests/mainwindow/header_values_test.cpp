@@ -51,7 +51,7 @@ Vitals cpu(double busy, double load, Vitals::Thermal thermal = Vitals::Thermal::
 } // namespace
 
 TEST(VitalMeters, CpuTitleWordAndHealth) {
-    using K = VitalMeters::Kind;
+    using K = VitalMeterValues::Kind;
     struct Case {
         Vitals vitals;
         const char* title;
@@ -77,75 +77,75 @@ TEST(VitalMeters, CpuTitleWordAndHealth) {
           Case{cpu(0, 0.1, Vitals::Thermal::critical), "CPU 0%", "throttling",
                DiskHealth::almostFull},
           Case{cpu(0, 0.1, Vitals::Thermal::fair), "CPU 0%", "normal", DiskHealth::healthy}}) {
-        EXPECT_EQ(VitalMeters::title(K::cpu, c.vitals), c.title);
-        EXPECT_EQ(VitalMeters::word(K::cpu, c.vitals), c.word) << c.title;
-        EXPECT_EQ(VitalMeters::health(K::cpu, c.vitals), c.health) << c.title;
+        EXPECT_EQ(VitalMeterValues::title(K::cpu, c.vitals), c.title);
+        EXPECT_EQ(VitalMeterValues::word(K::cpu, c.vitals), c.word) << c.title;
+        EXPECT_EQ(VitalMeterValues::health(K::cpu, c.vitals), c.health) << c.title;
     }
     // Before its busy share was measured (the first sample, on a loaded machine): no number, no
     // word and no colour, never "0% overloaded" in red.
     Vitals first = cpu(0, 1.4);
     first.cpuMeasured = false;
     first.sampled = true;
-    EXPECT_FALSE(VitalMeters::hasState(K::cpu, first));
-    EXPECT_EQ(VitalMeters::title(K::cpu, first), "CPU");
-    EXPECT_EQ(VitalMeters::word(K::cpu, first), "");
-    EXPECT_TRUE(VitalMeters::hasState(K::memory, first)) << "pressure is read at once";
-    EXPECT_FALSE(VitalMeters::hasState(K::memory, Vitals{}));
+    EXPECT_FALSE(VitalMeterValues::hasState(K::cpu, first));
+    EXPECT_EQ(VitalMeterValues::title(K::cpu, first), "CPU");
+    EXPECT_EQ(VitalMeterValues::word(K::cpu, first), "");
+    EXPECT_TRUE(VitalMeterValues::hasState(K::memory, first)) << "pressure is read at once";
+    EXPECT_FALSE(VitalMeterValues::hasState(K::memory, Vitals{}));
 
     Vitals memory;
     memory.sampled = true;
-    EXPECT_EQ(VitalMeters::title(K::memory, memory), "Memory");
+    EXPECT_EQ(VitalMeterValues::title(K::memory, memory), "Memory");
     for (auto [pressure, word, health] :
          {std::tuple{Vitals::Pressure::normal, "normal pressure", DiskHealth::healthy},
           std::tuple{Vitals::Pressure::warning, "under pressure", DiskHealth::gettingFull},
           std::tuple{Vitals::Pressure::critical, "out of memory", DiskHealth::almostFull}}) {
         memory.pressure = pressure;
-        EXPECT_EQ(VitalMeters::word(K::memory, memory), word);
-        EXPECT_EQ(VitalMeters::health(K::memory, memory), health);
+        EXPECT_EQ(VitalMeterValues::word(K::memory, memory), word);
+        EXPECT_EQ(VitalMeterValues::health(K::memory, memory), health);
     }
 }
 
 TEST(VitalMeters, Captions) {
-    using K = VitalMeters::Kind;
+    using K = VitalMeterValues::Kind;
     Vitals v = cpu(0.2, 0.456);
-    EXPECT_EQ(VitalMeters::caption(K::cpu, v), "Load 0.46 per core");
+    EXPECT_EQ(VitalMeterValues::caption(K::cpu, v), "Load 0.46 per core");
     v.topCPU = Vitals::Process{"make", 0.5, 0};
-    EXPECT_EQ(VitalMeters::caption(K::cpu, v), "Load 0.46 per core") << "under 1 % falls back";
+    EXPECT_EQ(VitalMeterValues::caption(K::cpu, v), "Load 0.46 per core") << "under 1 % falls back";
     v.topCPU = Vitals::Process{"make", 87.6, 0};
-    EXPECT_EQ(VitalMeters::caption(K::cpu, v), "make 88%");
+    EXPECT_EQ(VitalMeterValues::caption(K::cpu, v), "make 88%");
     v.topMemory = Vitals::Process{"browser", 0, 1};
-    EXPECT_EQ(VitalMeters::caption(K::cpu, v), "make 88%") << "no suffix on the CPU meter";
+    EXPECT_EQ(VitalMeterValues::caption(K::cpu, v), "make 88%") << "no suffix on the CPU meter";
 
     Vitals m;
     m.compressorBytes = 2'000'000'000;
     m.compressedBytes = 5'000'000'000;
     m.topMemory = Vitals::Process{"browser", 0, 1};
-    EXPECT_EQ(VitalMeters::caption(K::memory, m), "5 GB held in 2 GB \u00b7 browser");
+    EXPECT_EQ(VitalMeterValues::caption(K::memory, m), "5 GB held in 2 GB \u00b7 browser");
     m.swapRate = 1'500'000;
-    EXPECT_EQ(VitalMeters::caption(K::memory, m), "Swapping 1.5 MB/s \u00b7 browser");
+    EXPECT_EQ(VitalMeterValues::caption(K::memory, m), "Swapping 1.5 MB/s \u00b7 browser");
     Vitals quiet;
     quiet.compressorBytes = quiet.compressedBytes = 1000;
-    EXPECT_EQ(VitalMeters::caption(K::memory, quiet), "Nothing swapped");
+    EXPECT_EQ(VitalMeterValues::caption(K::memory, quiet), "Nothing swapped");
     quiet.swapUsed = 3'000'000'000;
-    EXPECT_EQ(VitalMeters::caption(K::memory, quiet), "3 GB swapped");
+    EXPECT_EQ(VitalMeterValues::caption(K::memory, quiet), "3 GB swapped");
 }
 
 TEST(VitalMeters, TheEndDotIsDrawnWholeInsideTheMeter) {
     // The meter's width (its column and the room beside it), and a line part-way down.
-    const QRectF meter(0, 0, VitalMeters::width + VitalMeters::endDotRoom, 100);
-    const QRectF line(0, 30, VitalMeters::width, VitalMeters::sparklineHeight);
+    const QRectF meter(0, 0, VitalMeterValues::width + VitalMeterValues::endDotRoom, 100);
+    const QRectF line(0, 30, VitalMeterValues::width, VitalMeterValues::sparklineHeight);
     for (const std::vector<double>& values :
          {std::vector<double>{0, 1}, std::vector<double>(30, 0.5), std::vector<double>(30, 0)}) {
-        const QRectF dot = VitalMeters::sparklineEndDot(values, line);
-        EXPECT_EQ(dot.center().x(), VitalMeters::width) << "on the right edge";
+        const QRectF dot = VitalMeterValues::sparklineEndDot(values, line);
+        EXPECT_EQ(dot.center().x(), VitalMeterValues::width) << "on the right edge";
         EXPECT_TRUE(meter.contains(dot)) << "not cut in half";
     }
-    EXPECT_TRUE(VitalMeters::sparklineEndDot({0.5}, line).isEmpty());
+    EXPECT_TRUE(VitalMeterValues::sparklineEndDot({0.5}, line).isEmpty());
 }
 
 TEST(VitalMeters, SparklinePositions) {
-    EXPECT_TRUE(VitalMeters::sparklinePositions({}, {168, 22}).empty());
-    const auto two = VitalMeters::sparklinePositions({0, 1}, {168, 22});
+    EXPECT_TRUE(VitalMeterValues::sparklinePositions({}, {168, 22}).empty());
+    const auto two = VitalMeterValues::sparklinePositions({0, 1}, {168, 22});
     ASSERT_EQ(two.size(), 2u);
     EXPECT_NEAR(two[0].x(), 168 - 168.0 / 29, 1e-9);
     EXPECT_DOUBLE_EQ(two[1].x(), 168);
@@ -156,14 +156,15 @@ TEST(VitalMeters, SparklinePositions) {
     thirty[0] = -3;
     thirty[1] = 7;
     thirty[2] = std::nan("");
-    const auto full = VitalMeters::sparklinePositions(thirty, {168, 22});
+    const auto full = VitalMeterValues::sparklinePositions(thirty, {168, 22});
     EXPECT_NEAR(full.front().x(), 0, 1e-9);
     EXPECT_DOUBLE_EQ(full.back().x(), 168);
     EXPECT_NEAR(full[10].x() - full[9].x(), 168.0 / 29, 1e-9);
     EXPECT_DOUBLE_EQ(full[0].y(), 20) << "below 0 sits on the bottom line";
     EXPECT_DOUBLE_EQ(full[1].y(), 3) << "above 1 on the top line";
     EXPECT_DOUBLE_EQ(full[2].y(), 3) << "not a number counts as 1";
-    EXPECT_LT(VitalMeters::sparklinePositions(std::vector<double>(31, 0), {168, 22})[0].x(), 0);
+    EXPECT_LT(VitalMeterValues::sparklinePositions(std::vector<double>(31, 0), {168, 22})[0].x(),
+              0);
 }
 
 TEST(DiskHeaderValues, PurgeableCaptionSafeSentenceAndTheButton) {

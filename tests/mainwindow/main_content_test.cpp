@@ -3,6 +3,7 @@
 #include "mainwindow/main_content.h"
 
 #include "mainwindow/main_actions.h"
+#include "mainwindow/main_toolbar.h"
 
 #include <filesystem>
 #include <map>
@@ -77,7 +78,7 @@ struct Window {
         dressWindow(content.get(), skin);
         content->resize(1000, 800);
         content->show();
-        toolbar = std::make_unique<MainToolbar>(*store, *harness.settings, MainToolbar::Actions{});
+        toolbar = std::make_unique<MainToolbar>(*store, *harness.settings);
         toolbar->show();
         settle();
     }

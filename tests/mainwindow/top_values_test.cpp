@@ -3,9 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "mainwindow/access_setup.h"
-#include "mainwindow/banners.h"
+#include "mainwindow/full_disk_access_banner.h"
+#include "mainwindow/full_disk_access_setup.h"
 #include "mainwindow/main_actions.h"
+#include "mainwindow/report_banner.h"
 #include "mainwindow/running_now.h"
 #include "mainwindow/scanning_hero.h"
 #include "store/store_harness.h"

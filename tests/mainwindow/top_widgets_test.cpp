@@ -11,8 +11,9 @@
 #include "appearance/motion.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
-#include "mainwindow/banners.h"
 #include "mainwindow/disk_header.h"
+#include "mainwindow/full_disk_access_banner.h"
+#include "mainwindow/report_banner.h"
 #include "mainwindow/running_now.h"
 #include "mainwindow/scanning_hero.h"
 #include "store/store_harness.h"
@@ -153,7 +154,7 @@ TEST(DiskHeader, SamplesVitalsOnlyWhileShownAndFollowsTheSkin) {
     h.catalog = {test::category("caches")};
     h.contents["caches"] = {test::item("a", 3'000'000)};
     auto store = h.make();
-    auto* header = new DiskHeader(*store, {});
+    auto* header = new DiskHeader(*store);
     EXPECT_FALSE(store->vitals().sampling());
     EXPECT_FALSE(header->cpuMeter()->isVisibleTo(header)) << "no meters before a sample";
     {
@@ -194,7 +195,7 @@ TEST(DiskHeader, TilesStandFourteenApartAndCleanAllSafeIsEachSkinsProminentButto
     h.contents["caches"] = {test::item("a", 3'000'000)};
     auto store = h.make();
     for (Skin skin : {Skin::nightfall, Skin::hibernia}) {
-        auto* header = new DiskHeader(*store, {});
+        auto* header = new DiskHeader(*store);
         Window window(header, skin);
         h.user.runAll();
         QApplication::processEvents();
@@ -214,7 +215,7 @@ TEST(DiskHeader, TilesStandFourteenApartAndCleanAllSafeIsEachSkinsProminentButto
 
     // Classic's is the desktop's prominent button: filled with the accent, a white label that
     // reads on it.
-    auto* header = new DiskHeader(*store, {});
+    auto* header = new DiskHeader(*store);
     Window window(header, Skin::classic);
     QPushButton* clean = header->cleanAllSafeButton();
     EXPECT_EQ(clean->property("tint").toString(), "accent");
@@ -259,7 +260,7 @@ TEST(DiskHeader, WithoutFiguresTheSkinnedTileWaitsAndNothingSafeDisablesTheButto
     test::StoreHarness h;
     h.disk.reset();
     auto store = h.make();
-    auto* header = new DiskHeader(*store, {});
+    auto* header = new DiskHeader(*store);
     Window window(header, Skin::hibernia);
     EXPECT_TRUE(header->findChild<QWidget*>("diskWaiting")->isVisible());
     EXPECT_FALSE(header->findChild<DiskRing*>()->isVisible());
@@ -289,7 +290,7 @@ TEST(DiskHeader, ANewReadingRollsTheFreeSpaceAndEasesTheRingOnlyWhileMotionIsOn)
     widgetApplication();
     test::StoreHarness h;
     auto store = h.make();
-    auto* header = new DiskHeader(*store, {});
+    auto* header = new DiskHeader(*store);
     Window window(header, Skin::nightfall);
     auto* free = header->findChild<NumberLabel*>("diskFree");
     auto* ring = header->findChild<DiskRing*>();

@@ -14,7 +14,7 @@
 #include "engine/catalog.h"
 #include "engine/custom_folders.h"
 #include "engine/settings_keys.h"
-#include "mainwindow/list_widgets.h"
+#include "mainwindow/category_row.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
 #include "shots.h"
@@ -198,7 +198,7 @@ QWidget* mainWindow(ListStore* shots) {
         auto sampling = shots->store->vitals().sample();
         ListStore::settle();
     }
-    auto window = makeMainWindow(*shots->store, shots->settings, {});
+    auto window = makeMainWindow(*shots->store, shots->settings);
     ListStore::settle();
     return window.release();
 }

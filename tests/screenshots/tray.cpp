@@ -12,9 +12,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "app/gui/menu_bar_model.h"
+#include "app/gui/package_manager_updates.h"
 #include "app/gui/spark_glyph.h"
 #include "app/gui/tray_panel.h"
+#include "app/gui/tray_values.h"
 #include "app/gui/updater.h"
 #include "appearance/window_dressing.h"
 #include "engine/auto_clean.h"
@@ -126,12 +127,7 @@ ShotStore* scanned() {
 
 // The panel as a widget of the shot's window, in the shot's skin.
 TrayPanel* panelOf(ShotStore* shots, Skin skin) {
-    TrayPanel::Actions actions;
-    actions.openMainWindow = [] {};
-    actions.openSettings = [] {};
-    actions.quit = [] {};
-    actions.now = [shots] { return shots->now; };
-    auto* panel = new TrayPanel(*shots->store, *shots->updater, std::move(actions));
+    auto* panel = new TrayPanel(*shots->store, *shots->updater, [shots] { return shots->now; });
     panel->setWindowFlags(Qt::Widget);
     SkinScene::attach(panel)->apply(skin);
     panel->refresh();
@@ -160,7 +156,7 @@ BRAMWICK_SHOT(tray_icons, 256, 96) {
     QPainter painter(&strip);
     painter.fillRect(QRect(0, 48, 256, 48), QColor(0x26, 0x26, 0x2b));
     for (int i = 0; i < 4; ++i) {
-        QColor colour = toQColor(MenuBar::iconColour(disks[i]));
+        QColor colour = toQColor(TrayValues::iconColour(disks[i]));
         for (int row = 0; row < 2; ++row) {
             painter.drawImage(QPoint(i * 64 + 6, row * 48 + 15), SparkGlyph::image(colour, 1));
             painter.drawImage(QPoint(i * 64 + 26, row * 48 + 6), SparkGlyph::image(colour, 2));
@@ -204,12 +200,7 @@ BRAMWICK_WINDOW_SHOT(tray_panel_long_report, 320, 480) {
                           900'000'000};
     auto stopping = shots->store->vitals().stop(simulator);
     ShotStore::settle();
-    TrayPanel::Actions actions;
-    actions.openMainWindow = [] {};
-    actions.openSettings = [] {};
-    actions.quit = [] {};
-    actions.now = [shots] { return shots->now; };
-    return new TrayPanel(*shots->store, *shots->updater, std::move(actions));
+    return new TrayPanel(*shots->store, *shots->updater, [shots] { return shots->now; });
 }
 
 BRAMWICK_SHOT(tray_panel_first_scan, 360, 380) {

@@ -189,7 +189,7 @@ BRAMWICK_SHOT(disk_ring, 620, 170) {
 BRAMWICK_SHOT(disk_header, 1000, 150) {
     auto* shots = shots::keptForTheRun(new TopStore);
     Store& store = shots->start();
-    return column({new DiskHeader(store, {})});
+    return column({new DiskHeader(store)});
 }
 
 // Right after the first sample, on a machine whose load is over one a core: the CPU meter has no
@@ -197,7 +197,7 @@ BRAMWICK_SHOT(disk_header, 1000, 150) {
 BRAMWICK_SHOT(disk_header_first_sample, 1000, 150) {
     auto* shots = shots::keptForTheRun(new TopStore);
     Store& store = shots->start(true, 1);
-    return column({new DiskHeader(store, {})});
+    return column({new DiskHeader(store)});
 }
 
 // Before the disk's figures have been read: the tile's spinner in their place.
@@ -205,7 +205,7 @@ BRAMWICK_SHOT(disk_header_waiting, 1000, 150) {
     auto* shots = shots::keptForTheRun(new TopStore);
     shots->diskRead = false;
     Store& store = shots->start();
-    return column({new DiskHeader(store, {})});
+    return column({new DiskHeader(store)});
 }
 
 BRAMWICK_SHOT(disk_header_scanning, 1000, 150) {
@@ -214,7 +214,7 @@ BRAMWICK_SHOT(disk_header_scanning, 1000, 150) {
     Store& store = shots->start();
     store.scanAll();
     shots->run(2);
-    return column({new DiskHeader(store, {})});
+    return column({new DiskHeader(store)});
 }
 
 BRAMWICK_SHOT(scanning_hero, 1000, 170) {
@@ -255,15 +255,15 @@ BRAMWICK_SHOT(banners, 1000, 200) {
     auto* noAccess = shots::keptForTheRun(new TopStore);
     noAccess->access = false;
     Store& locked = noAccess->start(false);
-    return column({new ReportBanner(done), new ReportBanner(failed),
-                   new FullDiskAccessBanner(locked, [] {})});
+    return column(
+        {new ReportBanner(done), new ReportBanner(failed), new FullDiskAccessBanner(locked)});
 }
 
 BRAMWICK_SHOT(access_setup, 720, 520) {
     auto* shots = shots::keptForTheRun(new TopStore);
     shots->access = false;
     Store& store = shots->start(false);
-    auto* setup = new FullDiskAccessSetup(store, {});
+    auto* setup = new FullDiskAccessSetup(store);
     setup->findChild<QPushButton*>("copyCommand")->click();
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);

@@ -4,8 +4,7 @@
 
 namespace bramwick {
 
-AppMode::AppMode(Settings& settings, PolicySink sink, std::function<void()> activate)
-    : settings_(settings), sink_(std::move(sink)), activate_(std::move(activate)) {}
+AppMode::AppMode(Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
 
 ActivationPolicy AppMode::rule(bool windowOpen, bool keepInDock) {
     return windowOpen || keepInDock ? ActivationPolicy::regular : ActivationPolicy::accessory;
@@ -17,18 +16,18 @@ bool AppMode::keepInDock() const {
 
 void AppMode::apply() {
     // With the window open the setting is not read at all.
-    sink_(windowOpen_ ? ActivationPolicy::regular : rule(false, keepInDock()));
+    emit policyDecided(windowOpen_ ? ActivationPolicy::regular : rule(false, keepInDock()));
 }
 
 void AppMode::windowDidAppear() {
     windowOpen_ = true;
-    sink_(ActivationPolicy::regular);
-    if (activate_) activate_();
+    emit policyDecided(ActivationPolicy::regular);
+    emit activateRequested();
 }
 
 void AppMode::windowDidDisappear() {
     windowOpen_ = false;
-    sink_(rule(false, keepInDock()));
+    emit policyDecided(rule(false, keepInDock()));
 }
 
 void AppMode::openingWindow() {

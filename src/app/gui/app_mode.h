@@ -1,12 +1,14 @@
 // Whether the application shows as a regular one (a task-bar entry, in front) or lives in the
 // tray only, and the one way everything outside the main window opens it.
 //
-// Here an application has a task-bar entry exactly while it has a window: every decision goes to
-// a sink, and the program keeps its closed main window minimised in the taskbar while the policy
+// Here an application has a task-bar entry exactly while it has a window: every decision is
+// emitted, and the program keeps its closed main window minimised in the taskbar while the policy
 // is regular (tests read the decisions). The rule reads "keepInDock" at each use, never a copy.
 #pragma once
 
 #include <functional>
+
+#include <QObject>
 
 #include "platform/settings.h"
 
@@ -14,12 +16,11 @@ namespace bramwick {
 
 enum class ActivationPolicy { regular, accessory };
 
-class AppMode {
-  public:
-    using PolicySink = std::function<void(ActivationPolicy)>;
+class AppMode : public QObject {
+    Q_OBJECT
 
-    // `activate` brings the application to the front (its windows, when it has any).
-    AppMode(Settings& settings, PolicySink sink, std::function<void()> activate);
+  public:
+    explicit AppMode(Settings& settings, QObject* parent = nullptr);
 
     // Regular while the main window is open; otherwise regular only with "keepInDock" on.
     static ActivationPolicy rule(bool windowOpen, bool keepInDock);
@@ -36,12 +37,16 @@ class AppMode {
     // Opening the window from outside: open, regular, activate (the window shows after).
     void openingWindow();
 
+  signals:
+    // Each decision of the rule, in order.
+    void policyDecided(ActivationPolicy policy);
+    // Bring the application to the front (its windows, when it has any).
+    void activateRequested();
+
   private:
     bool keepInDock() const;
 
     Settings& settings_;
-    PolicySink sink_;
-    std::function<void()> activate_;
     bool windowOpen_ = false;
 };
 
@@ -53,7 +58,8 @@ class MainWindowOpener {
     MainWindowOpener(AppMode& mode, std::function<void()> fallback);
 
     // The tray icon registers its opener every time it is shown, replacing any; the panel
-    // registers one only while none is registered.
+    // registers one only while none is registered. An opener is the action registered, not a
+    // request to whoever made this.
     void replaceOpener(std::function<void()> opener);
     void offerOpener(std::function<void()> opener);
     bool hasOpener() const { return static_cast<bool>(opener_); }

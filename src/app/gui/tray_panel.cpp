@@ -7,8 +7,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/gui/check_for_updates_button.h"
 #include "app/gui/spark_glyph.h"
-#include "app/gui/tray.h"
+#include "app/gui/tray_extra.h"
 #include "appearance/confirm_card.h"
 #include "appearance/icons.h"
 #include "appearance/labels.h"
@@ -72,7 +73,7 @@ QHBoxLayout* row(int spacing) {
 
 } // namespace
 
-QColor PanelLook::badgeWords(const QColor& tint, const QColor& background) {
+QColor TrayValues::badgeWords(const QColor& tint, const QColor& background) {
     return readableOn(tint, composited(withOpacity(tint, badgeFill), background));
 }
 
@@ -99,8 +100,8 @@ const QColor orange = toQColor(TrayColours::orange);
 
 } // namespace
 
-TrayPanel::TrayPanel(Store& store, Updater& updater, Actions actions, QWidget* parent)
-    : SkinBackdrop(parent), store_(store), updater_(updater), actions_(std::move(actions)) {
+TrayPanel::TrayPanel(Store& store, Updater& updater, std::function<Date()> now, QWidget* parent)
+    : SkinBackdrop(parent), store_(store), updater_(updater), now_(std::move(now)) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("menuBarPanel"));
     // Dressed in the stored skin before anything is built, and whenever it changes.
@@ -296,7 +297,7 @@ void TrayPanel::build() {
     running->addStretch(1);
     running->addWidget(symbol(this, runningRow_, "chevron.right", std::nullopt));
     runningRow_->setMinimumHeight(24);
-    connect(runningRow_, &QPushButton::clicked, this, [this] { actions_.openMainWindow(); });
+    connect(runningRow_, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
     column->addWidget(runningRow_);
 
     // Access.
@@ -313,7 +314,7 @@ void TrayPanel::build() {
     fix->setObjectName(QStringLiteral("fixAccess"));
     fix->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     skinPill(fix, false, false);
-    connect(fix, &QPushButton::clicked, this, [this] { actions_.openMainWindow(); });
+    connect(fix, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
     access->addWidget(fix);
     column->addWidget(accessRow_);
 
@@ -338,7 +339,7 @@ void TrayPanel::build() {
     auto* open = new QPushButton(QStringLiteral("Open Bramwick"), this);
     open->setObjectName(QStringLiteral("openBramwick"));
     skinPill(open, false, false);
-    connect(open, &QPushButton::clicked, this, [this] { actions_.openMainWindow(); });
+    connect(open, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
     footer->addWidget(open);
     footer->addStretch(1);
     rescan_ = symbolButton(this, this, "arrow.clockwise",
@@ -348,15 +349,16 @@ void TrayPanel::build() {
     auto* settings =
         symbolButton(this, this, "gearshape", QStringLiteral("Settings"), "openSettings");
     connect(settings, &QToolButton::clicked, this, [this] {
-        actions_.openSettings();
-        if (actions_.activate) actions_.activate();
+        emit settingsRequested();
+        emit activateRequested();
     });
     footer->addWidget(settings);
-    auto* update = new CheckForUpdatesButton(updater_, actions_.activate, this);
+    auto* update = new CheckForUpdatesButton(updater_, this);
+    connect(update, &CheckForUpdatesButton::checkRequested, this, &TrayPanel::activateRequested);
     keepSymbol(update, "arrow.down.circle", std::nullopt);
     footer->addWidget(update);
     auto* quit = symbolButton(this, this, "power", QStringLiteral("Quit Bramwick"), "quit");
-    connect(quit, &QToolButton::clicked, this, [this] { actions_.quit(); });
+    connect(quit, &QToolButton::clicked, this, &TrayPanel::quitRequested);
     footer->addWidget(quit);
     column->addLayout(footer);
 }
@@ -381,9 +383,9 @@ void TrayPanel::setConfirming(bool confirming) {
 }
 
 void TrayPanel::refresh() {
-    Date now = actions_.now ? actions_.now() : std::chrono::system_clock::now();
-    shown_ = MenuBar::panel(store_, confirmingClean_, now);
-    const MenuBar::Panel& p = shown_;
+    Date now = now_ ? now_() : std::chrono::system_clock::now();
+    shown_ = TrayValues::panel(store_, confirmingClean_, now);
+    const TrayValues::Panel& p = shown_;
 
     badge_->setVisible(p.disk.has_value());
     diskSummary_->setVisible(p.disk.has_value());
@@ -403,7 +405,7 @@ void TrayPanel::refresh() {
         caption_->setText(toQString(p.disk->caption));
     }
 
-    using MenuBar::CleanState;
+    using TrayValues::CleanState;
     switch (p.clean.state) {
     case CleanState::cleaning:
     case CleanState::scanning:
@@ -463,13 +465,13 @@ void TrayPanel::refresh() {
         // Coloured for what lies under it once the panel has its size and the badge its place.
         layout()->activate();
         const QColor tint = badge_->property("ratingTint").value<QColor>();
-        const QColor words = PanelLook::badgeWords(tint, backgroundUnder(badge_));
+        const QColor words = TrayValues::badgeWords(tint, backgroundUnder(badge_));
         badge_->setProperty("words", words);
         badge_->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; "
                            "font-weight: 600; }")
                 .arg(words.name(QColor::HexArgb),
-                     withOpacity(tint, PanelLook::badgeFill).name(QColor::HexArgb)));
+                     withOpacity(tint, TrayValues::badgeFill).name(QColor::HexArgb)));
     }
 }
 
@@ -524,7 +526,7 @@ void TrayPanel::resizeEvent(QResizeEvent* event) {
 
 void TrayPanel::showEvent(QShowEvent* event) {
     store_.refreshDisk();
-    if (actions_.appeared) actions_.appeared();
+    emit appeared();
     refresh();
     SkinBackdrop::showEvent(event);
 }

@@ -1,7 +1,7 @@
 // The tray's panel: the disk state at a glance, the quick clean of everything safe (confirmed
 // inline, never with the card), the outcome of the last clean, what needs the main window, the
 // automatic clean's last run and a row of buttons. A frameless tool window that hides as soon
-// as it loses the focus; what it shows comes from MenuBar::panel.
+// as it loses the focus; what it shows comes from TrayValues::panel.
 #pragma once
 
 #include <functional>
@@ -16,41 +16,35 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "app/gui/menu_bar_model.h"
+#include "app/gui/tray_values.h"
 #include "app/gui/updater.h"
 #include "appearance/window_dressing.h"
 #include "store/store.h"
 
 namespace bramwick {
 
-namespace PanelLook {
+namespace TrayValues {
 // The opacity of the rating colour in the badge's capsule.
 inline constexpr double badgeFill = 0.16;
 // The badge's words over its capsule on `background` (the panel under it): the rating colour
 // `tint`, darkened or lightened just enough to read at 4.5:1, as the pale capsule of a light skin
 // leaves a light green or orange unreadable.
 QColor badgeWords(const QColor& tint, const QColor& background);
-} // namespace PanelLook
+} // namespace TrayValues
 
 class TrayPanel : public SkinBackdrop {
     Q_OBJECT
 
   public:
-    struct Actions {
-        std::function<void()> openMainWindow; // opens or fronts the main window
-        std::function<void()> openSettings;
-        std::function<void()> activate; // brings the application to the front
-        std::function<void()> quit;
-        std::function<void()> appeared; // each time the panel shows (registers the opener)
-        std::function<Date()> now;
-    };
-
     static constexpr int panelWidth = 320;
 
-    TrayPanel(Store& store, Updater& updater, Actions actions, QWidget* parent = nullptr);
+    // `now` is the clock its times are told against (tests and screenshots fix it); none is the
+    // system's.
+    TrayPanel(Store& store, Updater& updater, std::function<Date()> now = {},
+              QWidget* parent = nullptr);
 
     bool confirmingClean() const { return confirmingClean_; }
-    const MenuBar::Panel& shown() const { return shown_; }
+    const TrayValues::Panel& shown() const { return shown_; }
     // Recomputes every section now (it happens by itself on the next turn of the event loop
     // after the store changes, while the panel is on screen).
     void refresh();
@@ -61,6 +55,16 @@ class TrayPanel : public SkinBackdrop {
     // free area is `screen`. It is placed there again whenever its size changes, so a panel
     // that grows while it is open (the quick clean's question, a report) stays on the screen.
     void setAnchor(std::optional<QRect> icon, std::optional<QPoint> cursor, QRect screen);
+
+  signals:
+    // Opens or fronts the main window.
+    void mainWindowRequested();
+    void settingsRequested();
+    // Brings the application to the front.
+    void activateRequested();
+    void quitRequested();
+    // Each time the panel shows.
+    void appeared();
 
   protected:
     bool event(QEvent* event) override;
@@ -88,10 +92,10 @@ class TrayPanel : public SkinBackdrop {
 
     Store& store_;
     Updater& updater_;
-    Actions actions_;
+    std::function<Date()> now_;
     bool confirmingClean_ = false;
     bool refreshQueued_ = false;
-    MenuBar::Panel shown_;
+    TrayValues::Panel shown_;
     std::vector<KeptSymbol> symbols_;
     std::optional<Anchor> anchor_;
 

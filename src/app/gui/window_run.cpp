@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/gui/application.h"
 #include "app/gui/desktop_store.h"
 #include "app/gui/ending_signals.h"
 #include "app/gui/launch.h"
-#include "app/gui/scenes.h"
 #include "appearance/button_style.h"
 #include "base/edition.h"
 #include "base/text.h"
@@ -75,7 +75,7 @@ int run(int& argc, char** argv, const std::vector<std::string>& arguments) {
 
     // Asked before any tray icon is made: Qt settles on the kind of tray at that moment.
     TrayPresence trayPresence;
-    Scenes::Options options;
+    Application::Options options;
     options.trayAvailable = trayPresence.available();
     Settings& settings = Settings::standard();
     // The window's thread never waits on the disk: a save is written by the settings' own thread.
@@ -87,12 +87,12 @@ int run(int& argc, char** argv, const std::vector<std::string>& arguments) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     };
 
-    auto scenes = std::make_unique<Scenes>(desktopStoreServices(), std::move(options));
+    auto scenes = std::make_unique<Application>(desktopStoreServices(), std::move(options));
     QObject::connect(&instance, &SingleInstance::received, scenes.get(),
                      [&scenes](const QStringList& handed) { scenes->handOff(handed); });
-    QObject::connect(scenes.get(), &Scenes::trayShown, &trayPresence, &TrayPresence::iconMade);
+    QObject::connect(scenes.get(), &Application::trayShown, &trayPresence, &TrayPresence::iconMade);
     QObject::connect(&trayPresence, &TrayPresence::availableChanged, scenes.get(),
-                     &Scenes::setTrayAvailable);
+                     &Application::setTrayAvailable);
     QObject::connect(&endingSignals, &EndingSignals::received, scenes.get(),
                      [&scenes] { scenes->quit(); });
     scenes->start();

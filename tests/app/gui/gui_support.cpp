@@ -46,8 +46,8 @@ ScenesHarness::ScenesHarness(bool tray, bool openAtLaunch)
     };
 }
 
-Scenes& ScenesHarness::make() {
-    Scenes::Options options;
+Application& ScenesHarness::make() {
+    Application::Options options;
     options.trayAvailable = trayAvailable;
     options.openWindowAtLaunch = openWindowAtLaunch;
     options.quit = [this] { ++quits; };
@@ -56,13 +56,13 @@ Scenes& ScenesHarness::make() {
     options.updates = std::move(fake);
     options.now = [this] { return store.now; };
     options.sheets = sheets;
-    scenes = std::make_unique<Scenes>(store.services(), std::move(options));
+    scenes = std::make_unique<Application>(store.services(), std::move(options));
     deliver();
     store.user.runAll();
     return *scenes;
 }
 
-Scenes& ScenesHarness::start() {
+Application& ScenesHarness::start() {
     if (!scenes) make();
     scenes->start();
     settle();

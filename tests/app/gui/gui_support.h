@@ -8,7 +8,7 @@
 #include <QString>
 #include <ostream>
 
-#include "app/gui/scenes.h"
+#include "app/gui/application.h"
 #include "store/store_harness.h"
 
 namespace bramwick::test {
@@ -34,14 +34,14 @@ class FakeUpdates : public UpdateBackend {
     }
 };
 
-// Scenes over a harness store, with the quits counted. The test fills the harness first; `make`
-// creates the scenes (and with them the store, which runs its first scan), `start` also starts
-// them.
+// The application object over a harness store, with the quits counted. The test fills the harness
+// first; `make` creates the scenes (and with them the store, which runs its first scan), `start`
+// also starts them.
 struct ScenesHarness {
     explicit ScenesHarness(bool trayAvailable = true, bool openWindowAtLaunch = false);
     ~ScenesHarness();
-    Scenes& make();
-    Scenes& start();
+    Application& make();
+    Application& start();
 
     StoreHarness store;
     bool trayAvailable;
@@ -51,7 +51,7 @@ struct ScenesHarness {
     // The main window's system sheets read nothing of the machine: no tasks, no memory users,
     // their work run at once.
     WindowTop::SheetSources sheets;
-    std::unique_ptr<Scenes> scenes;
+    std::unique_ptr<Application> scenes;
 };
 
 // Lets queued work and events run.

@@ -33,11 +33,11 @@ RealWindow::RealWindow() {
     services.settings = settings_.get();
     services.applications = &applications_;
     services.notifier = &notifier_;
-    Scenes::Options options;
+    Application::Options options;
     options.trayAvailable = true;
     options.quit = [] {};
     options.updates = std::make_unique<FakeUpdates>();
-    scenes_ = std::make_unique<Scenes>(std::move(services), std::move(options));
+    scenes_ = std::make_unique<Application>(std::move(services), std::move(options));
     scenes_->start();
     scenes_->openMainWindow();
     EXPECT_TRUE(waitUntil([this] { return store().lastScan().has_value(); }))

@@ -17,7 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/gui/scenes.h"
+#include "app/gui/application.h"
 #include "store/store_harness.h"
 
 namespace bramwick {
@@ -58,7 +58,7 @@ class RealWindow {
     std::unique_ptr<Settings> settings_;
     FakeApplications applications_;
     FakeNotifier notifier_;
-    std::unique_ptr<Scenes> scenes_;
+    std::unique_ptr<Application> scenes_;
 };
 
 // What a screen reader says for a widget: its accessible name.

@@ -22,9 +22,9 @@
 #include "engine/custom_folders.h"
 #include "gui_support.h"
 #include "journey.h"
-#include "mainwindow/access_setup.h"
 #include "mainwindow/category_list.h"
-#include "mainwindow/list_widgets.h"
+#include "mainwindow/category_row.h"
+#include "mainwindow/full_disk_access_setup.h"
 #include "mainwindow/window_top.h"
 #include "platform/settings.h"
 #include "settings/settings_window.h"
@@ -393,7 +393,7 @@ TEST(Journey, WhileACardIsShownTheKeyboardStaysInIt) {
     EXPECT_TRUE(inCard());
     card->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_FALSE(w.store().maintenance().shown());
+    EXPECT_EQ(w.window()->findChild<QWidget*>("maintenanceSheet"), nullptr);
     EXPECT_EQ(w.card(), card);
 
     // Escape cancels, Return confirms, as before.

@@ -9,15 +9,15 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "app/gui/menu_bar_model.h"
 #include "app/gui/spark_glyph.h"
-#include "app/gui/tray.h"
+#include "app/gui/tray_extra.h"
 #include "app/gui/tray_panel.h"
+#include "app/gui/tray_values.h"
 #include "gui_support.h"
 
 using namespace bramwick;
-using MenuBar::CleanState;
 using test::ScenesHarness;
+using TrayValues::CleanState;
 
 namespace {
 
@@ -54,8 +54,8 @@ TEST(TrayIcon, TheColourAndLabelFollowTheDisk) {
          "Bramwick: 200 GB free"}, // never the purgeable figure
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MenuBar::iconColour(c.disk), c.colour) << c.label;
-        EXPECT_EQ(MenuBar::accessibilityLabel(c.disk), c.label);
+        EXPECT_EQ(TrayValues::iconColour(c.disk), c.colour) << c.label;
+        EXPECT_EQ(TrayValues::accessibilityLabel(c.disk), c.label);
     }
 }
 
@@ -103,7 +103,7 @@ TEST(QuickClean, TheFirstStateThatHoldsWins) {
         {false, false, true, false, CleanState::safeTotal},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MenuBar::cleanState(c.cleaning, c.scanning, c.scanned, c.confirming), c.state);
+        EXPECT_EQ(TrayValues::cleanState(c.cleaning, c.scanning, c.scanned, c.confirming), c.state);
 }
 
 TEST(Panel, SectionsComeAndGoWithTheStore) {
@@ -114,7 +114,7 @@ TEST(Panel, SectionsComeAndGoWithTheStore) {
     h.contents["caches"] = {test::item("a", 1'500'000), test::item("b", 500'000)};
     auto store = h.make();
     // The first scan waits for access: nothing measured yet.
-    MenuBar::Panel p = MenuBar::panel(*store, false, h.now);
+    TrayValues::Panel p = TrayValues::panel(*store, false, h.now);
     EXPECT_FALSE(p.disk) << "no badge and no summary before the disk is read";
     EXPECT_EQ(p.clean.state, CleanState::firstScan);
     EXPECT_TRUE(p.accessRow);
@@ -124,7 +124,7 @@ TEST(Panel, SectionsComeAndGoWithTheStore) {
 
     h.disk = disk(0, 0); // a volume that reports nothing divides by one
     store->refreshDisk();
-    p = MenuBar::panel(*store, false, h.now);
+    p = TrayValues::panel(*store, false, h.now);
     ASSERT_TRUE(p.disk);
     EXPECT_EQ(p.disk->usedFraction, 0);
 
@@ -133,11 +133,11 @@ TEST(Panel, SectionsComeAndGoWithTheStore) {
     h.access = true;
     h.snapshot.items = {RunningItem{}, RunningItem{}, RunningItem{}};
     auto scanning = store->scanAll();
-    EXPECT_FALSE(MenuBar::panel(*store, false, h.now).rescanEnabled);
-    EXPECT_EQ(MenuBar::panel(*store, false, h.now).clean.progress, "Scanning for space\u2026");
+    EXPECT_FALSE(TrayValues::panel(*store, false, h.now).rescanEnabled);
+    EXPECT_EQ(TrayValues::panel(*store, false, h.now).clean.progress, "Scanning for space\u2026");
     h.user.runAll();
 
-    p = MenuBar::panel(*store, false, h.now);
+    p = TrayValues::panel(*store, false, h.now);
     ASSERT_TRUE(p.disk);
     EXPECT_EQ(p.disk->free, "30 GB free");
     EXPECT_EQ(p.disk->of, "of 1 TB");
@@ -151,12 +151,12 @@ TEST(Panel, SectionsComeAndGoWithTheStore) {
     EXPECT_FALSE(p.accessRow);
     EXPECT_TRUE(p.rescanEnabled);
 
-    EXPECT_EQ(MenuBar::autoCleanRow({h.now - std::chrono::hours(3), 0}, false, h.now).text,
+    EXPECT_EQ(TrayValues::autoCleanRow({h.now - std::chrono::hours(3), 0}, false, h.now).text,
               "Automatic clean 3 hours ago \u00b7 nothing to clean");
-    EXPECT_EQ(MenuBar::autoCleanRow({h.now - std::chrono::hours(30), 2 * GB}, false, h.now).text,
+    EXPECT_EQ(TrayValues::autoCleanRow({h.now - std::chrono::hours(30), 2 * GB}, false, h.now).text,
               "Automatic clean yesterday \u00b7 freed 2 GB");
-    EXPECT_EQ(MenuBar::autoCleanRow({h.now, 2 * GB}, true, h.now),
-              (MenuBar::AutoCleanRow{true, "Cleaning automatically\u2026"}));
+    EXPECT_EQ(TrayValues::autoCleanRow({h.now, 2 * GB}, true, h.now),
+              (TrayValues::AutoCleanRow{true, "Cleaning automatically\u2026"}));
 }
 
 TEST(Panel, TheQuickCleanIsConfirmedInsideThePanel) {
@@ -357,8 +357,8 @@ TEST(PanelBadge, ItsWordsReadAtFourAndAHalfToOneOnTheCapsuleInEverySkin) {
         for (DiskHealth rating :
              {DiskHealth::healthy, DiskHealth::gettingFull, DiskHealth::almostFull}) {
             const QColor tint = toQColor(TrayColours::rating(rating));
-            const QColor capsule = composited(withOpacity(tint, PanelLook::badgeFill), background);
-            const QColor words = PanelLook::badgeWords(tint, background);
+            const QColor capsule = composited(withOpacity(tint, TrayValues::badgeFill), background);
+            const QColor words = TrayValues::badgeWords(tint, background);
             EXPECT_GE(contrastRatio(words, capsule), 4.5)
                 << DiskHealths::title(rating) << " on " << background.name().toStdString();
             // Still the rating's colour: the same hue, only darker or lighter.

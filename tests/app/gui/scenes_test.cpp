@@ -24,8 +24,10 @@ TEST(AppMode, RegularWhileTheWindowIsOpenElseAsKeepInDockSays) {
     test::StoreHarness harness;
     std::vector<ActivationPolicy> sink;
     int activations = 0;
-    AppMode mode(
-        *harness.settings, [&](ActivationPolicy p) { sink.push_back(p); }, [&] { ++activations; });
+    AppMode mode(*harness.settings);
+    QObject::connect(&mode, &AppMode::policyDecided,
+                     [&](ActivationPolicy p) { sink.push_back(p); });
+    QObject::connect(&mode, &AppMode::activateRequested, [&] { ++activations; });
 
     mode.apply(); // "keepInDock" absent
     harness.settings->set("keepInDock", true);
@@ -42,7 +44,9 @@ TEST(AppMode, RegularWhileTheWindowIsOpenElseAsKeepInDockSays) {
 TEST(AppMode, TheTrayRegistersTheOpenerEveryTimeAndThePanelOnlyWhenNoneIs) {
     test::StoreHarness harness;
     std::vector<ActivationPolicy> sink;
-    AppMode mode(*harness.settings, [&](ActivationPolicy p) { sink.push_back(p); }, {});
+    AppMode mode(*harness.settings);
+    QObject::connect(&mode, &AppMode::policyDecided,
+                     [&](ActivationPolicy p) { sink.push_back(p); });
     int fallback = 0;
     std::vector<std::string> opened;
     MainWindowOpener opener(mode, [&] { ++fallback; });
@@ -165,12 +169,12 @@ class FirstPaint : public QObject {
 // runs as it would without the window.
 TEST(Scenes, TheWindowAtLaunchPaintsBeforeTheFirstScanStarts) {
     ScenesHarness h(false, false);
-    Scenes::Options options;
+    Application::Options options;
     options.trayAvailable = false;
     options.updates = std::make_unique<test::FakeUpdates>();
     options.sheets = h.sheets;
     // Made and started in one go, as the program does, before the event loop turns.
-    Scenes scenes(h.store.services(), std::move(options));
+    Application scenes(h.store.services(), std::move(options));
     scenes.start();
     ASSERT_NE(scenes.mainWindow(), nullptr);
     EXPECT_FALSE(scenes.store().scanningAll()) << "held, though the window asked for it";

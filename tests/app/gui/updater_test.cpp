@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "app/gui/check_for_updates_button.h"
+#include "app/gui/package_manager_updates.h"
 #include "app/gui/updater.h"
 #include "engine/settings_keys.h"
 #include "gui_support.h"
@@ -34,7 +36,9 @@ TEST(Updater, TheButtonFollowsWhetherACheckMayStartAndActivatesFirst) {
     fake->can = false;
     Updater updater(*h.settings, std::move(backend));
     std::vector<std::string> order;
-    CheckForUpdatesButton button(updater, [&] { order.push_back("activate"); });
+    CheckForUpdatesButton button(updater);
+    QObject::connect(&button, &CheckForUpdatesButton::checkRequested,
+                     [&] { order.push_back("activate"); });
     EXPECT_TRUE(updater.canCheck()) << "true until the back end's first report arrives";
     test::settle();
     EXPECT_FALSE(updater.canCheck());

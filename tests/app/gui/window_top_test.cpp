@@ -69,7 +69,6 @@ TEST(WindowTop, EachActionOpensItsSheetOverTheWindowAndClosingItClearsTheRequest
     EXPECT_EQ(details->windowModality(), Qt::WindowModal);
     EXPECT_EQ(details->findChild<QWidget*>("showEveryApp"), nullptr);
     close(details);
-    EXPECT_FALSE(top.detailsFor());
     EXPECT_EQ(sheetOver(window, "detailsSheet"), nullptr);
 
     // Uninstall: the applications category with every application.
@@ -78,34 +77,34 @@ TEST(WindowTop, EachActionOpensItsSheetOverTheWindowAndClosingItClearsTheRequest
     ASSERT_NE(details, nullptr);
     EXPECT_NE(details->findChild<QWidget*>("showEveryApp"), nullptr);
     close(details);
-    EXPECT_FALSE(top.detailsFor());
+    EXPECT_EQ(sheetOver(window, "detailsSheet"), nullptr);
 
     top.toolbar()->button("toolbar-maintenance")->click();
     QDialog* maintenance = sheetOver(window, "maintenanceSheet");
     ASSERT_NE(maintenance, nullptr);
+    top.toolbar()->button("toolbar-maintenance")->click();
+    EXPECT_EQ(window->findChildren<QWidget*>("maintenanceSheet").size(), 1)
+        << "a second click stacks no second sheet";
     close(maintenance);
-    EXPECT_FALSE(store.maintenance().shown());
+    EXPECT_EQ(sheetOver(window, "maintenanceSheet"), nullptr);
 
     auto sampling = store.vitals().sample();
     h.store.user.runAll();
     top.header()->memoryMeter()->click();
-    EXPECT_TRUE(top.showMemoryUsers());
     QDialog* memory = sheetOver(window, "memoryUsersSheet");
     ASSERT_NE(memory, nullptr);
     close(memory);
-    EXPECT_FALSE(top.showMemoryUsers());
+    EXPECT_EQ(sheetOver(window, "memoryUsersSheet"), nullptr);
 
     // Schedule, and the history from it, over the schedule sheet.
     top.toolbar()->button("toolbar-schedule")->click();
     QDialog* schedule = sheetOver(window, "scheduleSheet");
     ASSERT_NE(schedule, nullptr);
-    EXPECT_TRUE(top.showSchedule());
     schedule->findChild<QPushButton*>("sheetHistory")->click();
     QDialog* history = sheetOver(schedule, "historySheet");
     ASSERT_NE(history, nullptr);
     close(history);
     close(schedule);
-    EXPECT_FALSE(top.showSchedule());
     EXPECT_EQ(sheetOver(window, "scheduleSheet"), nullptr);
 }
 
@@ -320,13 +319,22 @@ TEST(WindowTop, ToolbarActions) {
     EXPECT_FALSE(bar.button("toolbar-hide-empty")->isChecked());
 
     bar.button("toolbar-uninstall")->click();
-    ASSERT_TRUE(top.detailsFor());
-    EXPECT_EQ(top.detailsFor()->category.id, "applications");
-    EXPECT_TRUE(top.detailsFor()->everyApp);
+    QDialog* details = sheetOver(window, "detailsSheet");
+    ASSERT_NE(details, nullptr);
+    EXPECT_NE(details->findChild<QWidget*>("showEveryApp"), nullptr)
+        << "the applications category, every application listed";
+    details->reject();
+    test::settle();
     bar.button("toolbar-maintenance")->click();
-    EXPECT_TRUE(store.maintenance().shown());
+    QDialog* maintenance = sheetOver(window, "maintenanceSheet");
+    ASSERT_NE(maintenance, nullptr);
+    maintenance->reject();
+    test::settle();
     bar.button("toolbar-schedule")->click();
-    EXPECT_TRUE(top.showSchedule());
+    QDialog* schedule = sheetOver(window, "scheduleSheet");
+    ASSERT_NE(schedule, nullptr);
+    schedule->reject();
+    test::settle();
 
     bar.button("toolbar-rescan")->click();
     EXPECT_TRUE(store.scanningAll());

@@ -1,4 +1,4 @@
-#include "app/gui/menu_bar_model.h"
+#include "app/gui/tray_values.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "store/messages.h"
 
-namespace bramwick::MenuBar {
+namespace bramwick::TrayValues {
 
 Colour iconColour(const std::optional<Store::Disk>& disk) {
     return disk ? TrayColours::rating(DiskHealths::rate(*disk)) : TrayColours::secondary;
@@ -100,4 +100,4 @@ Panel panel(const Store& store, bool confirming, Date now) {
     return made;
 }
 
-} // namespace bramwick::MenuBar
+} // namespace bramwick::TrayValues

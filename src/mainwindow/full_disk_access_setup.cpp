@@ -1,4 +1,4 @@
-#include "mainwindow/access_setup.h"
+#include "mainwindow/full_disk_access_setup.h"
 
 #include <cerrno>
 
@@ -93,8 +93,8 @@ QWidget* stepRow(int number, const std::string& text, QWidget* parent) {
 
 } // namespace
 
-FullDiskAccessSetup::FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* parent)
-    : QWidget(parent), store_(store), hooks_(std::move(hooks)) {
+FullDiskAccessSetup::FullDiskAccessSetup(Store& store, QWidget* parent)
+    : QWidget(parent), store_(store) {
     setObjectName(QStringLiteral("fullDiskAccessSetup"));
     setFixedWidth(AccessSetupValues::width);
     setFocusPolicy(Qt::StrongFocus);
@@ -189,12 +189,10 @@ FullDiskAccessSetup::FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* par
     });
     connect(relaunch_, &QPushButton::clicked, this, [this] { store_.relaunch(); });
     connect(continue_, &QPushButton::clicked, this, [this] {
-        if (hooks_.setSkipped) hooks_.setSkipped(true);
-        if (hooks_.done) hooks_.done();
+        emit skipChosen(true);
+        emit finished();
     });
-    connect(start_, &QPushButton::clicked, this, [this] {
-        if (hooks_.done) hooks_.done();
-    });
+    connect(start_, &QPushButton::clicked, this, &FullDiskAccessSetup::finished);
     poll_.setInterval(AccessSetupValues::pollInterval);
     poll_.setTimerType(Qt::CoarseTimer);
     connect(&poll_, &QTimer::timeout, this, &FullDiskAccessSetup::poll);
@@ -218,7 +216,7 @@ void FullDiskAccessSetup::poll() {
 }
 
 void FullDiskAccessSetup::accessChanged() {
-    if (store_.hasFullDiskAccess() && hooks_.setSkipped) hooks_.setSkipped(false);
+    if (store_.hasFullDiskAccess()) emit skipChosen(false);
     refresh();
 }
 

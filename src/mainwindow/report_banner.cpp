@@ -1,7 +1,6 @@
-#include "mainwindow/banners.h"
+#include "mainwindow/report_banner.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "appearance/icons.h"
@@ -10,29 +9,6 @@
 #include "store/to_qstring.h"
 
 namespace bramwick {
-
-namespace BannerValues {
-
-std::string reportSymbol(bool hasFailures) {
-    return hasFailures ? "exclamationmark.circle.fill" : "checkmark.circle.fill";
-}
-
-QColor reportColour(bool hasFailures, bool darkScheme) {
-    return systemColor(hasFailures ? SystemColor::orange : SystemColor::green, darkScheme);
-}
-
-} // namespace BannerValues
-
-void TintedBar::setTint(const QColor& tint) {
-    if (tint == tint_) return;
-    tint_ = tint;
-    update();
-}
-
-void TintedBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(tint_, BannerValues::tintOpacity));
-}
 
 ReportBanner::ReportBanner(Store& store, QWidget* parent) : TintedBar(parent), store_(store) {
     setObjectName(QStringLiteral("reportBanner"));
@@ -84,37 +60,6 @@ void ReportBanner::refresh() {
 bool ReportBanner::event(QEvent* event) {
     if (event->type() == skinChangeEvent()) refresh();
     return TintedBar::event(event);
-}
-
-FullDiskAccessBanner::FullDiskAccessBanner(Store& store, std::function<void()> onGrant,
-                                           QWidget* parent)
-    : TintedBar(parent), store_(store) {
-    setObjectName(QStringLiteral("fullDiskAccessBanner"));
-    setTint(systemColor(SystemColor::orange, false));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 8, 20, 8);
-    auto* shield = new QLabel(this);
-    shield->setPixmap(
-        Icons::icon("lock.shield", systemColor(SystemColor::orange, false)).pixmap(18, 18));
-    row->addWidget(shield);
-    auto* text =
-        new ToneLabel("accessBannerText", TextStyle::callout, std::nullopt, Tones::primary, this);
-    text->setText(
-        QStringLiteral("Some folders of your home can't be read, so sizes may be too low."));
-    row->addWidget(text);
-    row->addStretch(1);
-    grant_ = new QPushButton(QStringLiteral("How to Fix\u2026"), this);
-    grant_->setObjectName(QStringLiteral("grantAccess"));
-    connect(grant_, &QPushButton::clicked, this, [onGrant = std::move(onGrant)] {
-        if (onGrant) onGrant();
-    });
-    row->addWidget(grant_);
-    connect(&store_, &Store::hasFullDiskAccessChanged, this, &FullDiskAccessBanner::follow);
-    follow();
-}
-
-void FullDiskAccessBanner::follow() {
-    showWhen(this, !store_.hasFullDiskAccess());
 }
 
 } // namespace bramwick

@@ -1,10 +1,8 @@
-// The rows of the category list and its section headers, with the level marker of a row. Each
-// draws what a plan of list_plan.h says and forwards clicks to the store or to its list; none
-// decides anything itself. Rows of level sections and level section headers are drop targets of
-// the list's drag and drop (drag_and_drop.h).
+// One row of the category list, drawn as its plan (list_plan.h) says. It forwards its clicks to
+// the store or, by its signals, to the list, and decides nothing itself. A row of a level section
+// is a drop target of the list's drag and drop (drag_and_drop.h).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,41 +17,17 @@
 #include "appearance/symbols.h"
 #include "mainwindow/drag_and_drop.h"
 #include "mainwindow/info_popover.h"
+#include "mainwindow/level_icon.h"
 #include "mainwindow/list_plan.h"
 #include "store/store.h"
 
 namespace bramwick {
 
-// What the window does for the list's rows beyond the store's own operations.
-struct ListHooks {
-    std::function<void(const CleanupCategory&)> details;
-    std::function<void(const CleanupCategory&)> clean;
-    // Opens a folder in the file manager.
-    std::function<void(const std::string& path)> showFolder;
-};
-
-// The level marker: the level's symbol in classic, a glowing dot in the painted skins.
-class LevelIcon : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit LevelIcon(QWidget* parent = nullptr);
-    void show(Level level, Skin look);
-    QSize sizeHint() const override { return {16, 16}; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    Level level_ = Level::safe;
-    Skin look_ = Skin::nightfall;
-};
-
 class CategoryRow : public QWidget {
     Q_OBJECT
 
   public:
-    CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover, QWidget* parent = nullptr);
+    CategoryRow(Store& store, DropHover& hover, QWidget* parent = nullptr);
 
     // Redraws the row for this category and state; a row shown the same way again does nothing.
     void show(const CleanupCategory& category, const Store::CategoryState* state, Skin look,
@@ -78,6 +52,13 @@ class CategoryRow : public QWidget {
     // The row's context menu (null for a review-only category), not shown.
     QMenu* contextMenu(QWidget* parent);
 
+  signals:
+    // What the row asks of the window beyond the store's own operations: its Details button,
+    // its clean, and its menu's "Show in the file manager" for a folder the user added.
+    void detailsRequested(const CleanupCategory& category);
+    void cleanRequested(const CleanupCategory& category);
+    void showFolderRequested(const std::string& path);
+
   protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,7 +72,6 @@ class CategoryRow : public QWidget {
     void apply();
 
     Store& store_;
-    const ListHooks& hooks_;
     DropHover& hover_;
     CleanupCategory category_;
     ListPlan::RowPlan plan_;
@@ -119,37 +99,6 @@ class CategoryRow : public QWidget {
     QPushButton* action_;
     QWidget* cleaningBar_;
     QWidget* sweep_;
-};
-
-// The header of a list section: its title (for a level: symbol, title and caption in the
-// level's colour), the add-folder button of a movable level, and the section's total.
-class SectionHeader : public QWidget {
-    Q_OBJECT
-
-  public:
-    SectionHeader(Store& store, DropHover& hover, QWidget* parent = nullptr);
-    void show(const ListPlan::Section& section, Skin look);
-    const ListPlan::Section& section() const { return section_; }
-    QLabel* titleLabel() const { return title_; }
-    QLabel* totalLabel() const { return total_; }
-    SymbolButton* addFolderButton() const { return addFolder_; }
-    bool highlighted() const;
-
-  protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    Store& store_;
-    DropHover& hover_;
-    ListPlan::Section section_;
-    Skin look_ = Skin::nightfall;
-    bool shown_ = false;
-    SymbolView* marker_;
-    QLabel* title_;
-    QLabel* caption_;
-    SymbolButton* addFolder_;
-    QLabel* total_;
 };
 
 } // namespace bramwick

@@ -1,12 +1,12 @@
-#include "app/gui/tray.h"
+#include "app/gui/tray_extra.h"
 
 #include <algorithm>
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/gui/menu_bar_model.h"
 #include "app/gui/spark_glyph.h"
+#include "app/gui/tray_values.h"
 #include "appearance/skin.h"
 #include "store/to_qstring.h"
 
@@ -39,16 +39,15 @@ QPoint panelPosition(const std::optional<QRect>& icon, const std::optional<QPoin
     return {std::clamp(at.x(), left, right), std::clamp(at.y(), top, bottom)};
 }
 
-TrayExtra::TrayExtra(Store& store, Actions actions, QObject* parent)
-    : QObject(parent), store_(store), actions_(std::move(actions)) {
+TrayExtra::TrayExtra(Store& store, QObject* parent) : QObject(parent), store_(store) {
     menu_.setObjectName(QStringLiteral("trayMenu"));
     menu_.addAction(QStringLiteral("Show Panel"), this, [this] {
         // A menu chosen item has no icon geometry to go by: the panel goes to the cursor.
-        actions_.togglePanel(std::nullopt);
+        emit panelToggleRequested(std::nullopt);
     });
-    menu_.addAction(QStringLiteral("Open Bramwick"), this, [this] { actions_.openMainWindow(); });
+    menu_.addAction(QStringLiteral("Open Bramwick"), this, &TrayExtra::mainWindowRequested);
     menu_.addSeparator();
-    menu_.addAction(QStringLiteral("Quit Bramwick"), this, [this] { actions_.quit(); });
+    menu_.addAction(QStringLiteral("Quit Bramwick"), this, &TrayExtra::quitRequested);
     icon_.setContextMenu(&menu_);
 
     connect(&icon_, &QSystemTrayIcon::activated, this,
@@ -56,21 +55,20 @@ TrayExtra::TrayExtra(Store& store, Actions actions, QObject* parent)
                 if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
                     return;
                 QRect geometry = icon_.geometry();
-                actions_.togglePanel(geometry.isValid() && !geometry.isEmpty()
-                                         ? std::optional<QRect>(geometry)
-                                         : std::nullopt);
+                emit panelToggleRequested(geometry.isValid() && !geometry.isEmpty()
+                                              ? std::optional<QRect>(geometry)
+                                              : std::nullopt);
             });
     connect(&store_, &Store::diskChanged, this, &TrayExtra::redraw);
     redraw();
     icon_.show();
-    if (actions_.appeared) actions_.appeared();
 }
 
 void TrayExtra::redraw() {
     qreal scale = 1;
     if (QScreen* screen = QGuiApplication::primaryScreen()) scale = screen->devicePixelRatio();
-    icon_.setIcon(SparkGlyph::icon(toQColor(MenuBar::iconColour(store_.disk())), scale));
-    icon_.setToolTip(toQString(MenuBar::accessibilityLabel(store_.disk())));
+    icon_.setIcon(SparkGlyph::icon(toQColor(TrayValues::iconColour(store_.disk())), scale));
+    icon_.setToolTip(toQString(TrayValues::accessibilityLabel(store_.disk())));
 }
 
 } // namespace bramwick

@@ -2,7 +2,6 @@
 // context menu (the panel, the main window, Quit) for tray hosts that send no click.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QMenu>
@@ -26,23 +25,22 @@ class TrayExtra : public QObject {
     Q_OBJECT
 
   public:
-    struct Actions {
-        std::function<void(std::optional<QRect> icon)> togglePanel;
-        std::function<void()> openMainWindow;
-        std::function<void()> quit;
-        std::function<void()> appeared; // the icon is shown (it registers the window opener)
-    };
-
-    TrayExtra(Store& store, Actions actions, QObject* parent = nullptr);
+    // The icon shows at once.
+    explicit TrayExtra(Store& store, QObject* parent = nullptr);
 
     QSystemTrayIcon& icon() { return icon_; }
     QMenu& menu() { return menu_; }
     // Draws the icon and its tooltip again from the store's disk figures.
     void redraw();
 
+  signals:
+    // A click on the icon (`icon` its place, when the tray tells it) or the menu's Show Panel.
+    void panelToggleRequested(std::optional<QRect> icon);
+    void mainWindowRequested();
+    void quitRequested();
+
   private:
     Store& store_;
-    Actions actions_;
     QSystemTrayIcon icon_;
     QMenu menu_;
     std::optional<Colour> drawnColour_;

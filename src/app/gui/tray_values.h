@@ -11,7 +11,7 @@
 #include "engine/models.h"
 #include "store/store.h"
 
-namespace bramwick::MenuBar {
+namespace bramwick::TrayValues {
 
 // The icon's colour: the rating's (TrayColours in appearance/skin.h), or the grey while the disk
 // was never read.
@@ -74,4 +74,4 @@ struct Panel {
 };
 Panel panel(const Store& store, bool confirming, Date now);
 
-} // namespace bramwick::MenuBar
+} // namespace bramwick::TrayValues

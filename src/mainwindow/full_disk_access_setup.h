@@ -6,10 +6,9 @@
 // start scanning. Its height follows its text. The window shows it over its dimmed content and
 // keeps the keyboard while it is shown: Tab goes round its own buttons, focus sent behind it
 // comes back, and Return presses the focused button (with none, the one the card leads to).
-// Leaving it by either way calls `done`.
+// Leaving it by either way emits `finished`.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,13 +41,7 @@ class FullDiskAccessSetup : public QWidget {
     Q_OBJECT
 
   public:
-    struct Hooks {
-        std::function<bool()> skipped;
-        std::function<void(bool)> setSkipped;
-        std::function<void()> done;
-    };
-
-    FullDiskAccessSetup(Store& store, Hooks hooks, QWidget* parent = nullptr);
+    explicit FullDiskAccessSetup(Store& store, QWidget* parent = nullptr);
 
     AccessSetupValues::Phase phase() const;
     // Whether it waits for the access: once the command was copied, at once without one.
@@ -60,6 +53,13 @@ class FullDiskAccessSetup : public QWidget {
     void poll();
     QTimer& pollTimer() { return poll_; }
     QPushButton* button(const char* objectName) const;
+
+  signals:
+    // The user went on without access (true), or the access arrived (false): the window stores
+    // it, so that the next launch asks again only when it should.
+    void skipChosen(bool skipped);
+    // Left by going on without access or by starting the scan.
+    void finished();
 
   protected:
     bool event(QEvent* event) override;
@@ -77,7 +77,6 @@ class FullDiskAccessSetup : public QWidget {
     void fit();
 
     Store& store_;
-    Hooks hooks_;
     bool waiting_ = false;
     std::optional<HomeAccess::Problem> problem_;
     HomeAccess::Advice advice_;

@@ -1,9 +1,10 @@
-// A window run of the program: the one store, the main window, the settings window, the tray
-// extra with its panel, the Dock-icon policy and the updater, and what a later launch hands
-// over. The store is made first, so its timers and the automatic clean run even when no window
-// is open.
+// The application object of a window run: the one store, the main window, the settings window, the
+// tray extra with its panel, the Dock-icon policy and the updater, and what a later launch hands
+// over. The store is made first, so its timers and the automatic clean run even when no window is
+// open.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include <QStringList>
 
 #include "app/gui/app_mode.h"
-#include "app/gui/tray.h"
+#include "app/gui/tray_extra.h"
 #include "app/gui/tray_panel.h"
 #include "app/gui/updater.h"
 #include "mainwindow/main_window_frame.h"
@@ -21,7 +22,7 @@
 
 namespace bramwick {
 
-class Scenes : public QObject {
+class Application : public QObject {
     Q_OBJECT
 
   public:
@@ -31,18 +32,19 @@ class Scenes : public QObject {
         // ends the program, so it is never running out of reach. The tray at launch; later
         // changes come through `setTrayAvailable`.
         bool trayAvailable = false;
-        // Ends the run (the real program quits its event loop); `quit` calls it when the
-        // store's work allows.
+        // Ends the run (the real program quits its event loop, a test counts it); `quit` calls
+        // it when the store's work allows.
         std::function<void()> quit;
         // The update back end; none gives the package-manager one.
         std::unique_ptr<UpdateBackend> updates;
+        // The clock the tray panel and the settings tell times against; none is the system's.
         std::function<Date()> now;
         // Where the main window's maintenance and memory users sheets read from.
         WindowTop::SheetSources sheets;
     };
 
-    Scenes(StoreServices services, Options options, QObject* parent = nullptr);
-    ~Scenes() override;
+    Application(StoreServices services, Options options, QObject* parent = nullptr);
+    ~Application() override;
 
     // Shows what opens at launch, applies the Dock-icon policy and starts the updater.
     void start();

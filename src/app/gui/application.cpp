@@ -1,4 +1,4 @@
-#include "app/gui/scenes.h"
+#include "app/gui/application.h"
 
 #include <malloc.h>
 #include <memory>
@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/gui/ending_signals.h"
+#include "app/gui/package_manager_updates.h"
 #include "appearance/icons.h"
 #include "mainwindow/window_top.h"
 #include "store/store_services.h"
@@ -41,7 +42,7 @@ void startPaintingThreads() {
 
 } // namespace
 
-Scenes::Scenes(StoreServices services, Options options, QObject* parent)
+Application::Application(StoreServices services, Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     if (!options_.trayAvailable) options_.openWindowAtLaunch = true;
     // Every window of the run carries it, the taskbar entry Keep in Dock leaves included.
@@ -53,13 +54,12 @@ Scenes::Scenes(StoreServices services, Options options, QObject* parent)
     services.quitApplication = [this] { quit(); };
     store_ = std::make_unique<Store>(std::move(services));
 
-    appMode_ = std::make_unique<AppMode>(
-        settings,
-        [this](ActivationPolicy policy) {
-            policies_.push_back(policy);
-            if (!starting_) followPolicy(policy);
-        },
-        [this] { activate(); });
+    appMode_ = std::make_unique<AppMode>(settings);
+    connect(appMode_.get(), &AppMode::policyDecided, this, [this](ActivationPolicy policy) {
+        policies_.push_back(policy);
+        if (!starting_) followPolicy(policy);
+    });
+    connect(appMode_.get(), &AppMode::activateRequested, this, &Application::activate);
     opener_ = std::make_unique<MainWindowOpener>(*appMode_, [this] {
         // Nothing registered an opener yet: front the first window there is.
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -73,7 +73,7 @@ Scenes::Scenes(StoreServices services, Options options, QObject* parent)
         options_.updates = std::make_unique<PackageManagerUpdates>(settings, tell);
 }
 
-Scenes::~Scenes() {
+Application::~Application() {
     // The windows go before the store they show.
     tray_.reset();
     panel_.reset();
@@ -81,7 +81,7 @@ Scenes::~Scenes() {
     mainWindow_.reset();
 }
 
-void Scenes::start() {
+void Application::start() {
     // The windows' thread allocates from the main heap, which grows by moving its end; that waits
     // for the whole process's memory map, which a scan's threads hold often. Growing it in large
     // steps makes those waits rare.
@@ -106,7 +106,7 @@ void Scenes::start() {
 
 // The window's first frame is painted, then the first scan starts (on the next turn, when the
 // whole frame is drawn); at the latest after a second, for a window system that shows nothing.
-void Scenes::releaseFirstScanAfterFirstFrame(MainWindowFrame& window) {
+void Application::releaseFirstScanAfterFirstFrame(MainWindowFrame& window) {
     auto* once = new QObject(&window); // whichever comes first ends the other with it
     auto release = [once, store = QPointer<Store>(store_.get())] {
         if (store) store->releaseFirstScan();
@@ -116,17 +116,17 @@ void Scenes::releaseFirstScanAfterFirstFrame(MainWindowFrame& window) {
     QTimer::singleShot(1000, once, release);
 }
 
-void Scenes::showTray() {
-    TrayExtra::Actions actions;
-    actions.togglePanel = [this](std::optional<QRect> icon) { togglePanel(icon); };
-    actions.openMainWindow = [this] { opener_->open(); };
-    actions.quit = [this] { quit(); };
-    actions.appeared = [this] { opener_->replaceOpener([this] { openMainWindow(); }); };
-    tray_ = std::make_unique<TrayExtra>(*store_, std::move(actions));
+void Application::showTray() {
+    tray_ = std::make_unique<TrayExtra>(*store_);
+    connect(tray_.get(), &TrayExtra::panelToggleRequested, this, &Application::togglePanel);
+    connect(tray_.get(), &TrayExtra::mainWindowRequested, this, [this] { opener_->open(); });
+    connect(tray_.get(), &TrayExtra::quitRequested, this, &Application::quit);
+    // The icon shows as it is made: it registers the window opener now.
+    opener_->replaceOpener([this] { openMainWindow(); });
     emit trayShown();
 }
 
-void Scenes::followPolicy(ActivationPolicy policy) {
+void Application::followPolicy(ActivationPolicy policy) {
     if (appMode_->windowOpen()) return; // the open window has its entry
     // Only a tray keeps the program once the window is closed: without one, closing ends it.
     docking_ = policy == ActivationPolicy::regular && options_.trayAvailable;
@@ -144,7 +144,7 @@ void Scenes::followPolicy(ActivationPolicy policy) {
         Qt::QueuedConnection);
 }
 
-void Scenes::setTrayAvailable(bool available) {
+void Application::setTrayAvailable(bool available) {
     if (available == options_.trayAvailable) return;
     options_.trayAvailable = available;
     if (available) {
@@ -157,51 +157,50 @@ void Scenes::setTrayAvailable(bool available) {
     opener_->open();
 }
 
-Updater& Scenes::ensureUpdater() {
+Updater& Application::ensureUpdater() {
     if (!updater_) updater_ = std::make_unique<Updater>(*settings_, std::move(options_.updates));
     return *updater_;
 }
 
-MainWindowFrame& Scenes::ensureMainWindow() {
+MainWindowFrame& Application::ensureMainWindow() {
     if (!mainWindow_) {
-        MainWindowFrame::Hooks hooks;
-        hooks.appeared = [this] { appMode_->windowDidAppear(); };
-        hooks.disappeared = [this] {
+        mainWindow_ = makeMainWindow(*store_, *settings_, options_.sheets);
+        connect(mainWindow_.get(), &MainWindowFrame::appeared, appMode_.get(),
+                &AppMode::windowDidAppear);
+        connect(mainWindow_.get(), &MainWindowFrame::disappeared, this, [this] {
             appMode_->windowDidDisappear();
             if (!options_.trayAvailable) quit();
-        };
-        mainWindow_ = makeMainWindow(*store_, *settings_, std::move(hooks), options_.sheets);
+        });
         if (auto* top = qobject_cast<WindowTop*>(mainWindow_->top()))
-            connect(top, &WindowTop::settingsRequested, this, &Scenes::openSettings);
+            connect(top, &WindowTop::settingsRequested, this, &Application::openSettings);
     }
     return *mainWindow_;
 }
 
-TrayPanel& Scenes::ensurePanel() {
+TrayPanel& Application::ensurePanel() {
     if (!panel_) {
-        TrayPanel::Actions actions;
-        actions.openMainWindow = [this] {
+        panel_ = std::make_unique<TrayPanel>(*store_, ensureUpdater(), options_.now);
+        connect(panel_.get(), &TrayPanel::mainWindowRequested, this, [this] {
             if (panel_) panel_->hide();
             opener_->open();
-        };
-        actions.openSettings = [this] {
+        });
+        connect(panel_.get(), &TrayPanel::settingsRequested, this, [this] {
             if (panel_) panel_->hide();
             openSettings();
-        };
-        actions.activate = [this] { activate(); };
-        actions.quit = [this] { quit(); };
-        actions.appeared = [this] { opener_->offerOpener([this] { openMainWindow(); }); };
-        actions.now = options_.now;
-        panel_ = std::make_unique<TrayPanel>(*store_, ensureUpdater(), std::move(actions));
+        });
+        connect(panel_.get(), &TrayPanel::activateRequested, this, &Application::activate);
+        connect(panel_.get(), &TrayPanel::quitRequested, this, &Application::quit);
+        connect(panel_.get(), &TrayPanel::appeared, this,
+                [this] { opener_->offerOpener([this] { openMainWindow(); }); });
     }
     return *panel_;
 }
 
-void Scenes::openMainWindow() {
+void Application::openMainWindow() {
     ensureMainWindow().present();
 }
 
-void Scenes::openSettings() {
+void Application::openSettings() {
     if (!settingsWindow_) {
         settingsWindow_ = std::make_unique<SettingsWindow>(
             *store_, *settings_, SettingsPages::Sources{{}, options_.now});
@@ -211,7 +210,7 @@ void Scenes::openSettings() {
     settingsWindow_->present();
 }
 
-void Scenes::togglePanel(std::optional<QRect> icon) {
+void Application::togglePanel(std::optional<QRect> icon) {
     if (panel_ && panel_->isVisible()) {
         panel_->hide();
         return;
@@ -219,7 +218,7 @@ void Scenes::togglePanel(std::optional<QRect> icon) {
     showPanel(icon);
 }
 
-void Scenes::showPanel(std::optional<QRect> icon) {
+void Application::showPanel(std::optional<QRect> icon) {
     TrayPanel& panel = ensurePanel();
     panel.refresh();
     panel.adjustSize();
@@ -239,17 +238,17 @@ void Scenes::showPanel(std::optional<QRect> icon) {
     panel.activateWindow();
 }
 
-bool Scenes::anyWindowVisible() const {
+bool Application::anyWindowVisible() const {
     return (mainWindow_ && mainWindow_->isVisible() && !mainWindow_->docked()) ||
            (settingsWindow_ && settingsWindow_->isVisible());
 }
 
-bool Scenes::reopen(bool hasVisibleWindows) {
+bool Application::reopen(bool hasVisibleWindows) {
     if (!hasVisibleWindows) opener_->open();
     return true;
 }
 
-void Scenes::handOff(const QStringList& request) {
+void Application::handOff(const QStringList& request) {
     if (request.contains(QStringLiteral("--window"))) {
         opener_->open();
         return;
@@ -257,7 +256,7 @@ void Scenes::handOff(const QStringList& request) {
     if (request.contains(QStringLiteral("reopen"))) reopen(anyWindowVisible());
 }
 
-void Scenes::activate() {
+void Application::activate() {
     // Here activating means bringing the program's windows forward.
     for (QWidget* window :
          {static_cast<QWidget*>(mainWindow_.get()), static_cast<QWidget*>(settingsWindow_.get())})
@@ -267,7 +266,7 @@ void Scenes::activate() {
         }
 }
 
-void Scenes::quit() {
+void Application::quit() {
     if (!options_.quit) return;
     // As on an ending signal: the clean under way stops at its next item and records what it
     // removed, the settings are written, and only then does the run end.

@@ -1,4 +1,4 @@
-#include "mainwindow/list_widgets.h"
+#include "mainwindow/category_row.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -8,14 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include "appearance/button_style.h"
 #include "appearance/focus_ring.h"
 #include "appearance/icons.h"
-#include "appearance/labels.h"
 #include "appearance/progress.h"
 #include "appearance/tiles.h"
 #include "appearance/typography.h"
@@ -36,50 +34,8 @@ template <typename W> void setText(W* widget, const QString& text) {
 
 } // namespace
 
-// The level marker
-
-LevelIcon::LevelIcon(QWidget* parent) : QWidget(parent) {
-    setObjectName("level-icon");
-    setFixedSize(16, 16);
-}
-
-void LevelIcon::show(Level level, Skin look) {
-    level_ = level;
-    look_ = look;
-    setToolTip(toQString(ListPlan::levelHelp(level)));
-    setAccessibleName(toQString(std::string(Levels::title(level))));
-    update();
-}
-
-void LevelIcon::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (look_ == Skin::classic) {
-        Icons::paintSymbol(painter, QRectF(rect()), ListPlan::symbol(level_),
-                           Skins::palette(look_).level(level_), 14);
-        return;
-    }
-    const QColor dot = Skins::palette(look_).levelDot(level_);
-    const QPointF centre = QRectF(rect()).center();
-    if (look_ == Skin::nightfall) {
-        QRadialGradient glow(centre, 8);
-        QColor halo = dot;
-        halo.setAlphaF(0.9 * 0.6);
-        glow.setColorAt(0, halo);
-        glow.setColorAt(1, Qt::transparent);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(glow);
-        painter.drawEllipse(centre, 8, 8);
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(dot);
-    painter.drawEllipse(centre, 4, 4);
-}
-
-// One category row
-
-CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover, QWidget* parent)
-    : QWidget(parent), store_(store), hooks_(hooks), hover_(hover) {
+CategoryRow::CategoryRow(Store& store, DropHover& hover, QWidget* parent)
+    : QWidget(parent), store_(store), hover_(hover) {
     auto* outer = new QVBoxLayout(this);
     // The plate is inset 10 from the row's sides; the content sits inside it.
     outer->setContentsMargins(20, 8, 20, 8);
@@ -176,14 +132,13 @@ CategoryRow::CategoryRow(Store& store, const ListHooks& hooks, DropHover& hover,
         auto scanning = store_.scan(category_);
         Q_UNUSED(scanning);
     });
-    connect(details_, &QAbstractButton::clicked, this, [this] {
-        if (hooks_.details) hooks_.details(category_);
-    });
+    connect(details_, &QAbstractButton::clicked, this,
+            [this] { emit detailsRequested(category_); });
     connect(action_, &QAbstractButton::clicked, this, [this] {
         if (plan_.slot == ListPlan::RowPlan::Slot::open) {
             if (category_.managedBy) store_.openApp(*category_.managedBy);
-        } else if (hooks_.clean) {
-            hooks_.clean(category_);
+        } else {
+            emit cleanRequested(category_);
         }
     });
 }
@@ -284,7 +239,9 @@ void CategoryRow::resizeEvent(QResizeEvent* event) {
 }
 
 QMenu* CategoryRow::contextMenu(QWidget* parent) {
-    return buildMoveMenu(store_, category_, hooks_.showFolder, parent);
+    return buildMoveMenu(
+        store_, category_, [this](const std::string& path) { emit showFolderRequested(path); },
+        parent);
 }
 
 bool CategoryRow::eventFilter(QObject* watched, QEvent* event) {
@@ -338,91 +295,6 @@ void CategoryRow::contextMenuEvent(QContextMenuEvent* event) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     dressPopup(menu, this);
     menu->popup(event->globalPos());
-}
-
-// Section headers
-
-SectionHeader::SectionHeader(Store& store, DropHover& hover, QWidget* parent)
-    : QWidget(parent), store_(store), hover_(hover) {
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(8, 8, 8, 4);
-    line->setSpacing(8);
-    marker_ = new SymbolView(15, this);
-    title_ = plainLabel(this, "title");
-    title_->setFont(textFont(TextStyle::headline));
-    caption_ = plainLabel(this, "caption");
-    caption_->setFont(textFont(TextStyle::callout));
-    addFolder_ = new SymbolButton("folder.badge.plus", 15, this);
-    addFolder_->setObjectName("add-folder");
-    total_ = plainLabel(this, "total");
-    total_->setFont(textFont(TextStyle::callout, QFont::DemiBold));
-    line->addWidget(marker_);
-    line->addWidget(title_);
-    line->addWidget(caption_);
-    // The spare width goes to a spacer, not to the caption: group sections hide their caption
-    // and still keep their total at the right edge.
-    line->addStretch(1);
-    line->addWidget(addFolder_);
-    line->addWidget(total_);
-    connect(&hover_, &DropHover::changed, this, qOverload<>(&QWidget::update));
-    connect(addFolder_, &QToolButton::clicked, this, [this] {
-        if (!section_.dropLevel) return;
-        // Finishes on its own once the user has chosen (or not) in the folder chooser.
-        auto adding = store_.addFolders(*section_.dropLevel);
-        Q_UNUSED(adding);
-    });
-}
-
-void SectionHeader::show(const ListPlan::Section& section, Skin look) {
-    if (shown_ && section.key == section_.key && section.title == section_.title &&
-        section.total == section_.total && section.dropLevel == section_.dropLevel && look == look_)
-        return;
-    shown_ = true;
-    section_ = section;
-    look_ = look;
-    setObjectName(toQString("section-" + section.key));
-    setAccessibleName(toQString(section.title));
-    setAcceptDrops(ListPlan::acceptsDrop(section.dropLevel));
-    marker_->setVisible(section.level.has_value());
-    caption_->setVisible(section.level.has_value());
-    if (section.level) {
-        const QColor color = Skins::palette(look).levelText(*section.level);
-        marker_->setSymbol(toQString(std::string(ListPlan::symbol(*section.level))), color);
-        setTextColor(title_, color);
-        caption_->setText(toQString(section.caption));
-        setTextColor(caption_, Skins::palette(look).listSecondaryText);
-    } else {
-        setTextColor(title_, Skins::palette(look).listText);
-    }
-    title_->setText(toQString(section.title));
-    addFolder_->setVisible(section.dropLevel.has_value());
-    addFolder_->setLook(look);
-    if (section.dropLevel) {
-        addFolder_->setToolTip(toQString(ListPlan::addFolderHelp(*section.dropLevel)));
-        addFolder_->setAccessibleName(addFolder_->toolTip());
-    }
-    total_->setText(toQString(Text::byteCount(section.total)));
-    setTextColor(total_, Skins::palette(look).listText);
-    update();
-}
-
-bool SectionHeader::highlighted() const {
-    return section_.dropLevel && hover_.level() == section_.dropLevel;
-}
-
-bool SectionHeader::event(QEvent* event) {
-    if (section_.dropLevel && handleDragEvent(event, section_.dropLevel, store_, hover_))
-        return true;
-    return QWidget::event(event);
-}
-
-void SectionHeader::paintEvent(QPaintEvent*) {
-    if (!highlighted()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(dropHighlight(*section_.dropLevel));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, 0), 6, 6);
 }
 
 } // namespace bramwick
