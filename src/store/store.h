@@ -48,7 +48,7 @@ namespace bramwick {
 
 // The facets work through the store's pools and report through its banner and its history, as
 // its StoreContext.
-class Store : public QObject, private StoreContext {
+class Store final : public QObject, private StoreContext {
     Q_OBJECT
 
   public:
