@@ -80,14 +80,6 @@ void forgetCachedImage(const std::string& image) {
     ::close(fd);
 }
 
-void uptime() {
-    std::ifstream load("/proc/loadavg");
-    double one = 0, five = 0, fifteen = 0;
-    load >> one >> five >> fifteen;
-    std::printf("load average %.2f %.2f %.2f on %u processors\n", one, five, fifteen,
-                std::thread::hardware_concurrency());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +146,7 @@ int main(int argc, char** argv) {
     tools.push_back({"du -s", {"du", "-s", "-B1", cache}, {}});
     tools.push_back({"bramwick --scan dot-cache", {program, "--scan", "dot-cache"}, {}});
 
-    uptime();
+    bench::printLoad();
     constexpr int rounds = 5;
     std::printf("== a cold walk of ~/.cache, %zu files in folders of 400 on ext4 in an image, "
                 "mounted afresh before each run; median of %d\n",
@@ -193,6 +185,6 @@ int main(int argc, char** argv) {
     } else {
         std::printf("goal 5: cold walk: gdu is not installed, no ratio\n");
     }
-    uptime();
+    bench::printLoad();
     return failed ? 1 : 0;
 }

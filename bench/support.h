@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -77,6 +79,16 @@ inline double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Prints the machine's load averages beside its processor count, so a figure can be read with
+// how busy the machine was.
+inline void printLoad() {
+    std::ifstream load("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    load >> one >> five >> fifteen;
+    std::printf("load average %.2f %.2f %.2f on %u processors\n", one, five, fifteen,
+                std::thread::hardware_concurrency());
 }
 
 } // namespace bench

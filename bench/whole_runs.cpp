@@ -113,14 +113,6 @@ void print(const std::vector<Command>& commands, const std::vector<std::optional
     }
 }
 
-void uptime() {
-    std::ifstream load("/proc/loadavg");
-    double one = 0, five = 0, fifteen = 0;
-    load >> one >> five >> fifteen;
-    std::printf("load average %.2f %.2f %.2f on %u processors\n", one, five, fifteen,
-                std::thread::hardware_concurrency());
-}
-
 #ifdef BENCH_WITH_WINDOWS
 
 // The program's main window on the server: a top-level window titled "Bramwick", mapped, of at
@@ -249,7 +241,7 @@ int main(int argc, char** argv) {
     fs::create_directories(base);
     const std::string jdupes = tool("jdupes"), gdu = tool("gdu"), truth = tool("true"),
                       du = tool("du");
-    uptime();
+    bench::printLoad();
     Outcome outcome;
 
     std::string empty = base + "/empty", emptyHome = base + "/empty-home";
@@ -342,7 +334,7 @@ int main(int argc, char** argv) {
         labels.push_back(label(p, "first painted window"));
     outcome.failed = !windowFrames(programs, labels, cacheHome) || outcome.failed;
 #endif
-    uptime();
+    bench::printLoad();
     std::printf("%s%s\n", outcome.met ? "every target met" : "a target MISSED",
                 outcome.failed ? "; a run FAILED" : "");
     return outcome.failed ? 1 : 0;
