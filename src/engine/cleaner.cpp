@@ -24,6 +24,7 @@
 #include "engine/scanner.h"
 #include "platform/admin.h"
 #include "platform/bundle.h"
+#include "platform/late_mounts.h"
 #include "platform/mounts.h"
 #include "platform/safe_copy.h"
 #include "platform/safe_delete.h"
@@ -406,11 +407,83 @@ void emptyHeld(const ScanItem& item, const HeldItem& held, Outcome& outcome) {
     outcome.cleaned.push_back(std::move(emptied));
 }
 
-void trashHeld(const ScanItem& item, const HeldItem& held, const Removal& trash, Outcome& outcome) {
-    if (auto problem = trash(held))
+// The folders a clean or move renamed away, watched for a file system that a mount call
+// already under way attaches inside one of them at its new place (LateMounts). Such a folder is
+// put back where it was and told as left, since emptying the Trash, or the move itself, would
+// otherwise reach what is mounted there.
+class WentFolders {
+  public:
+    // The held folder is in the outcome's cleaned items at `cleaned`, renamed away just now.
+    void went(const HeldItem& held, std::size_t cleaned, bool trashed) {
+        watch_.went(folders_.size(), held.identity());
+        folders_.push_back({cleaned, UniqueFd(::fcntl(held.folder.get(), F_DUPFD_CLOEXEC, 0)),
+                            held.name, held.identity(), Text::homeShortened(held.path), trashed});
+    }
+
+    // Once the folders have settled, puts back each one a file system came into and moves it
+    // from the cleaned items to the failures.
+    void settle(Outcome& outcome) {
+        std::vector<std::pair<std::size_t, std::string>> left;
+        for (const auto& arrival : watch_.settle()) {
+            const Folder& folder = folders_.at(arrival.key);
+            left.emplace_back(folder.cleaned, bringBack(folder, arrival));
+        }
+        std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a > b; });
+        for (auto& [index, reason] : left) {
+            outcome.failures.push_back({outcome.cleaned.at(index), std::move(reason)});
+            outcome.cleaned.erase(outcome.cleaned.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+    }
+
+  private:
+    struct Folder {
+        std::size_t cleaned;
+        UniqueFd from; // the folder it was in
+        std::string name;
+        Identity identity;
+        std::string shown;
+        bool trashed;
+    };
+
+    // Renames the folder back to where it was: the reason it is left.
+    static std::string bringBack(const Folder& folder, const LateMounts::Watch::Arrival& arrival) {
+        const char* how = folder.trashed ? "went to the Trash" : "was moved";
+        const std::string now = Text::homeShortened(arrival.path);
+        // The system renames no folder that a file system is mounted on.
+        if (arrival.path == arrival.mountPoint)
+            return fmt::format("A file system was mounted on {} as it {}, and it cannot be put "
+                               "back while that file system is mounted there: it is at {}{}",
+                               folder.shown, how, now,
+                               folder.trashed ? ". Unmount it before emptying the Trash." : "");
+        std::string when =
+            fmt::format("A file system was mounted inside {} as it {}", folder.shown, how);
+        auto notBack = [&](int error) {
+            return fmt::format("{}, and it could not be put back ({}): it is at {}", when,
+                               errorText(error), now);
+        };
+        auto holding = Held::hold(arrival.path);
+        if (auto* failed = std::get_if<int>(&holding)) return notBack(*failed);
+        const HeldItem& there = std::get<HeldItem>(holding);
+        if (there.identity() != folder.identity) return notBack(ESTALE);
+        if (::renameat2(there.folder.get(), there.name.c_str(), folder.from.get(),
+                        folder.name.c_str(), RENAME_NOREPLACE) != 0)
+            return notBack(errno);
+        if (folder.trashed) Trash::forgetInfo(there);
+        return when + ", so it was put back and left alone";
+    }
+
+    LateMounts::Watch watch_;
+    std::vector<Folder> folders_;
+};
+
+void trashHeld(const ScanItem& item, const HeldItem& held, const Removal& trash, Outcome& outcome,
+               WentFolders& went) {
+    if (auto problem = trash(held)) {
         outcome.failures.push_back({item, *problem});
-    else
-        outcome.cleaned.push_back(item);
+        return;
+    }
+    if (S_ISDIR(held.seen.st_mode)) went.went(held, outcome.cleaned.size(), true);
+    outcome.cleaned.push_back(item);
 }
 
 // An item of the administrator batch: what was judged, not held open until the batch runs (a
@@ -561,7 +634,7 @@ enum class Renamed { moved, acrossDrives, failed };
 
 // On one file system a rename moves the item whole, in one step.
 Renamed renameInto(const ScanItem& item, const HeldItem& held, const Destination& destination,
-                   const std::string& target, Outcome& outcome) {
+                   const std::string& target, Outcome& outcome, WentFolders& went) {
     auto fail = [&](std::string reason) { outcome.failures.push_back({item, std::move(reason)}); };
     if (!Held::stillThere(held)) {
         fail(changedReason);
@@ -577,6 +650,7 @@ Renamed renameInto(const ScanItem& item, const HeldItem& held, const Destination
             fail(*along);
             return Renamed::failed;
         }
+        if (S_ISDIR(held.seen.st_mode)) went.went(held, outcome.cleaned.size(), false);
         outcome.cleaned.push_back(item);
         return Renamed::moved;
     }
@@ -684,7 +758,7 @@ void copyAcross(const ScanItem& item, const HeldItem& held, const Destination& d
 }
 
 void moveOne(const ScanItem& item, const Judge& judgement, const Destination& destination,
-             const Services& services, Outcome& outcome) {
+             const Services& services, Outcome& outcome, WentFolders& went) {
     std::optional<HeldItem> held;
     if (judge(item, judgement, outcome, false, held) == Judged::settled) return;
     std::string target = (destination.path == "/" ? "" : destination.path) + "/" + held->name;
@@ -712,7 +786,7 @@ void moveOne(const ScanItem& item, const Judge& judgement, const Destination& de
             {item, fmt::format("Could not look at {}: {}", target, errorText(errno))});
         return;
     }
-    if (renameInto(item, *held, destination, target, outcome) == Renamed::acrossDrives)
+    if (renameInto(item, *held, destination, target, outcome, went) == Renamed::acrossDrives)
         copyAcross(item, *held, destination, target, services, outcome);
 }
 
@@ -794,6 +868,8 @@ Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& categor
 
     const Judge judgement(services.ownBundle);
     std::vector<AdminItem> batch;
+    std::optional<WentFolders> went;
+    if (category.action.kind == CleanAction::Kind::trash) went.emplace();
     for (const auto& item : items) {
         // Asked to end: what is left stays, and what went so far is what the clean reports.
         if (Ending::requested()) {
@@ -821,7 +897,7 @@ Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& categor
                 removeHeld(item, *held, remove, outcome);
             break;
         case CleanAction::Kind::trash:
-            trashHeld(item, *held, trash, outcome);
+            trashHeld(item, *held, trash, outcome, *went);
             break;
         case CleanAction::Kind::admin:
             if (auto problem = SafeDelete::mountedWithin(held->path))
@@ -839,6 +915,7 @@ Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& categor
             outcome.failures.push_back({admin.item, endingReason});
     else
         runAdministratorBatch(batch, administrator, outcome);
+    if (went) went->settle(outcome);
     return outcome;
 }
 
@@ -847,6 +924,7 @@ Outcome move(const std::vector<ScanItem>& items, const std::string& folder,
     Outcome outcome;
     auto destination = openDestination(folder);
     const Judge judgement(services.ownBundle);
+    WentFolders went;
     for (const auto& item : items) {
         if (Ending::requested()) {
             outcome.failures.push_back({item, endingMoveReason});
@@ -860,8 +938,9 @@ Outcome move(const std::vector<ScanItem>& items, const std::string& folder,
                 outcome.failures.push_back({item, *problem});
             continue;
         }
-        moveOne(item, judgement, std::get<Destination>(destination), services, outcome);
+        moveOne(item, judgement, std::get<Destination>(destination), services, outcome, went);
     }
+    went.settle(outcome);
     return outcome;
 }
 

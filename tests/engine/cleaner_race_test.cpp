@@ -25,6 +25,7 @@
 #include "base/unique_fd.h"
 #include "engine/cleaner.h"
 #include "engine/scanner.h"
+#include "platform/late_mounts.h"
 #include "platform/mounts.h"
 #include "platform/trash.h"
 #include "support/fixture.h"
@@ -321,38 +322,52 @@ int inChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Another process that mounts a folder at `target` when told, after the pause it is told.
+// Another process that mounts a folder at one of `targets` when told, after the pause it is
+// told, and says how long its mount call took.
 class Mounter {
   public:
-    Mounter(const std::string& source, const std::string& target) {
+    Mounter(const std::string& source, const std::vector<std::string>& targets) {
         if (::pipe(ask_) != 0 || ::pipe(answer_) != 0) return;
         pid_ = ::fork();
         if (pid_ != 0) return;
-        for (int pause = 0; ::read(ask_[0], &pause, sizeof pause) == sizeof pause && pause >= 0;) {
-            auto until = Clock::now() + std::chrono::microseconds(pause);
+        for (Ask ask; ::read(ask_[0], &ask, sizeof ask) == sizeof ask && ask.pause >= 0;) {
+            auto until = Clock::now() + std::chrono::microseconds(ask.pause);
             while (Clock::now() < until) {
             }
-            char mounted =
-                ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0 ? 1 : 0;
-            if (::write(answer_[1], &mounted, 1) != 1) break;
+            const std::string& target = targets.at(ask.target);
+            auto called = Clock::now();
+            Answer answer{::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0,
+                          Clock::now() - called};
+            if (::write(answer_[1], &answer, sizeof answer) != sizeof answer) break;
         }
         ::_exit(0);
     }
     ~Mounter() {
-        int stop = -1;
+        Ask stop{-1, 0};
         if (::write(ask_[1], &stop, sizeof stop) == sizeof stop) ::waitpid(pid_, nullptr, 0);
     }
-    void mountAfter(int microseconds) {
-        if (::write(ask_[1], &microseconds, sizeof microseconds) != sizeof microseconds) pid_ = -1;
+    void mountAfter(int microseconds, std::size_t target) {
+        Ask ask{microseconds, target};
+        if (::write(ask_[1], &ask, sizeof ask) != sizeof ask) pid_ = -1;
     }
-    // Whether the mount was made.
-    bool mounted() {
-        char answer = 0;
-        return ::read(answer_[0], &answer, 1) == 1 && answer == 1;
+    // Whether the mount was made, and how long the call took from before it was made to after
+    // it returned (so at least as long as the kernel took).
+    struct Answer {
+        bool mounted = false;
+        Clock::duration took{};
+    };
+    Answer answer() {
+        Answer answer;
+        if (::read(answer_[0], &answer, sizeof answer) != sizeof answer) return {};
+        return answer;
     }
     bool started() const { return pid_ > 0; }
 
   private:
+    struct Ask {
+        int pause = 0; // microseconds; below zero to stop
+        std::size_t target = 0;
+    };
     int ask_[2]{-1, -1}, answer_[2]{-1, -1};
     pid_t pid_ = -1;
 };
@@ -381,7 +396,8 @@ TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlon
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return 77;
-        Mounter mounter(precious, inside);
+        // Inside the folder, or on the folder itself.
+        Mounter mounter(precious, {inside, folder});
         if (!mounter.started()) return 77;
         struct Action {
             const char* name;
@@ -408,18 +424,30 @@ TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlon
                 test::removeTree(action.place + "/item");
                 test::removeTree(Trash::homeTrash() + "/info");
             }
-            int span = std::max<int>(
-                20, int(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)
-                            .count() /
-                        5));
-            int along = 0, refused = 0, moved = 0;
+            // The wait for late mounts at the end is left out: by then the folder has gone.
+            int span = std::max<int>(20, int(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 (Clock::now() - start) / 5 - LateMounts::settling)
+                                                 .count()));
+            int along = 0, late = 0, stuck = 0, refused = 0, moved = 0;
             for (int round = 0; round < 300; ++round) {
+                const bool onFolder = round % 2 == 1;
                 test::makeFolder(inside);
-                mounter.mountAfter(std::uniform_int_distribution<int>(0, span)(random));
+                mounter.mountAfter(std::uniform_int_distribution<int>(0, span)(random),
+                                   std::size_t(onFolder));
                 auto outcome = action.run();
-                bool mounted = mounter.mounted();
+                auto answer = mounter.answer();
                 auto went = mountsIn(action.place);
-                if (!went.empty()) ++along;
+                // Only a mount call still under way once the folder has settled can attach
+                // where no look can see it first (a loaded machine stopping the mounter
+                // midway): the kernel gives no way to wait for it. A folder that a file system
+                // is mounted on cannot be renamed back: it must be told as left.
+                bool saidStuck = false;
+                if (!went.empty()) {
+                    saidStuck = onFolder && outcome.cleaned.empty() &&
+                                outcome.failures.at(0).reason.find("cannot be put back") !=
+                                    std::string::npos;
+                    ++(answer.took > LateMounts::settling ? late : saidStuck ? stuck : along);
+                }
                 for (const auto& point : went)
                     ::umount2(point.c_str(), MNT_DETACH);
                 for (const auto& point : mountsIn(folder))
@@ -428,9 +456,9 @@ TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlon
                     std::printf("%s: what was mounted changed\n", action.name);
                     return 1;
                 }
-                if (outcome.cleaned.empty() && mounted) ++refused;
+                if (outcome.cleaned.empty() && answer.mounted) ++refused;
                 if (!outcome.cleaned.empty()) ++moved;
-                if (!outcome.cleaned.empty() == test::exists(folder)) {
+                if (!saidStuck && !outcome.cleaned.empty() == test::exists(folder)) {
                     std::printf("%s: reported %s, but the folder is %s\n", action.name,
                                 outcome.cleaned.empty() ? "left" : "gone",
                                 test::exists(folder) ? "there" : "gone");
@@ -439,11 +467,83 @@ TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlon
                 test::removeTree(action.place + "/item");
                 test::removeTree(Trash::homeTrash() + "/info");
             }
-            std::printf("%s: %d moved, %d refused for a mount, %d took a mount along\n",
-                        action.name, moved, refused, along);
+            std::printf("%s: %d moved, %d refused for a mount, %d took a mount along, %d more "
+                        "with a mount on the folder itself that could not go back and said so, "
+                        "%d more with a mount call longer than the settling\n",
+                        action.name, moved, refused, along, stuck, late);
             wrong += along;
         }
         return wrong == 0 ? 0 : 1;
+    });
+    test::removeTree(precious);
+    if (status == 77) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(CleanerRaceTest, AMountThatAttachesOnlyAfterAFolderWentToTheTrashIsFoundThere) {
+    // A mount call that looked the folder up before it went attaches at its new place after
+    // every look made right after the rename: the last look, once the folder has settled, finds
+    // it there. A folder with a file system inside it is put back; one with a file system on it
+    // cannot be renamed at all, so it stays in the Trash, said so and not counted as cleaned.
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    const std::string precious = test::makeTemporaryFolder("precious");
+    test::makeFile(precious + "/keep.txt", 100, 'p');
+    const std::string folder = home("/.cache/item");
+    int status = inChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+        const struct {
+            std::string onto;
+            std::string reason;
+            bool putBack;
+        } cases[] = {
+            {"/inner",
+             "A file system was mounted inside ~/.cache/item as it went to the Trash, so it was "
+             "put back and left alone",
+             true},
+            {"",
+             "A file system was mounted on ~/.cache/item as it went to the Trash, and it cannot be "
+             "put back while that file system is mounted there: it is at "
+             "~/.local/share/Trash/files/item. Unmount it before emptying the Trash.",
+             false},
+        };
+        int wrong = 0;
+        for (const auto& one : cases) {
+            test::makeFolder(folder + "/inner");
+            const std::string landed = Trash::homeTrash() + "/files/item";
+            Cleaner::Services services = services_;
+            services.moveToTrash = [&](const HeldItem& held) -> std::optional<std::string> {
+                auto problem = Trash::moveToTrash(held);
+                if (!problem && ::mount(precious.c_str(), (landed + one.onto).c_str(), nullptr,
+                                        MS_BIND, nullptr) != 0)
+                    return "the test could not mount";
+                return problem;
+            };
+            auto outcome =
+                Cleaner::clean({item(folder)}, withAction(CleanAction::Kind::trash), services);
+            std::string said = outcome.failures.empty() ? "cleaned" : outcome.failures[0].reason;
+            auto inTrash = mountsIn(Trash::homeTrash()), back = mountsIn(folder);
+            for (const auto& point : inTrash)
+                ::umount2(point.c_str(), MNT_DETACH);
+            for (const auto& point : back)
+                ::umount2(point.c_str(), MNT_DETACH);
+            bool record = test::exists(Trash::homeTrash() + "/info/item.trashinfo");
+            if (!outcome.cleaned.empty() || said != one.reason ||
+                inTrash.size() != (one.putBack ? 0u : 1u) ||
+                back.size() != (one.putBack ? 1u : 0u) || record == one.putBack ||
+                test::exists(folder) != one.putBack ||
+                test::readFile(precious + "/keep.txt") != std::string(100, 'p')) {
+                std::printf("mounted at item%s: %s; %zu in the Trash, %zu back, record %s\n",
+                            one.onto.c_str(), said.c_str(), inTrash.size(), back.size(),
+                            record ? "kept" : "gone");
+                ++wrong;
+            }
+            test::removeTree(folder);
+            test::removeTree(landed);
+            test::removeTree(Trash::homeTrash() + "/info");
+        }
+        return wrong;
     });
     test::removeTree(precious);
     if (status == 77) GTEST_SKIP() << "no private mount namespace here";
