@@ -608,28 +608,6 @@ bool arrivedIsJudged(const HeldItem& held, const Destination& destination) {
     return false;
 }
 
-// A folder just renamed into the destination took along a file system mounted inside it (by
-// another program after it was checked): it is put back, as the move would otherwise be of more
-// than the item. The table is read afresh, as a mount that came in with a renamed folder leaves
-// no other trace. The reason when a mount came along.
-std::optional<std::string> mountCameAlong(const HeldItem& held, const Destination& destination) {
-    if (!S_ISDIR(held.seen.st_mode)) return std::nullopt;
-    auto folder = Held::pathOf(destination.folder.get());
-    std::optional<std::string> inside =
-        folder ? SafeDelete::mountedWithin((*folder == "/" ? "" : *folder) + "/" + held.name, true)
-               : std::optional<std::string>("the destination could not be found");
-    if (!inside) return std::nullopt;
-    std::string shown = Text::homeShortened(held.path);
-    if (::renameat2(destination.folder.get(), held.name.c_str(), held.folder.get(),
-                    held.name.c_str(), RENAME_NOREPLACE) != 0)
-        return fmt::format("A file system was mounted inside {} as it was moved, and it could not "
-                           "be put back ({}): it is in {}",
-                           shown, errorText(errno), destination.path);
-    return fmt::format("A file system was mounted inside {} as it was moved, so it was put back "
-                       "and left alone",
-                       shown);
-}
-
 enum class Renamed { moved, acrossDrives, failed };
 
 // On one file system a rename moves the item whole, in one step.
@@ -644,10 +622,6 @@ Renamed renameInto(const ScanItem& item, const HeldItem& held, const Destination
                     held.name.c_str(), RENAME_NOREPLACE) == 0) {
         if (!arrivedIsJudged(held, destination)) {
             fail(changedReason);
-            return Renamed::failed;
-        }
-        if (auto along = mountCameAlong(held, destination)) {
-            fail(*along);
             return Renamed::failed;
         }
         if (S_ISDIR(held.seen.st_mode)) went.went(held, outcome.cleaned.size(), false);

@@ -268,32 +268,6 @@ NameHints& nameHints() {
     return hints;
 }
 
-// A folder just renamed into files/ took along a file system mounted inside it (mounted there
-// by another program after it was checked): it is put back, since emptying the Trash would
-// delete what is mounted there. The table is read afresh, as a mount that came in with a
-// renamed folder leaves no other trace.
-struct Along {
-    std::string reason;
-    bool putBack = false;
-};
-std::optional<Along> mountCameAlong(const HeldItem& item, int filesFd, const std::string& candidate,
-                                    const std::string& shown) {
-    auto files = Held::pathOf(filesFd);
-    std::optional<std::string> inside =
-        files ? SafeDelete::mountedWithin(*files + "/" + candidate, true)
-              : std::optional<std::string>("the Trash could not be found");
-    if (!inside) return std::nullopt;
-    if (::renameat2(filesFd, candidate.c_str(), item.folder.get(), item.name.c_str(),
-                    RENAME_NOREPLACE) != 0)
-        return Along{fmt::format("A file system was mounted inside {} as it went to the Trash, "
-                                 "and it could not be put back ({}): it is in the Trash as {}",
-                                 shown, errorText(errno), candidate)};
-    return Along{fmt::format("A file system was mounted inside {} as it went to the Trash, so "
-                             "it was put back and left alone",
-                             shown),
-                 true};
-}
-
 // Where a trash folder is, its links resolved, and that folder opened (without following a
 // link) into `opened`. Resolving a path looks at every folder on its way, so the answer is kept
 // for the next item, and used while the trash's path still leads to the very folder it found.
@@ -395,13 +369,6 @@ std::optional<std::string> moveUnderFreeName(const HeldItem& item, int infoFd, i
                     fmt::format("{} changed after it was chosen, so it was left alone", shown);
                 break;
             }
-            if (S_ISDIR(arrived.st_mode))
-                if (auto along = mountCameAlong(item, filesFd, candidate, shown)) {
-                    // While the folder is in the Trash, its record says where it came from.
-                    if (along->putBack) release();
-                    problem = std::move(along->reason);
-                    break;
-                }
             nameHints().gave(info, name, n);
             problem.reset();
             break;

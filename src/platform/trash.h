@@ -37,7 +37,9 @@ std::string homeTrash();
 // Moves `path` into `trash` (creating files/ and info/ as needed): info/<name>.trashinfo is
 // reserved first, so a name taken by another item is never reused, then the item is renamed to
 // files/<name>. A taken name gets " 2", " 3"… before its extension. None on success, else the
-// reason; on failure the item and the trash are as they were.
+// reason; on failure the item and the trash are as they were. A folder that is or holds a mount
+// is refused; a mount call under way as the folder goes can still attach inside it in the
+// trash, which the caller watches for (LateMounts).
 [[nodiscard]] FailureReason moveInto(const HeldItem& item, const Folder& trash);
 [[nodiscard]] FailureReason moveInto(const std::string& path, const Folder& trash);
 

@@ -416,18 +416,20 @@ TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlon
         std::mt19937 random(35);
         int wrong = 0;
         for (const auto& action : actions) {
-            // How long one takes with nothing in the way: the mounts are spread over that.
-            auto start = Clock::now();
-            for (int i = 0; i < 5; ++i) {
+            // How long one takes with nothing in the way, the wait for late mounts at its end
+            // left out (the folder has gone by then): the mounts are spread over that. The
+            // quickest of a few, as a busy machine only ever adds to it.
+            auto quickest = Clock::duration::max();
+            for (int i = 0; i < 8; ++i) {
                 test::makeFolder(inside);
+                auto start = Clock::now();
                 action.run();
+                quickest = std::min(quickest, Clock::now() - start - LateMounts::settling);
                 test::removeTree(action.place + "/item");
                 test::removeTree(Trash::homeTrash() + "/info");
             }
-            // The wait for late mounts at the end is left out: by then the folder has gone.
-            int span = std::max<int>(20, int(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 (Clock::now() - start) / 5 - LateMounts::settling)
-                                                 .count()));
+            int span = std::max<int>(
+                50, int(std::chrono::duration_cast<std::chrono::microseconds>(quickest).count()));
             int along = 0, late = 0, stuck = 0, refused = 0, moved = 0;
             for (int round = 0; round < 300; ++round) {
                 const bool onFolder = round % 2 == 1;
@@ -467,10 +469,11 @@ TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlon
                 test::removeTree(action.place + "/item");
                 test::removeTree(Trash::homeTrash() + "/info");
             }
-            std::printf("%s: %d moved, %d refused for a mount, %d took a mount along, %d more "
+            std::printf("%s (mounts within %d us): %d moved, %d refused for a mount, %d took a "
+                        "mount along, %d more "
                         "with a mount on the folder itself that could not go back and said so, "
                         "%d more with a mount call longer than the settling\n",
-                        action.name, moved, refused, along, stuck, late);
+                        action.name, span, moved, refused, along, stuck, late);
             wrong += along;
         }
         return wrong == 0 ? 0 : 1;
