@@ -596,12 +596,10 @@ bool destinationInside(const HeldItem& held, const Destination& destination) {
 }
 
 // A rename moved something: if it was not the judged object (swapped in meanwhile), it is put
-// back. True when what arrived is the judged object.
+// back. True when what arrived is the judged object, a file system mounted on it since or not
+// (which the watch for late mounts then finds).
 bool arrivedIsJudged(const HeldItem& held, const Destination& destination) {
-    struct stat arrived {};
-    if (::fstatat(destination.folder.get(), held.name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) ==
-            0 &&
-        identityOf(arrived) == held.identity())
+    if (LateMounts::entryIdentity(destination.folder.get(), held.name) == held.identity())
         return true;
     ::renameat2(destination.folder.get(), held.name.c_str(), held.folder.get(), held.name.c_str(),
                 RENAME_NOREPLACE);

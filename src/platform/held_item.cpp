@@ -90,11 +90,16 @@ std::optional<std::string> pathOf(int fd) {
 
 namespace {
 
-std::variant<HeldItem, int> holdInOpen(UniqueFd folder, const std::string& name) {
+// `opened`, when given, is what the folder was found to be as it was opened.
+std::variant<HeldItem, int> holdInOpen(UniqueFd folder, const std::string& name,
+                                       const struct stat* opened = nullptr) {
     HeldItem item;
     item.folder = std::move(folder);
     struct stat st {};
-    if (::fstat(item.folder.get(), &st) != 0) return errno;
+    if (opened)
+        st = *opened;
+    else if (::fstat(item.folder.get(), &st) != 0)
+        return errno;
     item.folderIdentity = identityOf(st);
     item.name = name;
     if (::fstatat(item.folder.get(), name.c_str(), &item.seen, AT_SYMLINK_NOFOLLOW) != 0)
@@ -175,6 +180,27 @@ std::string walkableFolder(const std::string& folder) {
     return ownFolder(*resolved) ? *resolved : std::string();
 }
 
+namespace {
+
+// The path the system gives a folder just opened at `opened`: asked once for a run of items of
+// one folder, and again whenever another folder is opened there (the same folder object reached
+// by the same path, with no link on it, has the same name).
+// `st` is what the folder is.
+std::string namedFolder(int fd, const std::string& opened, const struct stat& st) {
+    struct Named {
+        std::string opened;
+        Identity identity;
+        std::string path;
+    };
+    thread_local Named last;
+    if (last.opened == opened && last.identity == identityOf(st)) return last.path;
+    std::string path = pathOf(fd).value_or(opened);
+    last = {opened, identityOf(st), path};
+    return path;
+}
+
+} // namespace
+
 std::variant<HeldItem, int> hold(const std::string& rawPath, FollowedFolders* followed) {
     std::string path = Paths::withoutTrailingSlash(rawPath);
     if (path.empty() || path.front() != '/' || path == "/") return EINVAL;
@@ -193,8 +219,10 @@ std::variant<HeldItem, int> hold(const std::string& rawPath, FollowedFolders* fo
     }
     UniqueFd folder = openFolder(*parent);
     if (!folder) return errno;
-    std::string base = pathOf(folder.get()).value_or(*parent);
-    auto held = holdInOpen(std::move(folder), name);
+    struct stat st {};
+    if (::fstat(folder.get(), &st) != 0) return errno;
+    std::string base = namedFolder(folder.get(), *parent, st);
+    auto held = holdInOpen(std::move(folder), name, &st);
     if (auto* item = std::get_if<HeldItem>(&held))
         item->path = base == "/" ? "/" + name : base + "/" + name;
     return held;

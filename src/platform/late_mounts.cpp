@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 
 #include "base/paths.h"
@@ -13,23 +14,41 @@ namespace bramwick::LateMounts {
 
 namespace {
 
-// The identity of the entry a mount covers at `point`: the folder above lists the entry as it
-// is under the mount (a look at the path itself would see the mounted file system's top).
-std::optional<std::pair<dev_t, ino_t>> coveredAt(const std::string& point) {
-    if (point == "/") return std::nullopt;
-    const std::string name = Paths::lastComponent(point);
-    UniqueFd above(
-        ::open(Paths::parent(point).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat folder {};
-    if (!above || ::fstat(above.get(), &folder) != 0) return std::nullopt;
-    UniqueDir listing = UniqueDir::adopt(std::move(above));
+// The inode the folder lists for `name`; none when it lists none. The listing is read through
+// a copy of the descriptor, which the folder stream then owns.
+std::optional<ino_t> listedInode(int folderFd, const std::string& name) {
+    UniqueDir listing =
+        UniqueDir::adopt(UniqueFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!listing) return std::nullopt;
     while (const dirent* entry = ::readdir(listing.get()))
-        if (name == entry->d_name) return std::pair{folder.st_dev, entry->d_ino};
+        if (name == entry->d_name) return entry->d_ino;
     return std::nullopt;
 }
 
+// The identity of the entry a mount covers at `point`.
+std::optional<Identity> coveredAt(const std::string& point) {
+    if (point == "/") return std::nullopt;
+    UniqueFd above(
+        ::open(Paths::parent(point).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!above) return std::nullopt;
+    return entryIdentity(above.get(), Paths::lastComponent(point));
+}
+
 } // namespace
+
+std::optional<Identity> entryIdentity(int folderFd, const std::string& name) {
+    struct statx seen {};
+    if (::statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_INO | STATX_TYPE, &seen) != 0)
+        return std::nullopt;
+    const bool mountedOn = (seen.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                           (seen.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (!mountedOn) return Identity{makedev(seen.stx_dev_major, seen.stx_dev_minor), seen.stx_ino};
+    struct stat folder {};
+    auto inode = listedInode(folderFd, name);
+    if (!inode || ::fstat(folderFd, &folder) != 0) return std::nullopt;
+    return Identity{folder.st_dev, *inode};
+}
 
 Watch::Watch() {
     if (auto mounts = Mounts::current()) {
@@ -58,7 +77,7 @@ std::vector<Watch::Arrival> Watch::settle() {
         if (before_ && before_->contains({mount.id, mount.point})) continue;
         // Mounted on a folder that went, or anywhere inside one.
         if (auto covered = coveredAt(mount.point))
-            if (auto found = went_.find(*covered); found != went_.end()) {
+            if (auto found = went_.find({covered->device, covered->inode}); found != went_.end()) {
                 tell(found->second, mount.point, mount.point);
                 continue;
             }

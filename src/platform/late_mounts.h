@@ -26,6 +26,11 @@ namespace bramwick::LateMounts {
 // call) can attach unseen, which is why emptying and removing never cross a mount either.
 inline constexpr std::chrono::milliseconds settling{30};
 
+// What the entry `name` of an open folder is: the entry itself even where a file system has
+// been mounted on it (a look at its name then sees that file system's top), as the folder lists
+// it. None when it cannot be looked at.
+std::optional<Identity> entryIdentity(int folderFd, const std::string& name);
+
 class Watch {
   public:
     // Reads the mounts as they stand before any folder goes.

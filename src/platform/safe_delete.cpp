@@ -292,22 +292,20 @@ class Removal {
         frame.fd = std::move(fd);
         frame.identity = identityOf(st);
         frame.name = name;
-        // Listed through a copy of the descriptor: the stream closes its own, the frame keeps its.
-        UniqueDir dir = UniqueDir::adopt(UniqueFd(::dup(frame.fd.get())));
-        if (!dir) {
-            note("Could not list", path(), errno);
-            return frame; // still try to remove it: it may be empty
-        }
+        // Listed straight through the frame's own descriptor: a folder stream would want a copy
+        // of it, and look at it twice more, for every folder removed.
+        alignas(dirent64) thread_local char listing[32 * 1024];
         for (;;) {
-            errno = 0;
-            dirent* entry = ::readdir(dir.get());
-            if (!entry) {
-                if (errno != 0) note("Could not list", path(), errno);
-                break;
+            ssize_t got = ::getdents64(frame.fd.get(), listing, sizeof listing);
+            if (got < 0) note("Could not list", path(), errno);
+            if (got <= 0) break; // a folder that cannot be listed may still be empty
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+                at += entry->d_reclen;
+                const char* n = entry->d_name;
+                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+                frame.names.push_back({n, entry->d_type, entry->d_ino});
             }
-            const char* n = entry->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-            frame.names.push_back({n, entry->d_type, entry->d_ino});
         }
         // A large folder is emptied in the order of its entries' inodes, as rm does: one inode
         // table block after another rather than all over the disk for each next name.

@@ -25,6 +25,7 @@
 #include "base/unique_fd.h"
 #include "platform/files.h"
 #include "platform/held_item.h"
+#include "platform/late_mounts.h"
 #include "platform/mounts.h"
 #include "platform/safe_delete.h"
 
@@ -359,9 +360,8 @@ std::optional<std::string> moveUnderFreeName(const HeldItem& item, int infoFd, i
         }
         if (moved == 0) {
             // Something swapped in between the check and the rename went instead: put it back.
-            struct stat arrived {};
-            if (::fstatat(filesFd, candidate.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) != 0 ||
-                identityOf(arrived) != item.identity()) {
+            // A file system mounted on the item since is the caller's to find (LateMounts).
+            if (LateMounts::entryIdentity(filesFd, candidate) != item.identity()) {
                 ::renameat2(filesFd, candidate.c_str(), item.folder.get(), name.c_str(),
                             RENAME_NOREPLACE);
                 release();

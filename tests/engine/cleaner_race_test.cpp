@@ -462,7 +462,8 @@ TEST_F(CleanerRaceTest, AMountMadeInsideAFolderAsItIsTrashedOrMovedNeverGoesAlon
                 if (!outcome.cleaned.empty()) ++moved;
                 if (!saidStuck && !outcome.cleaned.empty() == test::exists(folder)) {
                     std::printf("%s: reported %s, but the folder is %s\n", action.name,
-                                outcome.cleaned.empty() ? "left" : "gone",
+                                outcome.cleaned.empty() ? outcome.failures.at(0).reason.c_str()
+                                                        : "gone",
                                 test::exists(folder) ? "there" : "gone");
                     ++wrong;
                 }
