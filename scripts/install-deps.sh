@@ -11,6 +11,8 @@ build=(
     qt6-base-dev qt6-svg-dev qcoro-qt6-dev libgl-dev libxcb1-dev
     libsqlite3-dev libssl-dev libxxhash-dev libvips-dev libheif-dev libjpeg-dev libtbb-dev
     nlohmann-json3-dev libfmt-dev libplist-dev
+    # A long history is read with simdjson.
+    libsimdjson-dev
     # The configuration finds GoogleTest whatever is built, so that one build folder serves
     # `make run` and `make test`; these two are headers and small libraries.
     libgtest-dev libgmock-dev

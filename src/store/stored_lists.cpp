@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include "base/text.h"
 #include "engine/settings_keys.h"
@@ -37,6 +38,60 @@ Loaded<std::vector<T>> listOf(const Settings& settings, const char* key, Decode 
         if (std::optional<T> one = decode(entry)) loaded.value.push_back(std::move(*one));
     if (loaded.value.size() < list->size()) loaded.unreadable = *stored;
     return loaded;
+}
+
+// The records of a list as the program writes it (recordText): an array of objects of the four
+// fields, each once and of its type. None for any other text (a field of a later version, a
+// damaged entry), which RecordReader reads then, with what it tells of damage. The same records
+// as that reader gives, several times sooner: a history of a million records is read in about
+// the time the disk takes to give it.
+std::optional<std::vector<CleanupRecord>> writtenRecords(std::string& text) {
+    // The parser reads a little past the end of the text, in blocks.
+    const std::size_t size = text.size();
+    text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
+    struct Trimmed {
+        std::string& text;
+        std::size_t size;
+        ~Trimmed() { text.resize(size); }
+    } trimmed{text, size};
+
+    simdjson::dom::parser parser;
+    simdjson::dom::array list;
+    if (parser.parse(text.data(), size, false).get(list)) return std::nullopt;
+    std::vector<CleanupRecord> records;
+    records.reserve(list.size());
+    for (simdjson::dom::element element : list) {
+        simdjson::dom::object object;
+        if (element.get(object)) return std::nullopt;
+        CleanupRecord record;
+        unsigned seen = 0;
+        for (auto [key, value] : object) {
+            const unsigned bit = key == "id"       ? 1
+                                 : key == "date"   ? 2
+                                 : key == "title"  ? 4
+                                 : key == "detail" ? 8
+                                                   : 0;
+            if (bit == 0 || (seen & bit) != 0) return std::nullopt;
+            seen |= bit;
+            double seconds = 0;
+            std::string_view string;
+            if (bit == 2 ? value.get(seconds) != simdjson::SUCCESS
+                         : value.get(string) != simdjson::SUCCESS)
+                return std::nullopt;
+            if (bit == 1) {
+                auto uuid = Text::parseUuid(string);
+                if (!uuid) return std::nullopt;
+                record.id = std::move(*uuid);
+            } else if (bit == 2) {
+                record.date = dateFromReferenceSeconds(seconds);
+            } else {
+                (bit == 4 ? record.title : record.detail) = std::string(string);
+            }
+        }
+        if (seen != 15) return std::nullopt;
+        records.push_back(std::move(record));
+    }
+    return records;
 }
 
 // Reads the records of a stored history as they stream past, without building a document of
@@ -167,6 +222,10 @@ ReadList readList(std::string text) {
     if (!text.empty() && text.front() == '"') {
         Json inner = Json::parse(text, nullptr, false);
         if (inner.is_string()) text = inner.get<std::string>();
+    }
+    if (auto records = writtenRecords(text)) {
+        read.records = std::move(*records);
+        return read;
     }
     RecordReader reader;
     bool parsed = Json::sax_parse(text, &reader);

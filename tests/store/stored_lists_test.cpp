@@ -78,3 +78,38 @@ TEST(StoredHistory, ALongHistoryLoadsInTimeLinearInItsLengthAndSavesWithoutWaiti
     EXPECT_EQ(again.back().id, log.back().id);
     test::removeTree(folder);
 }
+
+// However a record is spelled (as the program writes it, with a date in whole seconds or in an
+// exponent, its fields in another order, with a field a later version adds), it reads the same.
+TEST(StoredHistory, EverySpellingOfARecordReadsAlike) {
+    const std::string folder = test::makeTemporaryFolder("spellings");
+    const std::string file = folder + "/settings.json";
+    const std::string id = "\"id\":\"5f0c3a2e-1111-4b2c-9d3e-222222222222\"";
+    const std::string title = R"("title":"Caches & caf\u00e9: 1 MB")",
+                      detail = R"("detail":"a\nb")";
+    const std::vector<std::pair<const char*, std::string>> spellings{
+        {"as written", "{" + id + ",\"date\":700000000.0," + title + "," + detail + "}"},
+        {"whole seconds", "{" + id + ",\"date\":700000000," + title + "," + detail + "}"},
+        {"an exponent", "{" + id + ",\"date\":7e8," + title + "," + detail + "}"},
+        {"another order", "{" + detail + "," + title + ",\"date\":7e8," + id + "}"},
+        {"a later field",
+         "{" + id + ",\"date\":7e8,\"kind\":\"auto\"," + title + "," + detail + "}"},
+    };
+    for (const auto& [name, spelled] : spellings) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(Files::writeAtomically(file, "{\"skin\":\"classic\",\"" +
+                                                      std::string(SettingsKeys::history) + "\":[" +
+                                                      spelled + "," + spelled + "]}"));
+        Settings settings(file);
+        auto history = StoredLists::history(settings);
+        EXPECT_FALSE(history.problem);
+        ASSERT_EQ(history.value.size(), 2u);
+        for (const auto& read : history.value) {
+            EXPECT_EQ(read.id, Text::parseUuid("5f0c3a2e-1111-4b2c-9d3e-222222222222"));
+            EXPECT_EQ(read.date, dateFromReferenceSeconds(7e8));
+            EXPECT_EQ(read.title, "Caches & caf\u00e9: 1 MB");
+            EXPECT_EQ(read.detail, "a\nb");
+        }
+    }
+    test::removeTree(folder);
+}
