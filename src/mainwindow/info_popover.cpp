@@ -11,7 +11,7 @@
 
 namespace bramwick {
 
-InfoPopover::InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* anchor)
+InfoPopover::InfoPopover(const ListValues::InfoText& text, Skin look, QWidget* anchor)
     : Popover(anchor) {
     setObjectName("info-popover");
     dressWindow(this, look);
@@ -73,7 +73,7 @@ void InfoButton::toggle() {
         popover_->close();
         return;
     }
-    popover_ = new InfoPopover(ListPlan::info(category_), look_, this);
+    popover_ = new InfoPopover(ListValues::info(category_), look_, this);
     showPopover(popover_, this);
 }
 

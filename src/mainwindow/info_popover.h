@@ -11,7 +11,7 @@
 #include "appearance/skin.h"
 #include "appearance/symbols.h"
 #include "engine/models.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 
 namespace bramwick {
 
@@ -23,7 +23,7 @@ class InfoPopover : public Popover {
   public:
     static constexpr int fixedWidth = 340;
     // `anchor` is the info button it opens from.
-    InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* anchor);
+    InfoPopover(const ListValues::InfoText& text, Skin look, QWidget* anchor);
     // The lines shown, top to bottom (for tests and screen readers).
     QStringList lines() const;
 

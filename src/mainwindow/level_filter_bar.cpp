@@ -37,7 +37,7 @@ FilterChip::FilterChip(Store& store, DropHover& hover, QWidget* parent)
     connect(&hover_, &DropHover::changed, this, qOverload<>(&QWidget::update));
 }
 
-void FilterChip::show(const ListPlan::Chip& chip, Skin look) {
+void FilterChip::show(const ListValues::Chip& chip, Skin look) {
     setChecked(chip.selected);
     if (chip == chip_ && look == look_) return;
     const bool resized = chip.showsTotal != chip_.showsTotal || chip.total != chip_.total ||
@@ -46,8 +46,8 @@ void FilterChip::show(const ListPlan::Chip& chip, Skin look) {
     look_ = look;
     setObjectName(toQString(chip.objectName));
     setToolTip(toQString(chip.help));
-    setAccessibleName(toQString(chip.title + ", " + ListPlan::chipCount(chip)));
-    setAcceptDrops(ListPlan::acceptsDrop(chip.dropLevel));
+    setAccessibleName(toQString(chip.title + ", " + ListValues::chipCount(chip)));
+    setAcceptDrops(ListValues::acceptsDrop(chip.dropLevel));
     if (resized) updateGeometry();
     update();
 }
@@ -64,9 +64,9 @@ QColor FilterChip::onColor() const {
 }
 
 QString FilterChip::countText(bool withTotal) const {
-    ListPlan::Chip shown = chip_;
+    ListValues::Chip shown = chip_;
     shown.showsTotal = withTotal && chip_.level.has_value();
-    return toQString(ListPlan::chipCount(shown));
+    return toQString(ListValues::chipCount(shown));
 }
 
 int FilterChip::capsuleWidth(bool withTotal) const {
@@ -177,34 +177,35 @@ LevelFilterBar::LevelFilterBar(Store& store, QWidget* parent)
 }
 
 void LevelFilterBar::show(const std::vector<CleanupCategory>& categories,
-                          const ListPlan::States& states, const std::string& selection, Skin look) {
-    plan_ = ListPlan::chips(categories, states, selection, true);
+                          const ListValues::States& states, const std::string& selection,
+                          Skin look) {
+    shownChips_ = ListValues::chips(categories, states, selection, true);
     look_ = look;
     place();
 }
 
 void LevelFilterBar::place() {
-    if (plan_.empty()) return;
-    const std::size_t count = std::min(plan_.size(), chips_.size());
+    if (shownChips_.empty()) return;
+    const std::size_t count = std::min(shownChips_.size(), chips_.size());
     std::vector<int> withTotals;
     for (std::size_t i = 0; i < count; ++i) {
-        chips_[i]->show(plan_[i], look_);
+        chips_[i]->show(shownChips_[i], look_);
         withTotals.push_back(chips_[i]->capsuleWidth(true));
     }
-    wide_ = ListPlan::chipTotalsFit(withTotals, width());
+    wide_ = ListValues::chipTotalsFit(withTotals, width());
     if (const QSize least = minimumSizeHint(); least != leastSize_) {
         leastSize_ = least;
         updateGeometry();
     }
-    int x = ListPlan::chipBarPadding;
+    int x = ListValues::chipBarPadding;
     for (std::size_t i = 0; i < count; ++i) {
-        ListPlan::Chip chip = plan_[i];
+        ListValues::Chip chip = shownChips_[i];
         chip.showsTotal = wide_ && chip.level.has_value();
         chips_[i]->show(chip, look_);
         const int capsule = chips_[i]->capsuleWidth(chip.showsTotal);
         chips_[i]->setGeometry(x - glow, verticalPadding - glow, capsule + 2 * glow,
                                chips_[i]->sizeHint().height());
-        x += capsule + ListPlan::chipSpacing;
+        x += capsule + ListValues::chipSpacing;
     }
 }
 
@@ -221,7 +222,7 @@ QSize LevelFilterBar::minimumSizeHint() const {
     std::vector<int> narrow;
     for (auto* chip : chips_)
         narrow.push_back(chip->capsuleWidth(false));
-    return {ListPlan::chipRowWidth(narrow), barHeight()};
+    return {ListValues::chipRowWidth(narrow), barHeight()};
 }
 
 void LevelFilterBar::resizeEvent(QResizeEvent* event) {

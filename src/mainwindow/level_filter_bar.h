@@ -11,7 +11,7 @@
 
 #include "appearance/skin.h"
 #include "mainwindow/drag_and_drop.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 
 namespace bramwick {
 
@@ -20,8 +20,8 @@ class FilterChip : public QAbstractButton {
 
   public:
     FilterChip(Store& store, DropHover& hover, QWidget* parent = nullptr);
-    void show(const ListPlan::Chip& chip, Skin look);
-    const ListPlan::Chip& chip() const { return chip_; }
+    void show(const ListValues::Chip& chip, Skin look);
+    const ListValues::Chip& chip() const { return chip_; }
     bool outlined() const;
     QSize sizeHint() const override;
     // The width of the capsule showing its total, or not; the widget is wider by its glow.
@@ -44,7 +44,7 @@ class FilterChip : public QAbstractButton {
 
     Store& store_;
     DropHover& hover_;
-    ListPlan::Chip chip_;
+    ListValues::Chip chip_;
     Skin look_ = Skin::nightfall;
 };
 
@@ -53,7 +53,7 @@ class LevelFilterBar : public QWidget {
 
   public:
     explicit LevelFilterBar(Store& store, QWidget* parent = nullptr);
-    void show(const std::vector<CleanupCategory>& categories, const ListPlan::States& states,
+    void show(const std::vector<CleanupCategory>& categories, const ListValues::States& states,
               const std::string& selection, Skin look);
     DropHover& hover() { return hover_; }
     FilterChip* chip(const QString& objectName) const;
@@ -80,7 +80,7 @@ class LevelFilterBar : public QWidget {
     Store& store_;
     DropHover hover_;
     std::vector<FilterChip*> chips_;
-    std::vector<ListPlan::Chip> plan_;
+    std::vector<ListValues::Chip> shownChips_;
     Skin look_ = Skin::nightfall;
     bool wide_ = true;
     QSize leastSize_;

@@ -19,7 +19,7 @@
 #include "engine/settings_keys.h"
 #include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
-#include "settings/settings_plan.h"
+#include "settings/settings_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -122,10 +122,10 @@ QWidget* settingsHeader(const QString& title, std::string_view symbol, QWidget* 
 
 SkinCard::SkinCard(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(skin) {
     setObjectName(QStringLiteral("skinCard-") + Skins::rawValue(skin));
-    setToolTip(toQString(SettingsPlan::skinDescription(skin)));
+    setToolTip(toQString(SettingsValues::skinDescription(skin)));
     setCursor(Qt::PointingHandCursor);
     // Read as the name it shows, and as checked while it is the chosen skin.
-    setAccessibleName(toQString(SettingsPlan::skinName(skin)));
+    setAccessibleName(toQString(SettingsValues::skinName(skin)));
     setCheckable(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -147,7 +147,7 @@ int SkinCard::heightForWidth(int width) const {
     QFontMetrics small(textFont(TextStyle::caption2));
     int text = small
                    .boundingRect(QRect(0, 0, width - 16, 1000), Qt::TextWordWrap,
-                                 toQString(SettingsPlan::skinDescription(skin_)))
+                                 toQString(SettingsValues::skinDescription(skin_)))
                    .height();
     return 8 + 78 + 8 + QFontMetrics(textFont(TextStyle::callout)).height() + 8 + text + 8;
 }
@@ -231,7 +231,7 @@ void SkinCard::paintEvent(QPaintEvent*) {
     // little smaller, and cut only when even that does not fit, so the tick stays on the card.
     const qreal tick = selected_ ? QFontMetrics(textFont(TextStyle::caption)).height() : 0;
     const int room = int(thumb.width() - (selected_ ? tick + 5 : 0));
-    const QString fullName = toQString(SettingsPlan::skinName(skin_));
+    const QString fullName = toQString(SettingsValues::skinName(skin_));
     const QFont nameFont =
         fittedFont(textFont(TextStyle::callout, QFont::DemiBold), fullName, room);
     QFontMetrics nameMetrics(nameFont);
@@ -250,7 +250,7 @@ void SkinCard::paintEvent(QPaintEvent*) {
     painter.setPen(Skins::palette(skinOf(this), palette()).secondaryText);
     painter.drawText(QRectF(thumb.left(), y, thumb.width(), card.bottom() - y),
                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                     toQString(SettingsPlan::skinDescription(skin_)));
+                     toQString(SettingsValues::skinDescription(skin_)));
 
     painter.setBrush(Qt::NoBrush);
     if (selected_)
@@ -272,19 +272,19 @@ SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, 
     saveNotice_->setObjectName(QStringLiteral("settingsSaveNotice"));
     connect(saveNotice_, &SaveNotice::shownChanged, this, &SettingsPages::pageChanged);
     QWidget* pages[] = {generalPage(), cleaningPage(), appearancePage()};
-    for (std::size_t i = 0; i < SettingsPlan::tabs.size(); ++i) {
-        const auto& tab = SettingsPlan::tabs[i];
+    for (std::size_t i = 0; i < SettingsValues::tabs.size(); ++i) {
+        const auto& tab = SettingsValues::tabs[i];
         pages[i]->setObjectName(QStringLiteral("settingsPage-") + toQString(tab.tag));
         addTab(pages[i], toQString(tab.label));
     }
     recolourTabs();
-    setCurrentIndex(int(SettingsPlan::tabIndex(settings_.string(SettingsKeys::settingsTab))));
+    setCurrentIndex(int(SettingsValues::tabIndex(settings_.string(SettingsKeys::settingsTab))));
     pageShown(currentIndex());
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0) return;
         // Only which tab the window reopens on: not a change worth a line when unsaved.
         (void)settings_.set(SettingsKeys::settingsTab,
-                            std::string(SettingsPlan::tabs[static_cast<std::size_t>(index)].tag));
+                            std::string(SettingsValues::tabs[static_cast<std::size_t>(index)].tag));
         pageShown(index);
     });
 
@@ -308,8 +308,8 @@ void SettingsPages::recolourTabs() {
     const QColor accent = settingsAccent(this);
     if (accent == tabAccent_) return;
     tabAccent_ = accent;
-    for (std::size_t i = 0; i < SettingsPlan::tabs.size(); ++i)
-        setTabIcon(int(i), Icons::icon(SettingsPlan::tabs[i].symbol, accent));
+    for (std::size_t i = 0; i < SettingsValues::tabs.size(); ++i)
+        setTabIcon(int(i), Icons::icon(SettingsValues::tabs[i].symbol, accent));
 }
 
 bool SettingsPages::event(QEvent* event) {
@@ -475,9 +475,10 @@ void SettingsPages::showLastClean() {
         return;
     }
     const Date now = sources_.now ? sources_.now() : std::chrono::system_clock::now();
-    last_->setText(toQString(SettingsPlan::lastAutoCleanText(run->freed, run->date, now)));
+    last_->setText(toQString(SettingsValues::lastAutoCleanText(run->freed, run->date, now)));
     // Only while it can be read; it is told afresh when the pages show again.
-    if (isVisible()) ageing_->start(int(SettingsPlan::lastAutoCleanAgesIn(run->date, now).count()));
+    if (isVisible())
+        ageing_->start(int(SettingsValues::lastAutoCleanAgesIn(run->date, now).count()));
 }
 
 void SettingsPages::refreshLogin() {
@@ -514,10 +515,10 @@ void SettingsPages::refresh() {
 
     auto skin = settings_.string(SettingsKeys::skin);
     for (auto* card : cards_)
-        card->setSelected(SettingsPlan::skinSelected(skin, card->skin()));
+        card->setSelected(SettingsValues::skinSelected(skin, card->skin()));
     QSignalBlocker block(animate_);
     animate_->setChecked(stored(settings_, SettingsKeys::animateScans, true));
-    animate_->setEnabled(SettingsPlan::animationSwitchEnabled(skin));
+    animate_->setEnabled(SettingsValues::animationSwitchEnabled(skin));
 }
 
 // --- Folder access ----------------------------------------------------------------------------

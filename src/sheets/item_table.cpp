@@ -9,7 +9,7 @@
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -44,7 +44,7 @@ QVariant ItemTableModel::data(const QModelIndex& index, int role) const {
         case size:
             return toQString(Text::byteCount(item.size));
         case date:
-            return toQString(SheetRules::dateCell(category_, item));
+            return toQString(SheetValues::dateCell(category_, item));
         }
         return {};
     case Qt::ToolTipRole:
@@ -55,7 +55,7 @@ QVariant ItemTableModel::data(const QModelIndex& index, int role) const {
     case noteRole:
         return item.note ? QVariant(toQString(*item.note)) : QVariant();
     case attentionRole:
-        return item.note && SheetRules::noteNeedsAttention(*item.note);
+        return item.note && SheetValues::noteNeedsAttention(*item.note);
     }
     return {};
 }
@@ -68,7 +68,7 @@ QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, in
     case size:
         return QStringLiteral("Size");
     case date:
-        return toQString(SheetRules::dateColumnTitle(category_));
+        return toQString(SheetValues::dateColumnTitle(category_));
     }
     return {};
 }
@@ -86,7 +86,7 @@ void ItemTableModel::applyOrder() {
     for (std::size_t i = 0; i < order_.size(); ++i)
         order_[i] = i;
     if (sortColumn_ < 0) return;
-    const bool apps = SheetRules::isApplications(category_);
+    const bool apps = SheetValues::isApplications(category_);
     auto less = [&](std::size_t a, std::size_t b) {
         const ScanItem& x = items_[a];
         const ScanItem& y = items_[b];

@@ -9,7 +9,7 @@
 #include "appearance/popover.h"
 #include "appearance/skin.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
 
@@ -43,7 +43,7 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
     // Also at every loss of the keyboard, the popover's closing included: only a changed number
     // is written.
     connect(field_, &QLineEdit::editingFinished, this, [this] {
-        auto days = SheetRules::parseDays(field_->text().toStdString());
+        auto days = SheetValues::parseDays(field_->text().toStdString());
         if (days && *days != store_.unusedAppDays()) store_.setUnusedAppDays(*days);
         refresh(); // a value the store raised to 1, or text that was no number
     });
@@ -56,9 +56,9 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
     down->setAccessibleName(QStringLiteral("Fewer days"));
     up->setAccessibleName(QStringLiteral("More days"));
     connect(down, &QPushButton::clicked, this,
-            [this] { store_.setUnusedAppDays(SheetRules::stepDays(store_.unusedAppDays(), -1)); });
+            [this] { store_.setUnusedAppDays(SheetValues::stepDays(store_.unusedAppDays(), -1)); });
     connect(up, &QPushButton::clicked, this,
-            [this] { store_.setUnusedAppDays(SheetRules::stepDays(store_.unusedAppDays(), +1)); });
+            [this] { store_.setUnusedAppDays(SheetValues::stepDays(store_.unusedAppDays(), +1)); });
     row->addWidget(down);
     row->addWidget(up);
     row->addWidget(new SheetText(QStringLiteral("days"), TextStyle::body));
@@ -67,7 +67,7 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
 
     auto* presets = new QHBoxLayout;
     presets->setSpacing(6);
-    for (std::int64_t preset : SheetRules::dayPresets) {
+    for (std::int64_t preset : SheetValues::dayPresets) {
         auto* button = sheetButton(QString::number(preset), QStringLiteral("preset%1").arg(preset));
         connect(button, &QPushButton::clicked, this,
                 [this, preset] { store_.setUnusedAppDays(preset); });
@@ -89,7 +89,7 @@ void UnusedDaysEditor::refresh() {
     const std::int64_t days = store_.unusedAppDays();
     field_->setText(QLocale().toString(static_cast<qlonglong>(days)));
     for (std::size_t i = 0; i < presets_.size(); ++i) {
-        const bool tinted = SheetRules::dayPresets[i] == days;
+        const bool tinted = SheetValues::dayPresets[i] == days;
         presets_[i]->setProperty("tinted", tinted);
         QPalette p = palette();
         if (tinted) {
@@ -139,7 +139,7 @@ void UnusedDaysSummary::refresh() {
     number_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                           " border-radius: 5px; padding: 1px 6px; }")
                                .arg(tint.name(), fill.name(QColor::HexArgb)));
-    word_->setText(toQString(SheetRules::daysWord(days)));
+    word_->setText(toQString(SheetValues::daysWord(days)));
 }
 
 void UnusedDaysSummary::openEditor() {
