@@ -355,7 +355,7 @@ void paintSkinIcon(QPainter& painter, QPointF origin, Skin skin, std::string_vie
     painter.restore();
 }
 
-SkinIcon::SkinIcon(QString name, std::optional<QColor> color, qreal size, QWidget* parent)
+SkinIcon::SkinIcon(const QString& name, std::optional<QColor> color, qreal size, QWidget* parent)
     : QWidget(parent), name_(name.toStdString()), color_(color), size_(size) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

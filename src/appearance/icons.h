@@ -71,7 +71,8 @@ void paintSkinIcon(QPainter& painter, QPointF origin, Skin skin, std::string_vie
 class SkinIcon : public QWidget {
     Q_OBJECT
   public:
-    SkinIcon(QString name, std::optional<QColor> color, qreal size, QWidget* parent = nullptr);
+    SkinIcon(const QString& name, std::optional<QColor> color, qreal size,
+             QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -71,9 +71,10 @@ qreal margin(qreal size) {
 namespace {
 
 // A layer of the ring, drawn once into a square pixmap of side `side` centred on the ring and
-// kept: while the ring turns only these blits and the badge's glow are drawn per frame.
-const QPixmap& ringLayer(const QString& key, qreal side, qreal ratio,
-                         const std::function<void(QPainter&, QPointF centre)>& draw) {
+// kept: while the ring turns only these blits and the badge's glow are drawn per frame. Given by
+// value (a shared copy): drawing the next layer may push this one out of the cache.
+QPixmap ringLayer(const QString& key, qreal side, qreal ratio,
+                  const std::function<void(QPainter&, QPointF centre)>& draw) {
     static QCache<QString, QPixmap> cache(160);
     if (QPixmap* hit = cache.object(key)) return *hit;
     QImage image(QSizeF(side * ratio, side * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -85,9 +86,9 @@ const QPixmap& ringLayer(const QString& key, qreal side, qreal ratio,
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         draw(p, QPointF(side / 2, side / 2));
     }
-    auto* pixmap = new QPixmap(QPixmap::fromImage(std::move(image)));
-    cache.insert(key, pixmap);
-    return *pixmap;
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    cache.insert(key, new QPixmap(pixmap));
+    return pixmap;
 }
 
 void drawLayer(QPainter& painter, const QPixmap& layer, QPointF centre, qreal turn, qreal side) {

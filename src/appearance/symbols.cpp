@@ -54,7 +54,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const Skins::Palette palette = Skins::palette(look_);
     QColor color = palette.listSecondaryText;
     if (!isEnabled())
-        color.setAlphaF(color.alphaF() * 0.4);
+        color.setAlphaF(static_cast<float>(color.alphaF() * 0.4));
     else if (isDown())
         color = palette.listText;
     const QRectF box((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_);

@@ -24,7 +24,7 @@ InfoPopover::InfoPopover(const ListValues::InfoText& text, Skin look, QWidget* a
     auto* column = new QVBoxLayout(this);
     column->setSpacing(10);
     column->setContentsMargins(12, 12, 12, 12);
-    auto add = [&](const std::string& line, const char* name, QFont font, bool secondary,
+    auto add = [&](const std::string& line, const char* name, const QFont& font, bool secondary,
                    QLayout* into) {
         auto* label = plainLabel(this, name);
         label->setText(toQString(line));

@@ -6,7 +6,7 @@
 namespace bramwick {
 
 QMenu* buildMoveMenu(Store& store, const CleanupCategory& category,
-                     std::function<void(const std::string&)> showFolder, QWidget* parent) {
+                     const std::function<void(const std::string&)>& showFolder, QWidget* parent) {
     const auto entries = ListValues::moveMenu(category);
     if (entries.empty()) return nullptr;
     auto* menu = new QMenu(parent);

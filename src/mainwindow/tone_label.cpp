@@ -141,7 +141,7 @@ struct LabelText {
 } // namespace
 
 void NumberLabel::paintEvent(QPaintEvent* event) {
-    if (!transition_->motion().moving()) return QLabel::paintEvent(event);
+    if (!transition_->motion().moving()) return ToneLabel::paintEvent(event);
     LabelText draw(this);
     NumberTransitions::paintRolling(draw.painter, draw.area, draw.alignment,
                                     transition_->motion().frame());
@@ -179,7 +179,7 @@ void FadingLabel::fadeTo(const QString& text) {
 }
 
 void FadingLabel::paintEvent(QPaintEvent* event) {
-    if (progress_ >= 1) return QLabel::paintEvent(event);
+    if (progress_ >= 1) return ToneLabel::paintEvent(event);
     LabelText draw(this);
     draw.painter.setOpacity(1 - progress_);
     draw.painter.drawText(draw.area, draw.alignment, from_);

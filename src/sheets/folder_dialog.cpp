@@ -74,7 +74,9 @@ void FolderDialog::accept() {
             return;
         }
     chosen_ = folder;
-    QDialog::accept();
+    // Past QFileDialog::accept, which would answer with its own reading of the typed text (or
+    // open a folder instead of choosing it): the folder is chosen above.
+    QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 std::optional<std::string> FolderDialog::pickedInList() const {
