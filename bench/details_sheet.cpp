@@ -20,6 +20,7 @@
 #include "app/gui/application.h"
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
 #include "appearance/window_dressing.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"

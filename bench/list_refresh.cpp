@@ -35,6 +35,7 @@
 #include "app/gui/desktop_store.h"
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
 #include "mainwindow/main_content.h"
 
 namespace {

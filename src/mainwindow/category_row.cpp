@@ -12,9 +12,15 @@
 #include <QVBoxLayout>
 
 #include "appearance/button_style.h"
+#include "appearance/elided_label.h"
 #include "appearance/focus_ring.h"
 #include "appearance/icons.h"
+#include "appearance/line_limited_label.h"
 #include "appearance/progress.h"
+#include "appearance/skin_cleaning_bar.h"
+#include "appearance/skin_icon.h"
+#include "appearance/skin_sweep.h"
+#include "appearance/symbol_button.h"
 #include "appearance/tiles.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"

@@ -11,9 +11,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "appearance/elided_label.h"
 #include "appearance/labels.h"
+#include "appearance/line_limited_label.h"
 #include "appearance/skin.h"
 #include "appearance/spinner.h"
+#include "appearance/symbol_button.h"
 #include "appearance/symbols.h"
 #include "mainwindow/drag_and_drop.h"
 #include "mainwindow/info_popover.h"

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "appearance/button_style.h"
+#include "appearance/focus_guard.h"
 #include "appearance/focus_ring.h"
 #include "appearance/icons.h"
 #include "appearance/spinner.h"

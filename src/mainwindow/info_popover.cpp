@@ -5,6 +5,8 @@
 
 #include "appearance/labels.h"
 #include "appearance/popover.h"
+#include "appearance/symbol_button.h"
+#include "appearance/symbol_view.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "store/to_qstring.h"

@@ -9,6 +9,7 @@
 
 #include "appearance/popover.h"
 #include "appearance/skin.h"
+#include "appearance/symbol_button.h"
 #include "appearance/symbols.h"
 #include "engine/models.h"
 #include "mainwindow/list_values.h"

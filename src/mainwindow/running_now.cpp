@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "appearance/icons.h"
+#include "appearance/skin_row.h"
 #include "appearance/spinner.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"

@@ -8,6 +8,8 @@
 
 #include "appearance/icons.h"
 #include "appearance/motion.h"
+#include "appearance/scan_ring.h"
+#include "appearance/skin_tile.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
 #include "store/to_qstring.h"

@@ -16,6 +16,8 @@
 #include <QVariantAnimation>
 
 #include "appearance/progress.h"
+#include "appearance/scan_ring.h"
+#include "appearance/skin_tile.h"
 #include "appearance/tiles.h"
 #include "mainwindow/tone_label.h"
 #include "store/store.h"

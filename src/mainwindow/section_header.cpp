@@ -6,6 +6,8 @@
 
 #include "appearance/icons.h"
 #include "appearance/labels.h"
+#include "appearance/symbol_button.h"
+#include "appearance/symbol_view.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include "appearance/skin.h"
+#include "appearance/symbol_button.h"
+#include "appearance/symbol_view.h"
 #include "appearance/symbols.h"
 #include "mainwindow/drag_and_drop.h"
 #include "mainwindow/list_values.h"

@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "appearance/confirm_presenter.h"
 #include "appearance/focus_ring.h"
 #include "appearance/skin.h"
 #include "engine/settings_keys.h"

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
 #include "mainwindow/disk_header.h"
 #include "mainwindow/full_disk_access_banner.h"
 #include "mainwindow/full_disk_access_setup.h"

@@ -14,6 +14,7 @@
 
 #include "appearance/button_style.h"
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
 #include "appearance/icons.h"
 #include "appearance/labels.h"
 #include "appearance/skin.h"

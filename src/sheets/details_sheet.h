@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "appearance/confirm_presenter.h"
 #include "engine/models.h"
 #include "platform/mounts.h"
 #include "store/item_list.h"

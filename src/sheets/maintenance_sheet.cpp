@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
+#include "appearance/skin_row.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "sheets/sheet_frame.h"

@@ -10,7 +10,10 @@
 #include <QVBoxLayout>
 
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
+#include "appearance/elided_label.h"
 #include "appearance/labels.h"
+#include "appearance/skin_row.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "base/edition.h"

@@ -19,6 +19,7 @@
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
 #include "base/text.h"
 #include "store/store_harness.h"
 #include "support/fixture.h"

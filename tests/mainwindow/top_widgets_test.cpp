@@ -9,6 +9,8 @@
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
+#include "appearance/skin_tile.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "mainwindow/disk_header.h"

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "appearance/motion.h"
+#include "appearance/skin_scene.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
 #include "engine/auto_clean.h"

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "appearance/skin_backdrop.h"
 #include "appearance/spinner.h"
 #include "gui_support.h"
 #include "mainwindow/main_content.h"
