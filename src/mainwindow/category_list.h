@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include "mainwindow/category_row.h"
+#include "mainwindow/drop_hover.h"
 #include "mainwindow/section_header.h"
 
 namespace bramwick {

@@ -25,6 +25,8 @@
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
+#include "mainwindow/drop_hover.h"
+#include "mainwindow/info_button.h"
 #include "mainwindow/move_menu.h"
 #include "store/to_qstring.h"
 

@@ -19,6 +19,8 @@
 #include "appearance/symbol_button.h"
 #include "appearance/symbols.h"
 #include "mainwindow/drag_and_drop.h"
+#include "mainwindow/drop_hover.h"
+#include "mainwindow/info_button.h"
 #include "mainwindow/info_popover.h"
 #include "mainwindow/level_icon.h"
 #include "mainwindow/list_values.h"

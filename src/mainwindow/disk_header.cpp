@@ -15,6 +15,7 @@
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
+#include "mainwindow/number_label.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {

@@ -3,16 +3,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
+#include "mainwindow/drop_hover.h"
 #include "mainwindow/list_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
-
-void DropHover::set(std::optional<Level> level) {
-    if (level == level_) return;
-    level_ = level;
-    emit changed();
-}
 
 std::unique_ptr<QMimeData> categoryMime(const CleanupCategory& category) {
     auto payload = ListValues::dragPayload(category);

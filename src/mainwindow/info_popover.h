@@ -1,17 +1,12 @@
-// The "i" beside a category's name and the popover it opens: what the category is, and what a
-// clean of it does.
+// The popover the "i" beside a category's name opens (info_button.h): what the category is, and
+// what a clean of it does.
 #pragma once
 
-#include <QFrame>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include "appearance/popover.h"
 #include "appearance/skin.h"
-#include "appearance/symbol_button.h"
-#include "appearance/symbols.h"
-#include "engine/models.h"
 #include "mainwindow/list_values.h"
 
 namespace bramwick {
@@ -30,22 +25,6 @@ class InfoPopover : public Popover {
 
   private:
     QStringList lines_;
-};
-
-// The "i" beside a category's name, in the list's symbol colours: opens and closes its popover.
-class InfoButton : public SymbolButton {
-    Q_OBJECT
-
-  public:
-    explicit InfoButton(QWidget* parent = nullptr);
-    void setCategory(const CleanupCategory& category, Skin look);
-    InfoPopover* popover() const { return popover_; }
-    void toggle();
-
-  private:
-    CleanupCategory category_;
-    Skin look_ = Skin::nightfall;
-    QPointer<InfoPopover> popover_;
 };
 
 } // namespace bramwick

@@ -11,6 +11,7 @@
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
+#include "mainwindow/drop_hover.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {

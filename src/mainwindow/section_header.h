@@ -10,6 +10,7 @@
 #include "appearance/symbol_view.h"
 #include "appearance/symbols.h"
 #include "mainwindow/drag_and_drop.h"
+#include "mainwindow/drop_hover.h"
 #include "mainwindow/list_values.h"
 #include "store/store.h"
 

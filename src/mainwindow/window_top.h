@@ -24,7 +24,7 @@
 #include "mainwindow/main_window_frame.h"
 #include "mainwindow/main_window_values.h"
 #include "mainwindow/report_banner.h"
-#include "mainwindow/running_now.h"
+#include "mainwindow/running_now_section.h"
 #include "mainwindow/scanning_hero.h"
 #include "platform/settings.h"
 #include "settings/save_notice.h"

@@ -21,6 +21,8 @@
 #include "appearance/motion.h"
 #include "appearance/skin_style.h"
 #include "base/text.h"
+#include "mainwindow/filter_chip.h"
+#include "mainwindow/info_button.h"
 #include "store/store_harness.h"
 #include "support/fixture.h"
 

@@ -7,7 +7,7 @@
 #include "mainwindow/full_disk_access_setup.h"
 #include "mainwindow/main_window_values.h"
 #include "mainwindow/report_banner.h"
-#include "mainwindow/running_now.h"
+#include "mainwindow/running_now_section.h"
 #include "mainwindow/scanning_hero.h"
 #include "store/store_harness.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/running_now.h"
+#include "mainwindow/running_now_section.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
