@@ -24,6 +24,7 @@
 #include "appearance/window_dressing.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
+#include "sheets/item_table_model.h"
 #include "sheets/sheet_frame.h"
 #include "store/store.h"
 #include "store/store_services.h"

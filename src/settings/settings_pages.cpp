@@ -20,6 +20,7 @@
 #include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
 #include "settings/settings_values.h"
+#include "settings/skin_card.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -120,38 +121,6 @@ QWidget* settingsHeader(const QString& title, std::string_view symbol, QWidget* 
 
 // --- Skin cards -------------------------------------------------------------------------------
 
-SkinCard::SkinCard(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(skin) {
-    setObjectName(QStringLiteral("skinCard-") + Skins::rawValue(skin));
-    setToolTip(toQString(SettingsValues::skinDescription(skin)));
-    setCursor(Qt::PointingHandCursor);
-    // Read as the name it shows, and as checked while it is the chosen skin.
-    setAccessibleName(toQString(SettingsValues::skinName(skin)));
-    setCheckable(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void SkinCard::setSelected(bool selected) {
-    setChecked(selected);
-    if (selected == selected_) return;
-    selected_ = selected;
-    update();
-}
-
-QSize SkinCard::sizeHint() const {
-    return {130, heightForWidth(130)};
-}
-
-int SkinCard::heightForWidth(int width) const {
-    QFontMetrics small(textFont(TextStyle::caption2));
-    int text = small
-                   .boundingRect(QRect(0, 0, width - 16, 1000), Qt::TextWordWrap,
-                                 toQString(SettingsValues::skinDescription(skin_)))
-                   .height();
-    return 8 + 78 + 8 + QFontMetrics(textFont(TextStyle::callout)).height() + 8 + text + 8;
-}
-
 void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin) {
     painter.save();
     QPainterPath clip;
@@ -214,51 +183,6 @@ void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin) {
         x += 11;
     }
     painter.restore();
-}
-
-void SkinCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(card, 12, 12);
-
-    QRectF thumb(card.left() + 8, card.top() + 8, card.width() - 16, 78);
-    paintSkinThumbnail(painter, thumb, skin_);
-
-    // The name and its tick share the card's inner width: a name too long for it is set a
-    // little smaller, and cut only when even that does not fit, so the tick stays on the card.
-    const qreal tick = selected_ ? QFontMetrics(textFont(TextStyle::caption)).height() : 0;
-    const int room = int(thumb.width() - (selected_ ? tick + 5 : 0));
-    const QString fullName = toQString(SettingsValues::skinName(skin_));
-    const QFont nameFont =
-        fittedFont(textFont(TextStyle::callout, QFont::DemiBold), fullName, room);
-    QFontMetrics nameMetrics(nameFont);
-    qreal y = thumb.bottom() + 8;
-    painter.setFont(nameFont);
-    painter.setPen(palette().color(QPalette::Text));
-    QString name = nameMetrics.elidedText(fullName, Qt::ElideRight, room);
-    painter.drawText(QPointF(thumb.left(), y + nameMetrics.ascent()), name);
-    if (selected_) {
-        QRectF mark(thumb.left() + nameMetrics.horizontalAdvance(name) + 5,
-                    y + (nameMetrics.height() - tick) / 2, tick, tick);
-        Icons::paintSymbol(painter, mark, "checkmark.circle.fill", Hibernia::deepGreen, tick);
-    }
-    y += nameMetrics.height() + 8;
-    painter.setFont(textFont(TextStyle::caption2));
-    painter.setPen(Skins::palette(skinOf(this), palette()).secondaryText);
-    painter.drawText(QRectF(thumb.left(), y, thumb.width(), card.bottom() - y),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                     toQString(SettingsValues::skinDescription(skin_)));
-
-    painter.setBrush(Qt::NoBrush);
-    if (selected_)
-        painter.setPen(QPen(Hibernia::deepGreen, 2));
-    else
-        painter.setPen(QPen(withOpacity(QColor(128, 128, 128), 0.2), 1));
-    qreal inset = selected_ ? 1 : 0.5;
-    painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), 12, 12);
 }
 
 // --- The pages --------------------------------------------------------------------------------
@@ -522,57 +446,5 @@ void SettingsPages::refresh() {
 }
 
 // --- Folder access ----------------------------------------------------------------------------
-
-FolderAccessSection::FolderAccessSection(Store& store, FolderAccess& folders, QWidget* parent)
-    : QWidget(parent), store_(store), folders_(folders) {
-    setObjectName(QStringLiteral("folderAccess"));
-    auto* column = new QVBoxLayout(this);
-    column->setSpacing(8);
-    column->addWidget(settingsHeader(QStringLiteral("Folder access"), "folder.badge.plus", this));
-    column->addWidget(settingsCaption(
-        named("Some folders are read only once you allow them. Downloads, Pictures, Music and "
-              "Movies are always included. Allow any of these and %1 remembers it; removing "
-              "one stops it being scanned."),
-        this));
-    for (const auto& folder : FolderAccess::suggested()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* title = new QHBoxLayout;
-        title->setSpacing(6);
-        auto* name = new QLabel(toQString(folder.name), this);
-        name->setFont(textFont(TextStyle::body, QFont::DemiBold));
-        auto* path = new QLabel(toQString(folder.path), this);
-        QFont mono = textFont(TextStyle::caption);
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        path->setFont(mono);
-        path->setForegroundRole(QPalette::PlaceholderText);
-        title->addWidget(name);
-        title->addWidget(path);
-        title->addStretch(1);
-        texts->addLayout(title);
-        texts->addWidget(settingsCaption(toQString(folder.why), this));
-        row->addLayout(texts, 1);
-        auto* allowed = new QLabel(QStringLiteral("Allowed"), this);
-        allowed->setFont(textFont(TextStyle::caption, QFont::DemiBold));
-        QPalette green = allowed->palette();
-        green.setColor(QPalette::WindowText, systemColor(SystemColor::green, false));
-        allowed->setPalette(green);
-        row->addWidget(allowed, 0, Qt::AlignTop);
-        auto* remove = new QPushButton(QStringLiteral("Remove"), this);
-        remove->setObjectName(QStringLiteral("folderRemove-") + toQString(folder.id));
-        row->addWidget(remove, 0, Qt::AlignTop);
-        column->addLayout(row);
-        connect(remove, &QPushButton::clicked, this, [this, folder] {
-            // How the write went is told to those following the writes (a save notice).
-            (void)folders_.remove(folder);
-            // Finishes on its own; a second press starts a second rescan.
-            auto rescanning = store_.rescan(folder);
-            Q_UNUSED(rescanning);
-        });
-    }
-}
 
 } // namespace bramwick

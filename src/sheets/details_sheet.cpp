@@ -24,11 +24,12 @@
 #include "platform/block_devices.h"
 #include "sheets/folder_dialog.h"
 #include "sheets/item_table.h"
+#include "sheets/item_table_model.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheet_values.h"
 #include "sheets/sheets.h"
 #include "sheets/uninstall_sheet.h"
-#include "sheets/unused_days.h"
+#include "sheets/unused_days_summary.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
 

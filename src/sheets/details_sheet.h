@@ -17,6 +17,7 @@
 #include "appearance/confirm_presenter.h"
 #include "engine/models.h"
 #include "platform/mounts.h"
+#include "sheets/item_table_model.h"
 #include "store/item_list.h"
 
 class QCheckBox;

@@ -21,9 +21,11 @@
 #include "base/text.h"
 #include "engine/auto_clean.h"
 #include "engine/folder_access.h"
+#include "settings/folder_access_section.h"
 #include "settings/schedule_sheet.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_values.h"
+#include "settings/skin_card.h"
 #include "store/store_harness.h"
 #include "support/fixture.h"
 

@@ -16,7 +16,7 @@
 #include "sheets/sheet_frame.h"
 #include "sheets/sheet_values.h"
 #include "sheets/sheets.h"
-#include "sheets/unused_days.h"
+#include "sheets/unused_days_summary.h"
 
 using namespace bramwick;
 
