@@ -8,6 +8,7 @@
 #include "appearance/typography.h"
 #include "base/edition.h"
 #include "engine/folder_access.h"
+#include "settings/settings_header.h"
 #include "settings/settings_pages.h"
 #include "store/store.h"
 #include "store/to_qstring.h"

@@ -19,6 +19,7 @@
 #include "engine/settings_keys.h"
 #include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
+#include "settings/settings_header.h"
 #include "settings/settings_values.h"
 #include "settings/skin_card.h"
 #include "store/to_qstring.h"
@@ -60,129 +61,6 @@ QLabel* settingsCaption(const QString& text, QWidget* parent) {
     label->setFont(textFont(TextStyle::caption));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
-}
-
-namespace {
-
-// A section header: its symbol and title in the accent of the skin the window is in now, also
-// after the window changed skins.
-class SettingsHeader : public QWidget {
-  public:
-    SettingsHeader(const QString& title, std::string_view symbol, QWidget* parent)
-        : QWidget(parent), symbol_(symbol) {
-        setObjectName(QStringLiteral("settingsHeader"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 4, 0, 0);
-        row->setSpacing(6);
-        icon_ = new QLabel(this);
-        text_ = new QLabel(title, this);
-        text_->setTextFormat(Qt::PlainText);
-        text_->setFont(textFont(TextStyle::headline));
-        row->addWidget(icon_);
-        row->addWidget(text_, 1);
-        recolour();
-    }
-
-  protected:
-    bool event(QEvent* event) override {
-        if (event->type() == skinChangeEvent() || event->type() == QEvent::PaletteChange)
-            recolour();
-        return QWidget::event(event);
-    }
-
-  private:
-    void recolour() {
-        const QColor accent = settingsAccent(this);
-        if (accent == shown_) return;
-        shown_ = accent;
-        icon_->setPixmap(Icons::icon(symbol_, accent).pixmap(16, 16));
-        QPalette palette = text_->palette();
-        palette.setColor(QPalette::WindowText, accent);
-        text_->setPalette(palette);
-    }
-
-    std::string symbol_;
-    QLabel* icon_;
-    QLabel* text_;
-    QColor shown_;
-};
-
-} // namespace
-
-QColor settingsAccent(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    return (window ? window->palette() : widget->palette())
-        .color(QPalette::Active, QPalette::Highlight);
-}
-
-QWidget* settingsHeader(const QString& title, std::string_view symbol, QWidget* parent) {
-    return new SettingsHeader(title, symbol, parent);
-}
-
-// --- Skin cards -------------------------------------------------------------------------------
-
-void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin) {
-    painter.save();
-    QPainterPath clip;
-    clip.addRoundedRect(rect, 8, 8);
-    painter.setClipPath(clip);
-    QColor secondary(128, 128, 128);
-    if (skin == Skin::classic)
-        painter.fillRect(rect, QColor(236, 236, 236));
-    else
-        paintBackdrop(painter, rect, skin);
-    QColor strip, header, ring;
-    switch (skin) {
-    case Skin::classic:
-        strip = withOpacity(secondary, 0.35);
-        header = withOpacity(secondary, 0.12);
-        ring = QColor(10, 122, 255);
-        break;
-    case Skin::nightfall:
-        strip = withOpacity(Qt::white, 0.18);
-        header = withOpacity(Qt::white, 0.08);
-        ring = Nightfall::cyan;
-        break;
-    case Skin::hibernia:
-        strip = withOpacity(Hibernia::navy, 0.25);
-        header = withOpacity(Qt::white, 0.8);
-        ring = Hibernia::deepGreen;
-        break;
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QRectF inner = rect.adjusted(8, 8, -8, -8);
-    painter.setBrush(strip);
-    painter.drawRoundedRect(QRectF(inner.left(), inner.top(), inner.width(), 8), 3, 3);
-    QRectF head(inner.left(), inner.top() + 14, inner.width(), 34);
-    painter.setBrush(header);
-    painter.drawRoundedRect(head, 6, 6);
-    QRectF circle(head.left() + 6 + 1.5, head.top() + 6 + 1.5, 19, 19);
-    painter.setPen(QPen(ring, 3, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    // From the top, clockwise, seven tenths of the way round.
-    painter.drawArc(circle, 90 * 16, -int(0.7 * 360 * 16));
-    painter.setPen(Qt::NoPen);
-    qreal barsLeft = head.left() + 6 + 22 + 8;
-    painter.setBrush(strip);
-    painter.drawRoundedRect(QRectF(barsLeft, head.top() + 11, 46, 5), 2, 2);
-    painter.setBrush(withOpacity(strip, 0.6));
-    painter.drawRoundedRect(QRectF(barsLeft, head.top() + 20, 30, 4), 2, 2);
-    qreal x = inner.left();
-    qreal y = head.bottom() + 6;
-    // Classic as a light desktop shows it, like the thumbnail's page.
-    const Skins::Palette colours = Skins::palette(skin, QPalette(Qt::white));
-    for (Level level : {Level::safe, Level::warning, Level::redFlag, Level::protected_}) {
-        QColor dot = colours.levelDot(level);
-        if (skin == Skin::nightfall) {
-            painter.setBrush(withOpacity(dot, 0.35));
-            painter.drawEllipse(QRectF(x - 2, y - 2, 11, 11));
-        }
-        painter.setBrush(dot);
-        painter.drawEllipse(QRectF(x, y, 7, 7));
-        x += 11;
-    }
-    painter.restore();
 }
 
 // --- The pages --------------------------------------------------------------------------------

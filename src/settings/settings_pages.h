@@ -33,15 +33,6 @@ class AutoCleanForm;
 class FolderAccess;
 class SaveNotice;
 
-// The section header of every settings form: a symbol and a title in the accent colour of the
-// window's skin, following it when the skin changes.
-QWidget* settingsHeader(const QString& title, std::string_view symbol, QWidget* parent);
-// The accent of the skin `widget`'s window is dressed in.
-QColor settingsAccent(const QWidget* widget);
-
-// Paints the miniature window of a skin card into `rect`.
-void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin);
-
 class SettingsPages : public QTabWidget {
     Q_OBJECT
   public:

@@ -1,6 +1,7 @@
 #include "settings/skin_card.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "appearance/icons.h"
 #include "appearance/typography.h"
@@ -10,6 +11,75 @@
 #include "store/to_qstring.h"
 
 namespace bramwick {
+
+namespace {
+
+// Paints the miniature window of a skin card into `rect`.
+void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin) {
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(rect, 8, 8);
+    painter.setClipPath(clip);
+    QColor secondary(128, 128, 128);
+    if (skin == Skin::classic)
+        painter.fillRect(rect, QColor(236, 236, 236));
+    else
+        paintBackdrop(painter, rect, skin);
+    QColor strip, header, ring;
+    switch (skin) {
+    case Skin::classic:
+        strip = withOpacity(secondary, 0.35);
+        header = withOpacity(secondary, 0.12);
+        ring = QColor(10, 122, 255);
+        break;
+    case Skin::nightfall:
+        strip = withOpacity(Qt::white, 0.18);
+        header = withOpacity(Qt::white, 0.08);
+        ring = Nightfall::cyan;
+        break;
+    case Skin::hibernia:
+        strip = withOpacity(Hibernia::navy, 0.25);
+        header = withOpacity(Qt::white, 0.8);
+        ring = Hibernia::deepGreen;
+        break;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QRectF inner = rect.adjusted(8, 8, -8, -8);
+    painter.setBrush(strip);
+    painter.drawRoundedRect(QRectF(inner.left(), inner.top(), inner.width(), 8), 3, 3);
+    QRectF head(inner.left(), inner.top() + 14, inner.width(), 34);
+    painter.setBrush(header);
+    painter.drawRoundedRect(head, 6, 6);
+    QRectF circle(head.left() + 6 + 1.5, head.top() + 6 + 1.5, 19, 19);
+    painter.setPen(QPen(ring, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    // From the top, clockwise, seven tenths of the way round.
+    painter.drawArc(circle, 90 * 16, -int(0.7 * 360 * 16));
+    painter.setPen(Qt::NoPen);
+    qreal barsLeft = head.left() + 6 + 22 + 8;
+    painter.setBrush(strip);
+    painter.drawRoundedRect(QRectF(barsLeft, head.top() + 11, 46, 5), 2, 2);
+    painter.setBrush(withOpacity(strip, 0.6));
+    painter.drawRoundedRect(QRectF(barsLeft, head.top() + 20, 30, 4), 2, 2);
+    qreal x = inner.left();
+    qreal y = head.bottom() + 6;
+    // Classic as a light desktop shows it, like the thumbnail's page.
+    const Skins::Palette colours = Skins::palette(skin, QPalette(Qt::white));
+    for (Level level : {Level::safe, Level::warning, Level::redFlag, Level::protected_}) {
+        QColor dot = colours.levelDot(level);
+        if (skin == Skin::nightfall) {
+            painter.setBrush(withOpacity(dot, 0.35));
+            painter.drawEllipse(QRectF(x - 2, y - 2, 11, 11));
+        }
+        painter.setBrush(dot);
+        painter.drawEllipse(QRectF(x, y, 7, 7));
+        x += 11;
+    }
+    painter.restore();
+}
+
+} // namespace
 
 SkinCard::SkinCard(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(skin) {
     setObjectName(QStringLiteral("skinCard-") + Skins::rawValue(skin));
