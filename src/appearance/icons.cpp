@@ -289,9 +289,9 @@ qreal iconGlowMargin(Skin skin) {
 
 namespace {
 
-// The glyph's glow, blurred once per symbol, size, colour and pixel ratio.
-const QPixmap& glyphGlow(std::string_view symbol, qreal pixelSize, const QColor& color,
-                         qreal ratio) {
+// The glyph's glow, blurred once per symbol, size, colour and pixel ratio. Given by value (a
+// shared copy): a later insert may push it out of the cache while it is drawn.
+QPixmap glyphGlow(std::string_view symbol, qreal pixelSize, const QColor& color, qreal ratio) {
     static QCache<QString, QPixmap> cache(256);
     const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(toQString(symbol))
@@ -309,10 +309,10 @@ const QPixmap& glyphGlow(std::string_view symbol, qreal pixelSize, const QColor&
         Icons::paintSymbol(p, QRectF(0, 0, side, side), symbol, color, pixelSize);
     }
     PaintKit::blur(image, 8 * ratio / 2);
-    auto* pixmap = new QPixmap(QPixmap::fromImage(std::move(image)));
-    pixmap->setDevicePixelRatio(ratio);
-    cache.insert(key, pixmap);
-    return *pixmap;
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(ratio);
+    cache.insert(key, new QPixmap(pixmap));
+    return pixmap;
 }
 
 } // namespace

@@ -121,8 +121,11 @@ void paintTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin sk
                                                           .arg(background.shapeOrigin.x())
                                                           .arg(background.shapeOrigin.y())
                                                     : QString());
-    QPixmap* pixmap = cache.object(key);
-    if (!pixmap) {
+    // Held by value: the cache drops a pixmap larger than itself as soon as it is given it.
+    QPixmap pixmap;
+    if (QPixmap* hit = cache.object(key)) {
+        pixmap = *hit;
+    } else {
         const QSizeF full(shape.width() + margins.left() + margins.right(),
                           shape.height() + margins.top() + margins.bottom());
         QImage image((full * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
@@ -133,12 +136,12 @@ void paintTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin sk
             drawTileBody(p, QRectF(QPointF(margins.left(), margins.top()) + fraction, shape.size()),
                          radius, skin, glow, background);
         }
-        pixmap = new QPixmap(QPixmap::fromImage(std::move(image)));
-        cache.insert(key, pixmap, static_cast<int>(pixmap->width() * pixmap->height()));
+        pixmap = QPixmap::fromImage(std::move(image));
+        cache.insert(key, new QPixmap(pixmap), static_cast<int>(pixmap.width() * pixmap.height()));
     }
     painter.drawPixmap(
         QPointF(std::floor(shape.x()) - margins.left(), std::floor(shape.y()) - margins.top()),
-        *pixmap);
+        pixmap);
 }
 
 void paintTileBorder(QPainter& painter, const QRectF& shape, qreal radius, Skin skin) {
