@@ -16,6 +16,7 @@
 #include "appearance/icons.h"
 #include "appearance/motion.h"
 #include "appearance/progress.h"
+#include "appearance/skin_style.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 

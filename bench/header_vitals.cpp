@@ -17,6 +17,7 @@
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
 #include "appearance/window_dressing.h"
 #include "mainwindow/disk_header.h"
 

@@ -35,6 +35,7 @@
 #include "app/gui/desktop_store.h"
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
 #include "mainwindow/main_content.h"
 
 namespace {
@@ -243,9 +244,9 @@ int main(int argc, char** argv) {
                 content->refreshNow();
                 still.push_back(milliseconds(Clock::now() - start));
             }
-            const bramwick::ListPlan::Arrangement cycle[] = {
-                bramwick::ListPlan::Arrangement::group, bramwick::ListPlan::Arrangement::size,
-                bramwick::ListPlan::Arrangement::level};
+            const bramwick::ListValues::Arrangement cycle[] = {
+                bramwick::ListValues::Arrangement::group, bramwick::ListValues::Arrangement::size,
+                bramwick::ListValues::Arrangement::level};
             for (int i = 0; i < 60; ++i) {
                 content->setArrangement(cycle[i % 3]);
                 auto start = Clock::now();

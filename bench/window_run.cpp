@@ -32,6 +32,7 @@
 #include "app/gui/application.h"
 #include "app/gui/desktop_store.h"
 #include "appearance/button_style.h"
+#include "appearance/skin_style.h"
 
 namespace {
 

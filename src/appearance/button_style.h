@@ -1,9 +1,11 @@
-// The application style: Fusion, with the skins' two button looks painted over it.
+// The skins' two button looks, which the application style paints over Fusion (`SkinStyle`,
+// skin_style.h).
 //
-// Install it once with `installSkinStyle()`. A button marked with `skinPill` (tiles.h) is drawn
-// as the prominent capsule or the pill in nightfall and hibernia and left to Fusion in classic;
-// a button given a look directly with `setButtonLook` draws it in every skin, classic included
-// (where it takes the hibernia colours, as any skin other than nightfall does). A tinted button
+// Install that style once with `installSkinStyle()`. A button marked with `skinPill` (tiles.h) is
+// drawn as the prominent capsule or the pill in nightfall and hibernia and left to Fusion in
+// classic; a button given a look directly with `setButtonLook` draws it in every skin, classic
+// included (where it takes the hibernia colours, as any skin other than nightfall does). A tinted
+// button
 // (`tintButton`, confirm_card.h) left to Fusion gets a solid fill of its tint in place of
 // Fusion's pale gradient. Everything else is Fusion's, untouched.
 //
@@ -16,7 +18,6 @@
 #include <QFont>
 #include <QMarginsF>
 #include <QPainterPath>
-#include <QProxyStyle>
 
 #include "appearance/skin.h"
 
@@ -68,27 +69,5 @@ QColor accentFill(const QPalette& palette);
 
 // Gives `button` a look in every skin (what applying a button style directly does).
 void setButtonLook(QAbstractButton* button, ButtonLook look, bool large = false);
-
-class SkinStyle : public QProxyStyle {
-    Q_OBJECT
-  public:
-    SkinStyle();
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override;
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override;
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override;
-    void polish(QWidget* widget) override;
-    void unpolish(QWidget* widget) override;
-    using QProxyStyle::polish;
-    using QProxyStyle::unpolish;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
-// Makes `SkinStyle` the application's style (once; later calls do nothing).
-void installSkinStyle();
 
 } // namespace bramwick

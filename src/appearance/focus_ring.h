@@ -1,12 +1,11 @@
 // Keeping the keyboard in a card shown over its window (a confirmation, the access setup): Tab
 // and Shift+Tab go round the card's own controls, and focus that lands anywhere else in that
-// window goes back to the card, so no key reaches what the card covers. And keeping it near
-// where it was when the control that had it turns off.
+// window goes back to the card (`FocusGuard`, focus_guard.h), so no key reaches what the card
+// covers. And keeping it near where it was when the control that had it turns off.
 #pragma once
 
 #include <vector>
 
-#include <QObject>
 #include <QWidget>
 
 namespace bramwick {
@@ -21,18 +20,5 @@ bool takesFocus(const QWidget* widget);
 // Gives the keyboard to the nearest control before `from` in the window's focus chain (going
 // round it) that lies inside `within` and can take it; false when none can.
 bool focusNearest(QWidget* from, QWidget* within);
-
-// While it lives and `kept` is shown, focus that goes to another widget of `kept`'s window
-// comes back to `kept`. A window or dialog of its own takes its focus as it should. It lives as
-// long as `kept` at most (it is `kept`'s child).
-class FocusGuard : public QObject {
-    Q_OBJECT
-  public:
-    explicit FocusGuard(QWidget* kept);
-
-  private:
-    void follow(QWidget* now);
-    QWidget* kept_;
-};
 
 } // namespace bramwick

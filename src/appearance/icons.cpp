@@ -289,9 +289,9 @@ qreal iconGlowMargin(Skin skin) {
 
 namespace {
 
-// The glyph's glow, blurred once per symbol, size, colour and pixel ratio.
-const QPixmap& glyphGlow(std::string_view symbol, qreal pixelSize, const QColor& color,
-                         qreal ratio) {
+// The glyph's glow, blurred once per symbol, size, colour and pixel ratio. Given by value (a
+// shared copy): a later insert may push it out of the cache while it is drawn.
+QPixmap glyphGlow(std::string_view symbol, qreal pixelSize, const QColor& color, qreal ratio) {
     static QCache<QString, QPixmap> cache(256);
     const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(toQString(symbol))
@@ -309,10 +309,10 @@ const QPixmap& glyphGlow(std::string_view symbol, qreal pixelSize, const QColor&
         Icons::paintSymbol(p, QRectF(0, 0, side, side), symbol, color, pixelSize);
     }
     PaintKit::blur(image, 8 * ratio / 2);
-    auto* pixmap = new QPixmap(QPixmap::fromImage(std::move(image)));
-    pixmap->setDevicePixelRatio(ratio);
-    cache.insert(key, pixmap);
-    return *pixmap;
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(ratio);
+    cache.insert(key, new QPixmap(pixmap));
+    return pixmap;
 }
 
 } // namespace
@@ -353,32 +353,6 @@ void paintSkinIcon(QPainter& painter, QPointF origin, Skin skin, std::string_vie
     }
     Icons::paintSymbol(painter, frame, symbol, tint, glyphSize);
     painter.restore();
-}
-
-SkinIcon::SkinIcon(QString name, std::optional<QColor> color, qreal size, QWidget* parent)
-    : QWidget(parent), name_(name.toStdString()), color_(color), size_(size) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize SkinIcon::sizeHint() const {
-    const Skin skin = skinOf(this);
-    const qreal margin = iconGlowMargin(skin);
-    return (iconFrame(skin, size_) + QSizeF(2 * margin, 2 * margin)).toSize();
-}
-
-bool SkinIcon::event(QEvent* event) {
-    if (event->type() == skinChangeEvent()) updateGeometry();
-    return QWidget::event(event);
-}
-
-void SkinIcon::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const Skin skin = skinOf(this);
-    const qreal margin = iconGlowMargin(skin);
-    const QSizeF frame = iconFrame(skin, size_);
-    const QPointF origin((width() - frame.width()) / 2, (height() - frame.height()) / 2);
-    paintSkinIcon(painter, origin.x() < margin ? QPointF(margin, margin) : origin, skin, name_,
-                  color_, size_);
 }
 
 } // namespace bramwick

@@ -5,9 +5,9 @@
 // (Material Icons, Apache-2.0, embedded as a resource with its notice); a name the map does not
 // know draws a neutral glyph (an empty circle) rather than nothing.
 //
-// `SkinIcon` is the badge at the head of a category row: in classic the bare glyph (22 px, in a
-// 34 px wide frame), in nightfall a glowing glyph in a tinted circle with a thin ring, in
-// hibernia the glyph in a tinted rounded square. Without a colour the tint is the skin's own
+// `SkinIcon` (skin_icon.h) is the badge at the head of a category row: in classic the bare glyph
+// (22 px, in a 34 px wide frame), in nightfall a glowing glyph in a tinted circle with a thin ring,
+// in hibernia the glyph in a tinted rounded square. Without a colour the tint is the skin's own
 // (system blue, cyan, deep green). Its nightfall glow spreads outside the badge: the widget
 // keeps a margin for it.
 #pragma once
@@ -67,22 +67,5 @@ qreal iconGlowMargin(Skin skin);
 // Draws the badge with its frame's top-left corner at `origin`.
 void paintSkinIcon(QPainter& painter, QPointF origin, Skin skin, std::string_view symbol,
                    std::optional<QColor> color, qreal size);
-
-class SkinIcon : public QWidget {
-    Q_OBJECT
-  public:
-    SkinIcon(QString name, std::optional<QColor> color, qreal size, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-  protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    std::string name_;
-    std::optional<QColor> color_;
-    qreal size_;
-};
 
 } // namespace bramwick

@@ -1,5 +1,6 @@
-// Labels that show data: as plain text, never as markup, a wrapped text held to a number of whole
-// lines, a one-line text cut to its room, and texts that wrap at any width.
+// Labels that show data: as plain text, never as markup, and texts that wrap at any width. A
+// wrapped text held to a number of whole lines is a `LineLimitedLabel` (line_limited_label.h), a
+// one-line text cut to its room an `ElidedLabel` (elided_label.h).
 #pragma once
 
 #include <QColor>
@@ -30,51 +31,5 @@ QString wrappableText(const QString& text, int run = 24);
 QString withoutBreaks(QString text);
 // Shows `text` on a wrapping label as wrappable text; a screen reader reads it as written.
 void setWrappingText(QLabel* label, const QString& text);
-
-// One line of text that takes the room it is given and no more than its text needs: cut shorter
-// than its text, it ends in "…", and the whole text is its tool tip and accessible name.
-class ElidedLabel : public QLabel {
-  public:
-    explicit ElidedLabel(QWidget* parent, const char* name = nullptr);
-    void setFullText(const QString& text);
-    const QString& fullText() const { return full_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-  private:
-    void fit();
-    QString full_;
-};
-
-// A wrapped plain text of at most `lines` lines: a longer one ends its last whole line with
-// "…" (the whole text is its tool tip and accessible name). Never a part of a line: a label merely
-// held to the height of four lines cuts the fifth in half, and a layout that trusts its height for
-// width lays the line above over its first one. A word longer than a line is broken where the
-// line ends.
-class LineLimitedLabel : public QLabel {
-  public:
-    LineLimitedLabel(int lines, QWidget* parent);
-    void setFullText(const QString& text);
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-  private:
-    int margins() const;
-    // The text as shown at `width`: its lines as they wrap, the last one elided when more follow.
-    QString shown(int width) const;
-    void fit();
-
-    int lines_;
-    QString full_;
-};
 
 } // namespace bramwick

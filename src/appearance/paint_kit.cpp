@@ -147,9 +147,10 @@ qreal shadowPad(qreal radius) {
     return std::ceil(radius * 1.5) + 1;
 }
 
-// The shadow of `shape` (its bounds' top left at the origin, plus the pad), kept.
-const QPixmap& shadowPixmap(const QPainterPath& shape, const QColor& color, qreal radius,
-                            qreal dpr) {
+// The shadow of `shape` (its bounds' top left at the origin, plus the pad), kept. Given by value
+// (a shared copy): the cache may drop it at any later insert, or at once when it is larger than
+// the whole cache.
+QPixmap shadowPixmap(const QPainterPath& shape, const QColor& color, qreal radius, qreal dpr) {
     const QRectF bounds = shape.boundingRect();
     const qreal pad = shadowPad(radius);
     const QPainterPath local = shape.translated(-bounds.topLeft() + QPointF(pad, pad));
@@ -170,8 +171,9 @@ const QPixmap& shadowPixmap(const QPainterPath& shape, const QColor& color, qrea
         blur(image, radius * dpr * scale / 2);
         QPixmap pixmap = QPixmap::fromImage(std::move(image));
         pixmap.setDevicePixelRatio(dpr * scale);
-        cached = new QPixmap(std::move(pixmap));
-        shadowCache().insert(key, cached, static_cast<int>(cached->width() * cached->height()));
+        shadowCache().insert(key, new QPixmap(pixmap),
+                             static_cast<int>(pixmap.width() * pixmap.height()));
+        return pixmap;
     }
     return *cached;
 }

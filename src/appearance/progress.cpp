@@ -12,6 +12,7 @@
 #include "appearance/icons.h"
 #include "appearance/motion.h"
 #include "appearance/paint_kit.h"
+#include "appearance/skin_settings.h"
 #include "appearance/window_dressing.h"
 
 namespace bramwick {
@@ -71,9 +72,10 @@ qreal margin(qreal size) {
 namespace {
 
 // A layer of the ring, drawn once into a square pixmap of side `side` centred on the ring and
-// kept: while the ring turns only these blits and the badge's glow are drawn per frame.
-const QPixmap& ringLayer(const QString& key, qreal side, qreal ratio,
-                         const std::function<void(QPainter&, QPointF centre)>& draw) {
+// kept: while the ring turns only these blits and the badge's glow are drawn per frame. Given by
+// value (a shared copy): drawing the next layer may push this one out of the cache.
+QPixmap ringLayer(const QString& key, qreal side, qreal ratio,
+                  const std::function<void(QPainter&, QPointF centre)>& draw) {
     static QCache<QString, QPixmap> cache(160);
     if (QPixmap* hit = cache.object(key)) return *hit;
     QImage image(QSizeF(side * ratio, side * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -85,9 +87,9 @@ const QPixmap& ringLayer(const QString& key, qreal side, qreal ratio,
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         draw(p, QPointF(side / 2, side / 2));
     }
-    auto* pixmap = new QPixmap(QPixmap::fromImage(std::move(image)));
-    cache.insert(key, pixmap);
-    return *pixmap;
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    cache.insert(key, new QPixmap(pixmap));
+    return pixmap;
 }
 
 void drawLayer(QPainter& painter, const QPixmap& layer, QPointF centre, qreal turn, qreal side) {
@@ -252,123 +254,6 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
     painter.restore();
 }
 
-ScanRing::ScanRing(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ease_.setDuration(600);
-    ease_.setEasingCurve(Motion::easeOut());
-    connect(&ease_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        shown_ = Ring::clampFraction(v.toDouble());
-        update();
-    });
-    auto loop = [this](QVariantAnimation& a, int ms, qreal to) {
-        a.setStartValue(0.0);
-        a.setEndValue(to);
-        a.setDuration(ms);
-        a.setLoopCount(-1);
-        a.setEasingCurve(Motion::linear());
-    };
-    loop(ticks_, 18000, 360);
-    loop(inner_, 9000, -360);
-    loop(glow_, 5200, 1);
-    connect(&ticks_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        motion_.tickTurn = v.toDouble();
-        update();
-    });
-    connect(&inner_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { motion_.innerTurn = v.toDouble(); });
-    connect(&glow_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const double swell = Motion::autoreversed(v.toDouble(), Motion::easeInOut());
-        motion_.glowOpacity = 0.3 + 0.3 * swell;
-        motion_.glowRadius = 8 + 8 * swell;
-    });
-    connect(&SkinSettings::instance(), &SkinSettings::animateScansChanged, this, [this] {
-        if (!spin_) return;
-        if (!Motion::loopsAllowed())
-            stopLoops();
-        else if (isVisible())
-            startLoops();
-    });
-    // Before it is first shown the ring stands at rest with a dim glow.
-    motion_ = {0, 0, 0.3, 8};
-}
-
-void ScanRing::setFraction(double fraction) {
-    fraction = Ring::clampFraction(fraction);
-    if (fraction == target_) return;
-    target_ = fraction;
-    ease_.stop();
-    if (Motion::transitionsAllowed() && isVisible()) {
-        ease_.setStartValue(shown_);
-        ease_.setEndValue(target_);
-        ease_.start();
-    } else {
-        shown_ = target_;
-        update();
-    }
-}
-
-bool ScanRing::looping() const {
-    return ticks_.state() == QAbstractAnimation::Running;
-}
-
-void ScanRing::setRingSize(qreal size) {
-    size_ = size;
-    updateGeometry();
-    update();
-}
-
-QSize ScanRing::sizeHint() const {
-    const qreal side = size_ + 2 * Ring::margin(size_);
-    return QSizeF(side, side).toSize();
-}
-
-void ScanRing::startLoops() {
-    if (looping()) return;
-    ticks_.start();
-    inner_.start();
-    glow_.start();
-}
-
-void ScanRing::stopLoops() {
-    ticks_.stop();
-    inner_.stop();
-    glow_.stop();
-    motion_ = RingMotion{};
-    update();
-}
-
-void ScanRing::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (spin_) {
-        // Back on screen: the loops go on from where they stood.
-        if (!Motion::loopsAllowed()) return;
-        for (QVariantAnimation* loop : {&ticks_, &inner_, &glow_})
-            if (loop->state() == QAbstractAnimation::Paused) loop->resume();
-        startLoops();
-        return;
-    }
-    spin_ = true;
-    if (Motion::loopsAllowed())
-        startLoops();
-    else
-        stopLoops();
-}
-
-void ScanRing::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    // Out of sight (the scanning card kept hidden between scans) nothing turns: a running
-    // animation would wake the window's thread at every frame for nothing.
-    for (QVariantAnimation* loop : {&ticks_, &inner_, &glow_})
-        if (loop->state() == QAbstractAnimation::Running) loop->pause();
-}
-
-void ScanRing::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
-    const Skin skin = skinOf(this);
-    paintScanRing(painter, square, skin, shown_, motion_, Skins::palette(skin, palette()).text);
-}
-
 QRectF sweepBand(qreal width, qreal height, qreal progress) {
     const qreal offset = width * (-0.5 + 1.7 * std::clamp<qreal>(progress, 0, 1));
     return QRectF(offset, 0, width * 0.45, height);
@@ -386,10 +271,6 @@ void paintSweep(QPainter& painter, const QRectF& rect, Skin skin, qreal progress
     painter.fillRect(band, gradient);
 }
 
-namespace {
-
-// Runs a view's loop from its start, or parks it past its end (its band out of sight), as looping
-// motion is allowed now.
 void runOrPark(QWidget* view, QVariantAnimation& loop, qreal& progress) {
     if (Motion::loopsAllowed()) {
         if (loop.state() == QAbstractAnimation::Running) return;
@@ -402,7 +283,6 @@ void runOrPark(QWidget* view, QVariantAnimation& loop, qreal& progress) {
     }
 }
 
-// A looping view's loop, set up to follow the setting while the view is shown.
 void setUpLoop(QWidget* view, QVariantAnimation& loop, qreal& progress, int ms,
                const QEasingCurve& curve) {
     loop.setStartValue(0.0);
@@ -414,34 +294,6 @@ void setUpLoop(QWidget* view, QVariantAnimation& loop, qreal& progress, int ms,
                      [view, &loop, &progress] {
                          if (view->isVisible()) runOrPark(view, loop, progress);
                      });
-}
-
-} // namespace
-
-SkinSweep::SkinSweep(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setUpLoop(this, loop_, progress_, 1600, Motion::easeInOut());
-    connect(&loop_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toDouble();
-        update();
-    });
-}
-
-void SkinSweep::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    runOrPark(this, loop_, progress_);
-}
-
-void SkinSweep::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    loop_.stop();
-    progress_ = 0;
-}
-
-void SkinSweep::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintSweep(painter, rect(), skinOf(this), progress_);
 }
 
 void paintCleaningBar(QPainter& painter, const QRectF& bar, Skin skin, qreal progress,
@@ -471,39 +323,6 @@ void paintCleaningBar(QPainter& painter, const QRectF& bar, Skin skin, qreal pro
         painter.fillRect(shine, light);
     }
     painter.restore();
-}
-
-SkinCleaningBar::SkinCleaningBar(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setUpLoop(this, loop_, progress_, 1200, Motion::linear());
-    connect(&loop_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toDouble();
-        update();
-    });
-}
-
-QSize SkinCleaningBar::sizeHint() const {
-    return QSize(120, static_cast<int>(cleaningBarHeight + 2 * cleaningBarMargin));
-}
-
-void SkinCleaningBar::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    runOrPark(this, loop_, progress_);
-}
-
-void SkinCleaningBar::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    loop_.stop();
-    progress_ = 0;
-}
-
-void SkinCleaningBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const Skin skin = skinOf(this);
-    const QRectF bar(cleaningBarMargin, (height() - cleaningBarHeight) / 2,
-                     width() - 2 * cleaningBarMargin, cleaningBarHeight);
-    paintCleaningBar(painter, bar, skin, progress_, Skins::palette(skin, palette()).text);
 }
 
 } // namespace bramwick

@@ -1,8 +1,8 @@
-// Work in progress, in the skin's colours: the scan ring, the sweep over a row being measured
-// and the cleaning bar under a row being cleaned.
+// Work in progress, in the skin's colours: how the scan ring, the sweep over a row being measured
+// and the cleaning bar under a row being cleaned are drawn and move.
 //
-// `ScanRing` shows the part of a scan done: 36 ticks around the edge (tick i lit while
-// i/36 < fraction, tick 0 at 12 o'clock, numbered clockwise), a faint track, a gradient arc
+// `ScanRing` (scan_ring.h) shows the part of a scan done: 36 ticks around the edge (tick i lit
+// while i/36 < fraction, tick 0 at 12 o'clock, numbered clockwise), a faint track, a gradient arc
 // growing clockwise from 12 o'clock (never shorter than 0.02 of the circle), a dashed inner ring
 // and a drive badge at the centre. Its ticks turn clockwise every 18 s, the inner ring counter-
 // clockwise every 9 s and the badge's glow swells and fades every 2.6 s each way, while looping
@@ -10,17 +10,18 @@
 // new fraction eases in over 0.6 s unless all motion is switched off. A fraction that is not a
 // number or is negative counts as 0, one above 1 as 1: the painter never sees anything else.
 //
-// `SkinSweep` (put it over a row, same geometry; it takes no clicks) sends a band of light across
-// every 1.6 s; `SkinCleaningBar` is a 6-point bar with a shine running along it every 1.2 s.
-// Without looping motion the band and the shine are parked past the trailing edge; both follow a
-// change of the setting while they are shown.
+// `SkinSweep` (skin_sweep.h; put it over a row, same geometry; it takes no clicks) sends a band
+// of light across every 1.6 s; `SkinCleaningBar` (skin_cleaning_bar.h) is a 6-point bar with a
+// shine running along it every 1.2 s. Without looping motion the band and the shine are parked past
+// the trailing edge; both follow a change of the setting while they are shown.
 //
 // The ring, the bar and the ticks' glows draw outside their shapes: the widgets keep margins.
 #pragma once
 
 #include <QConicalGradient>
+#include <QEasingCurve>
 #include <QGradientStops>
-#include <QPointer>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -61,59 +62,17 @@ struct RingMotion {
 void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fraction,
                    const RingMotion& motion, const QColor& primary);
 
-class ScanRing : public QWidget {
-    Q_OBJECT
-  public:
-    explicit ScanRing(qreal size = 160, QWidget* parent = nullptr);
-    // Clamped on entry; eases to the new value.
-    void setFraction(double fraction);
-    double fraction() const { return target_; }
-    double shownFraction() const { return shown_; }
-    const RingMotion& motion() const { return motion_; }
-    bool looping() const;
-    void setRingSize(qreal size);
-    QSize sizeHint() const override;
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    void startLoops();
-    void stopLoops();
-    qreal size_;
-    double target_ = 0;
-    double shown_ = 0;
-    bool spin_ = false;
-    RingMotion motion_;
-    QVariantAnimation ease_;
-    QVariantAnimation ticks_;
-    QVariantAnimation inner_;
-    QVariantAnimation glow_;
-};
-
 // The band of the sweep at a point of its loop (0 → parked before the leading edge, 1 → past
 // the trailing edge) for a view of width `width` and height `height`.
 QRectF sweepBand(qreal width, qreal height, qreal progress);
 void paintSweep(QPainter& painter, const QRectF& rect, Skin skin, qreal progress);
 
-class SkinSweep : public QWidget {
-    Q_OBJECT
-  public:
-    explicit SkinSweep(QWidget* parent = nullptr);
-    qreal progress() const { return progress_; }
-    bool looping() const { return loop_.state() == QAbstractAnimation::Running; }
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    qreal progress_ = 0;
-    QVariantAnimation loop_;
-};
+// The loop of a looping view (the sweep's band, the cleaning bar's shine). `setUpLoop` readies
+// it to follow the setting while the view is shown; `runOrPark` runs it from its start, or parks
+// it past its end (its band out of sight), as looping motion is allowed now.
+void setUpLoop(QWidget* view, QVariantAnimation& loop, qreal& progress, int ms,
+               const QEasingCurve& curve);
+void runOrPark(QWidget* view, QVariantAnimation& loop, qreal& progress);
 
 // The cleaning bar in `bar` (the 6-point capsule itself), its shine at `progress` (0 → parked
 // before the start, 1 → past the end).
@@ -121,23 +80,5 @@ void paintCleaningBar(QPainter& painter, const QRectF& bar, Skin skin, qreal pro
                       const QColor& primary);
 inline constexpr qreal cleaningBarHeight = 6;
 inline constexpr qreal cleaningBarMargin = 6;
-
-class SkinCleaningBar : public QWidget {
-    Q_OBJECT
-  public:
-    explicit SkinCleaningBar(QWidget* parent = nullptr);
-    qreal progress() const { return progress_; }
-    bool looping() const { return loop_.state() == QAbstractAnimation::Running; }
-    QSize sizeHint() const override;
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    qreal progress_ = 0;
-    QVariantAnimation loop_;
-};
 
 } // namespace bramwick

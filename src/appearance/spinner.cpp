@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "appearance/motion.h"
+#include "appearance/skin_settings.h"
 #include "appearance/window_dressing.h"
 
 namespace bramwick {

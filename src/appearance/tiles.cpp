@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <QCache>
-#include <QChildEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariant>
@@ -122,8 +121,11 @@ void paintTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin sk
                                                           .arg(background.shapeOrigin.x())
                                                           .arg(background.shapeOrigin.y())
                                                     : QString());
-    QPixmap* pixmap = cache.object(key);
-    if (!pixmap) {
+    // Held by value: the cache drops a pixmap larger than itself as soon as it is given it.
+    QPixmap pixmap;
+    if (QPixmap* hit = cache.object(key)) {
+        pixmap = *hit;
+    } else {
         const QSizeF full(shape.width() + margins.left() + margins.right(),
                           shape.height() + margins.top() + margins.bottom());
         QImage image((full * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
@@ -134,12 +136,12 @@ void paintTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin sk
             drawTileBody(p, QRectF(QPointF(margins.left(), margins.top()) + fraction, shape.size()),
                          radius, skin, glow, background);
         }
-        pixmap = new QPixmap(QPixmap::fromImage(std::move(image)));
-        cache.insert(key, pixmap, static_cast<int>(pixmap->width() * pixmap->height()));
+        pixmap = QPixmap::fromImage(std::move(image));
+        cache.insert(key, new QPixmap(pixmap), static_cast<int>(pixmap.width() * pixmap.height()));
     }
     painter.drawPixmap(
         QPointF(std::floor(shape.x()) - margins.left(), std::floor(shape.y()) - margins.top()),
-        *pixmap);
+        pixmap);
 }
 
 void paintTileBorder(QPainter& painter, const QRectF& shape, qreal radius, Skin skin) {
@@ -155,105 +157,6 @@ void paintTileBorder(QPainter& painter, const QRectF& shape, qreal radius, Skin 
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(insetPath(shape, radius, 0.5));
     painter.restore();
-}
-
-namespace {
-
-// Draws the card's border over the card's content; it takes no clicks.
-class TileBorder : public QWidget {
-  public:
-    explicit TileBorder(SkinTile* tile) : QWidget(tile), tile_(tile) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintTileBorder(painter, tile_->shape(), tile_->radius(), skinOf(tile_));
-    }
-
-  private:
-    SkinTile* tile_;
-};
-
-} // namespace
-
-SkinTile::SkinTile(qreal radius, std::optional<QColor> glow, QWidget* parent)
-    : QWidget(parent), radius_(radius), glow_(glow) {
-    border_ = new TileBorder(this);
-    adjustMargins();
-}
-
-void SkinTile::setRadius(qreal radius) {
-    radius_ = radius;
-    update();
-}
-
-void SkinTile::setGlow(std::optional<QColor> glow) {
-    glow_ = glow;
-    update();
-}
-
-QRectF SkinTile::shape() const {
-    if (inRow()) return QRectF(rect());
-    return QRectF(rect()) - tileMargins(skinOf(this));
-}
-
-bool SkinTile::inRow() const {
-    return qobject_cast<const TileRow*>(parentWidget()) != nullptr;
-}
-
-void SkinTile::adjustMargins() {
-    const QMarginsF m = inRow() ? QMarginsF() : tileMargins(skinOf(this));
-    setContentsMargins(qCeil(m.left()), qCeil(m.top()), qCeil(m.right()), qCeil(m.bottom()));
-}
-
-bool SkinTile::event(QEvent* event) {
-    if (event->type() == skinChangeEvent() || event->type() == QEvent::ParentChange)
-        adjustMargins();
-    return QWidget::event(event);
-}
-
-void SkinTile::paintEvent(QPaintEvent*) {
-    const Skin skin = skinOf(this);
-    if (skin == Skin::classic || inRow()) return;
-    QPainter painter(this);
-    TileBackground background;
-    if (auto* backdrop = SkinBackdrop::under(parentWidget())) {
-        background.frosted = &backdrop->frosted();
-        background.shapeOrigin = mapTo(backdrop, QPoint(0, 0)) + shape().topLeft();
-    }
-    paintTileBody(painter, shape(), radius_, skin, glow_, background);
-}
-
-void SkinTile::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    border_->setGeometry(rect());
-    border_->raise();
-}
-
-void SkinTile::childEvent(QChildEvent* event) {
-    QWidget::childEvent(event);
-    if (event->added() && border_ && event->child() != border_) border_->raise();
-}
-
-void TileRow::paintEvent(QPaintEvent*) {
-    const Skin skin = skinOf(this);
-    if (skin == Skin::classic) return;
-    QPainter painter(this);
-    SkinBackdrop* backdrop = SkinBackdrop::under(this);
-    for (QObject* child : children()) {
-        auto* tile = qobject_cast<SkinTile*>(child);
-        if (!tile || tile->isHidden()) continue;
-        TileBackground background;
-        if (backdrop) {
-            background.frosted = &backdrop->frosted();
-            background.shapeOrigin = tile->mapTo(backdrop, QPoint(0, 0));
-        }
-        paintTileBody(painter, QRectF(tile->geometry()), tile->radius(), skin, tile->glow(),
-                      background);
-    }
 }
 
 void paintRowPlate(QPainter& painter, const QRectF& row, Skin skin) {
@@ -274,20 +177,6 @@ void paintRowSeparator(QPainter& painter, const QRectF& row, const QPalette& pal
     painter.drawLine(QPointF(row.left() + 10, row.bottom() - 0.5),
                      QPointF(row.right() - 10, row.bottom() - 0.5));
     painter.restore();
-}
-
-SkinRow::SkinRow(QWidget* parent) : QWidget(parent) {
-    // The same insets in every skin, so switching skins never moves the content.
-    setContentsMargins(20, 8, 20, 8);
-}
-
-void SkinRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const Skin skin = skinOf(this);
-    if (skin == Skin::classic)
-        paintRowSeparator(painter, rect(), palette());
-    else
-        paintRowPlate(painter, rect(), skin);
 }
 
 void skinPill(QAbstractButton* button, bool prominent, bool large) {

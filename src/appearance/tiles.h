@@ -1,21 +1,12 @@
-// Cards, list-row plates and skinned text buttons.
+// What cards, list-row plates and skinned text buttons look like: the margins a card's shadow
+// needs, the paint functions of a card's body and border and of a row's plate, and
+// `skinPill(button, prominent, large)`, which gives a text button the skin's button style
+// (prominent or pill, drawn by the application style, see button_style.h) in nightfall and
+// hibernia and leaves it alone in classic. The widgets that use them are `SkinTile` (a card,
+// skin_tile.h), `TileRow` (a row of cards, tile_row.h) and `SkinRow` (a list row, skin_row.h).
 //
-// `SkinTile` is a container that turns its content into a card: a frosted neon tile in
-// nightfall (the blurred backdrop under it, a navy veil, a faint sheen, a gradient border and a
-// glow below), a frosted glass tile in hibernia (the blurred backdrop, a white veil and border,
-// a soft navy shadow), nothing in classic. Its shadow is drawn outside the card: the widget keeps
-// contents margins for it (`tileMargins`), so lay the content out inside and the card fills the
-// widget minus those margins.
-//
-// `SkinRow` is a list row: a soft rounded plate behind the row in nightfall and hibernia, the
-// standard row with its separator line in classic.
-//
-// `skinPill(button, prominent, large)` gives a text button the skin's button style (prominent
-// or pill, drawn by the application style, see button_style.h) in nightfall and hibernia and
-// leaves it alone in classic.
-//
-// The paint functions behind them are public so list delegates, the benchmark and the
-// screenshot program can draw the same shapes.
+// The paint functions are public so list delegates, the benchmark and the screenshot program
+// can draw the same shapes.
 #pragma once
 
 #include <optional>
@@ -23,8 +14,8 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QMarginsF>
+#include <QPalette>
 #include <QPixmap>
-#include <QWidget>
 
 #include "appearance/skin.h"
 
@@ -49,59 +40,10 @@ void paintTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin sk
 // body; classic draws nothing).
 void paintTileBorder(QPainter& painter, const QRectF& shape, qreal radius, Skin skin);
 
-class SkinTile : public QWidget {
-    Q_OBJECT
-  public:
-    explicit SkinTile(qreal radius = 16, std::optional<QColor> glow = std::nullopt,
-                      QWidget* parent = nullptr);
-    void setRadius(qreal radius);
-    void setGlow(std::optional<QColor> glow);
-    qreal radius() const { return radius_; }
-    std::optional<QColor> glow() const { return glow_; }
-    // The card's shape in the widget's coordinates: its whole rect in a `TileRow`.
-    QRectF shape() const;
-    // In a `TileRow`, which draws its body and shadow.
-    bool inRow() const;
-
-  protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void childEvent(QChildEvent* event) override;
-
-  private:
-    void adjustMargins();
-    qreal radius_;
-    std::optional<QColor> glow_;
-    QWidget* border_ = nullptr;
-};
-
-// A row of cards that draws their bodies and shadows itself, behind them. Its cards keep no room
-// for their shadows, so a layout's spacing between them is the gap between their shapes: cards
-// that each keep room for their own shadow stand two shadows apart. Leave room for the shadows
-// at the row's own edges (`tileMargins`).
-class TileRow : public QWidget {
-    Q_OBJECT
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // The row plate: inset 10 points left and right and 2 top and bottom from the row's rect.
 void paintRowPlate(QPainter& painter, const QRectF& row, Skin skin);
 // Classic's standard row: a hairline separator along the bottom, in the palette's mid colour.
 void paintRowSeparator(QPainter& painter, const QRectF& row, const QPalette& palette);
-
-class SkinRow : public QWidget {
-    Q_OBJECT
-  public:
-    explicit SkinRow(QWidget* parent = nullptr);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // Gives a text button the skin's look: prominent (with `large`) or pill in nightfall and
 // hibernia; in classic the button keeps whatever style it had.

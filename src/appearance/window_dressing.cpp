@@ -1,18 +1,12 @@
 #include "appearance/window_dressing.h"
 
-#include <utility>
-
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QResizeEvent>
 #include <QScrollArea>
-#include <QThread>
 
 #include "appearance/paint_kit.h"
-#include "engine/settings_keys.h"
-#include "platform/settings.h"
 
 namespace bramwick {
 
@@ -161,60 +155,6 @@ void dressScrollArea(QAbstractScrollArea* area, Skin skin) {
     }
 }
 
-SkinSettings& SkinSettings::instance() {
-    static SkinSettings* settings = new SkinSettings;
-    return *settings;
-}
-
-SkinSettings::SkinSettings() {
-    token_ = Settings::standard().subscribe([this](const std::string& key) {
-        if (key != SettingsKeys::skin && key != SettingsKeys::animateScans) return;
-        auto announce = [this, key] {
-            if (key == SettingsKeys::skin)
-                emit skinChanged(skin());
-            else
-                emit animateScansChanged(
-                    Settings::standard().boolean(SettingsKeys::animateScans).value_or(true));
-        };
-        if (QThread::currentThread() == thread())
-            announce();
-        else
-            QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
-    });
-}
-
-Skin SkinSettings::skin() const {
-    return Skins::fromStored(Settings::standard().string(SettingsKeys::skin));
-}
-
-std::optional<std::string> SkinSettings::setStored(Skin skin) {
-    return Settings::standard().set(SettingsKeys::skin, Skins::rawValue(skin).toStdString());
-}
-
-SkinScene* SkinScene::attach(QWidget* window) {
-    if (auto* existing = window->findChild<SkinScene*>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    auto* scene = new SkinScene(window);
-    scene->apply(SkinSettings::instance().skin());
-    return scene;
-}
-
-SkinScene::SkinScene(QWidget* window) : QObject(window), window_(window) {
-    connect(&SkinSettings::instance(), &SkinSettings::skinChanged, this, &SkinScene::apply);
-}
-
-void SkinScene::apply(Skin skin) {
-    if (!window_) return;
-    if (auto scheme = colorScheme(skin)) {
-        window_->setPalette(schemePalette(*scheme, QApplication::palette()));
-        forcedPalette_ = true;
-    } else if (forcedPalette_) {
-        window_->setPalette(QPalette());
-        forcedPalette_ = false;
-    }
-    setSkin(window_, skin);
-}
-
 QPainterPath contours(const QRectF& rect) {
     QPainterPath path;
     const qreal w = rect.width();
@@ -267,82 +207,6 @@ void paintBackdrop(QPainter& painter, const QRectF& rect, Skin skin) {
         painter.strokePath(contours(rect), pen);
     }
     painter.restore();
-}
-
-SkinBackdrop::SkinBackdrop(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void SkinBackdrop::setSkinOverride(std::optional<Skin> skin) {
-    override_ = skin;
-    if (skin) setSkin(this, *skin);
-    update();
-}
-
-Skin SkinBackdrop::skin() const {
-    return override_.value_or(skinOf(this));
-}
-
-SkinBackdrop* SkinBackdrop::under(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* backdrop = qobject_cast<SkinBackdrop*>(const_cast<QWidget*>(w))) return backdrop;
-    return nullptr;
-}
-
-void SkinBackdrop::ensureRendered() {
-    const qreal ratio = devicePixelRatioF();
-    const Skin current = skin();
-    if (renderedSize_ == size() && renderedSkin_ == current && renderedRatio_ == ratio &&
-        !rendered_.isNull())
-        return;
-    renderedSize_ = size();
-    renderedSkin_ = current;
-    renderedRatio_ = ratio;
-    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        paintBackdrop(p, QRectF(QPointF(0, 0), QSizeF(size())), current);
-    }
-    // The frosted copy is drawn and blurred at an eighth of the size: it only holds soft
-    // colour (a blur of 24 points), which loses nothing at that size, and its blur is the one
-    // costly part of a window's first paint.
-    constexpr int reduction = 8;
-    QImage small((image.size() / reduction).expandedTo(QSize(1, 1)),
-                 QImage::Format_ARGB32_Premultiplied);
-    small.fill(Qt::transparent);
-    {
-        QPainter p(&small);
-        if (width() > 0 && height() > 0) {
-            p.scale(qreal(small.width()) / width(), qreal(small.height()) / height());
-            paintBackdrop(p, QRectF(QPointF(0, 0), QSizeF(size())), current);
-        }
-    }
-    PaintKit::blur(small, 24 * ratio / reduction);
-    frosted_ = QPixmap::fromImage(small);
-    frosted_.setDevicePixelRatio(ratio / reduction);
-    rendered_ = QPixmap::fromImage(std::move(image));
-}
-
-const QPixmap& SkinBackdrop::rendered() {
-    ensureRendered();
-    return rendered_;
-}
-
-const QPixmap& SkinBackdrop::frosted() {
-    ensureRendered();
-    return frosted_;
-}
-
-void SkinBackdrop::paintEvent(QPaintEvent*) {
-    if (skin() == Skin::classic) return;
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, rendered());
-}
-
-void SkinBackdrop::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
 }
 
 } // namespace bramwick

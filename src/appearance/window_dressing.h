@@ -2,8 +2,8 @@
 //
 // A window's skin lives on its root widget (`setSkin`); every widget below finds it with
 // `skinOf(widget)`, and one with no dressed ancestor gets nightfall. `SkinScene::attach(window)`
-// dresses a window from the stored setting "skin" and keeps it dressed: when the setting
-// changes, every attached window takes the new skin and repaints at once.
+// (skin_scene.h) dresses a window from the stored setting "skin" and keeps it dressed: when the
+// setting changes, every attached window takes the new skin and repaints at once.
 //
 // Dressing sets the window's palette: nightfall a dark scheme, hibernia a light one; classic
 // leaves the desktop's palette alone, and gives it back only if this dressing had replaced it (a
@@ -11,9 +11,8 @@
 // hibernia the scroll areas inside stop painting their opaque background so the backdrop shows
 // through; in classic they keep it.
 //
-// `SkinBackdrop` is the widget that paints the backdrop behind a window's content; put the
-// content's layout on it (or make it the central widget). It keeps its backdrop rendered once
-// per size, with a blurred copy that frosted tiles above it draw from.
+// `SkinBackdrop` (skin_backdrop.h) is the widget that paints the backdrop behind a window's
+// content.
 //
 // A window, typically:
 //
@@ -31,12 +30,10 @@
 
 #include <QEvent>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPointer>
+#include <QPalette>
 #include <QWidget>
 
 #include "appearance/skin.h"
-#include "base/failure_reason.h"
 
 class QAbstractScrollArea;
 
@@ -71,70 +68,9 @@ QPalette schemePalette(ColorScheme scheme, const QPalette& base);
 // widget it scrolls (so set that widget first). The palette stays, for the boxes drawn in it.
 void dressScrollArea(QAbstractScrollArea* area, Skin skin);
 
-// The stored skin and its changes, for the whole process. Changes made through `setStored` or
-// by anything else that writes the settings are announced on the GUI thread.
-class SkinSettings : public QObject {
-    Q_OBJECT
-  public:
-    static SkinSettings& instance();
-    Skin skin() const;
-    // Writes the setting "skin"; the reason when it could not be saved.
-    [[nodiscard]] FailureReason setStored(Skin skin);
-
-  signals:
-    void skinChanged(bramwick::Skin skin);
-    void animateScansChanged(bool on);
-
-  private:
-    SkinSettings();
-    std::size_t token_ = 0;
-};
-
-// Keeps one window dressed in the stored skin.
-class SkinScene : public QObject {
-    Q_OBJECT
-  public:
-    // Dresses `window` now and whenever the stored skin changes; lives as long as the window.
-    static SkinScene* attach(QWidget* window);
-    void apply(Skin skin);
-
-  private:
-    explicit SkinScene(QWidget* window);
-    QPointer<QWidget> window_;
-    bool forcedPalette_ = false;
-};
-
 // Paints the backdrop of `skin` into `rect` (classic paints nothing).
 void paintBackdrop(QPainter& painter, const QRectF& rect, Skin skin);
 // The three contour lines of hibernia's backdrop near the bottom of `rect`.
 QPainterPath contours(const QRectF& rect);
-
-class SkinBackdrop : public QWidget {
-    Q_OBJECT
-  public:
-    explicit SkinBackdrop(QWidget* parent = nullptr);
-    // When set, draws this skin instead of its window's (the skin previews of the settings).
-    void setSkinOverride(std::optional<Skin> skin);
-    Skin skin() const;
-
-    // The nearest backdrop at or above `widget`, or null.
-    static SkinBackdrop* under(const QWidget* widget);
-    // The backdrop rendered at this size, and its blurred copy (what a frosted card shows).
-    const QPixmap& rendered();
-    const QPixmap& frosted();
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
-    void ensureRendered();
-    std::optional<Skin> override_;
-    QPixmap rendered_;
-    QPixmap frosted_;
-    QSize renderedSize_;
-    Skin renderedSkin_ = Skin::classic;
-    qreal renderedRatio_ = 0;
-};
 
 } // namespace bramwick

@@ -46,6 +46,7 @@ std::vector<std::string> commandEnvironment() {
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> out;
+    out.reserve(strings.size() + 1);
     for (auto& s : strings)
         out.push_back(s.data());
     out.push_back(nullptr);

@@ -56,25 +56,25 @@ std::size_t validSequence(std::string_view s) {
     unsigned char c = byte(0);
     if (c < 0x80) return 1;
     std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
     if (c >= 0xC2 && c <= 0xDF)
         n = 2;
-    else if (c == 0xE0)
-        n = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC)
+    else if (c >= 0xE0 && c <= 0xEF)
         n = 3;
-    else if (c == 0xED)
-        n = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF)
-        n = 3;
-    else if (c == 0xF0)
-        n = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3)
+    else if (c >= 0xF0 && c <= 0xF4)
         n = 4;
-    else if (c == 0xF4)
-        n = 4, hi = 0x8F;
     else
         return 0;
+    // Four leads narrow their second byte: no overlong forms after E0 and F0, no surrogates
+    // after ED, nothing past U+10FFFF after F4.
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c == 0xE0)
+        lo = 0xA0;
+    else if (c == 0xED)
+        hi = 0x9F;
+    else if (c == 0xF0)
+        lo = 0x90;
+    else if (c == 0xF4)
+        hi = 0x8F;
     if (s.size() < n) return 0;
     if (byte(1) < lo || byte(1) > hi) return 0;
     for (std::size_t i = 2; i < n; ++i)

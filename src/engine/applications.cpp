@@ -42,7 +42,8 @@ std::vector<std::string> forms(const std::string& path) {
 std::optional<Date> accessDate(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return dateFromUnixSeconds(static_cast<double>(st.st_atim.tv_sec) + st.st_atim.tv_nsec / 1e9);
+    return dateFromUnixSeconds(static_cast<double>(st.st_atim.tv_sec) +
+                               static_cast<double>(st.st_atim.tv_nsec) / 1e9);
 }
 
 std::vector<std::string> candidates(const std::vector<std::string>& roots) {

@@ -543,6 +543,7 @@ void runAdministratorBatch(std::vector<AdminItem>& batch, const Administrator& a
                            Outcome& outcome) {
     if (batch.empty()) return;
     std::vector<AdminRemoval::Entry> entries;
+    entries.reserve(batch.size());
     for (const auto& admin : batch)
         entries.push_back(admin.entry);
     std::optional<Shell::Result> result;

@@ -156,6 +156,7 @@ void extend(std::vector<CleanupCategory>& rows) {
         // download folder set to ~/Downloads/Incoming lists Incoming, and then its files).
         bool roots = row.source.kind != Source::Kind::paths;
         std::vector<std::string> listed;
+        listed.reserve(paths.size());
         for (const auto& path : paths)
             listed.push_back(Paths::standardised(Catalog::expand(path)));
         for (auto& path : added) {

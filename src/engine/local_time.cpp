@@ -11,7 +11,8 @@ using namespace std::chrono;
 // `Date` counts nanoseconds in 64 bits (about ±9.22e9 s around 1970); stay inside with room to
 // spare for the searches below.
 constexpr std::int64_t dateRange = 9'100'000'000;
-constexpr std::int64_t searchWindow = 30 * 3600; // more than any zone's offset from UTC
+constexpr std::int64_t searchWindow =
+    std::int64_t{30} * 3600; // more than any zone's offset from UTC
 
 std::int64_t civilSeconds(year_month_day day, std::int64_t hour, std::int64_t minute,
                           std::int64_t second) {

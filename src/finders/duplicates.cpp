@@ -208,6 +208,7 @@ std::vector<Group> groups(const std::vector<std::string>& roots, std::int64_t mi
     std::vector<Group> found;
     for (auto& list : split(files, matching, whole)) {
         std::vector<Candidate> members;
+        members.reserve(list.size());
         for (std::size_t i : list)
             members.push_back(files[i]);
         std::stable_sort(members.begin(), members.end(), originalFirst);

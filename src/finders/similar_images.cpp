@@ -52,12 +52,13 @@ struct Sketch {
     bool exact = false; // the outline has the usual 32 x 32 layout
 
     explicit Sketch(const Outline& outline) {
-        if (outline.grey.size() != std::size_t(outlineSide) * outlineSide) return;
+        constexpr auto side = static_cast<std::size_t>(outlineSide);
+        if (outline.grey.size() != side * side) return;
         exact = true;
-        for (int y = 0; y < outlineSide; ++y)
-            for (int x = 0; x < outlineSide; ++x) {
-                int v = outline.grey[static_cast<std::size_t>(y * outlineSide + x)];
-                block[static_cast<std::size_t>((y / 8) * 4 + x / 8)] += v;
+        for (std::size_t y = 0; y < side; ++y)
+            for (std::size_t x = 0; x < side; ++x) {
+                int v = outline.grey[y * side + x];
+                block[(y / 8) * 4 + x / 8] += v;
                 total += v;
             }
     }
@@ -203,7 +204,8 @@ std::optional<Grid> detail(const std::string& path) {
 bool sameContent(const Grid& a, const Grid& b) {
     std::size_t n = a.size();
     if (n < 4 || n != b.size()) return false;
-    auto allowed = static_cast<std::size_t>(static_cast<double>(n / 4) * changedShare);
+    const std::size_t pixels = n / 4; // four bytes each
+    auto allowed = static_cast<std::size_t>(static_cast<double>(pixels) * changedShare);
     std::size_t differing = 0;
     for (std::size_t p = 0; p + 3 < n; p += 4) {
         if (std::abs(int(a[p]) - int(b[p])) > colourTolerance ||
@@ -407,6 +409,7 @@ class Grouping {
         }
         if (now.size() > heldGrids / 2) now.resize(heldGrids / 2);
         std::vector<const Candidate*> next;
+        next.reserve(now.size());
         for (std::size_t i : now)
             next.push_back(&candidates_[i]);
         cache_.prefetch(next);

@@ -54,12 +54,13 @@ Cleaner::Outcome uninstall(const ScanItem& app, const std::vector<AppLeftover>& 
 
     // Asked again now: the plan may be old, and a caller may never have looked.
     std::optional<std::string> refusal;
-    if (linuxApp ? isRunning(*linuxApp, environment) : false)
-        refusal = runningReason;
-    else if (!linuxApp && isSystemApplication(app.url, bundleIdentifier(app.url), roots))
+    if (linuxApp) {
+        if (isRunning(*linuxApp, environment)) refusal = runningReason;
+    } else if (isSystemApplication(app.url, bundleIdentifier(app.url), roots)) {
         refusal = systemReason;
-    else if (!linuxApp && isRunning(app.url, environment))
+    } else if (isRunning(app.url, environment)) {
         refusal = runningReason;
+    }
     if (refusal) {
         Cleaner::Outcome outcome;
         for (const auto* items : {&userItems, &systemItems})

@@ -20,8 +20,8 @@ class EmptyState : public QWidget {
     explicit EmptyState(QWidget* parent) : QWidget(parent) {
         setObjectName("empty-state");
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(ListPlan::emptyTitle);
-        setAccessibleDescription(ListPlan::emptyMessage);
+        setAccessibleName(ListValues::emptyTitle);
+        setAccessibleDescription(ListValues::emptyMessage);
     }
     void setLook(Skin look) {
         look_ = look;
@@ -39,11 +39,11 @@ class EmptyState : public QWidget {
         painter.setPen(Skins::palette(look_).listText);
         painter.setFont(textFont(TextStyle::title2, QFont::Bold));
         painter.drawText(QRectF(0, centre.y() - 8, width(), 28), Qt::AlignCenter,
-                         ListPlan::emptyTitle);
+                         ListValues::emptyTitle);
         painter.setPen(secondary);
         painter.setFont(textFont(TextStyle::body));
         painter.drawText(QRectF(0, centre.y() + 22, width(), 22), Qt::AlignCenter,
-                         ListPlan::emptyMessage);
+                         ListValues::emptyMessage);
     }
 
   private:
@@ -86,11 +86,12 @@ void CategoryList::setRunningNow(QWidget* section) {
                                                                : section->objectName());
         section->hide();
     }
-    order_.clear(); // placed again by the next plan
+    order_.clear(); // placed again by the next layout
 }
 
-bool CategoryList::show(const ListPlan::Plan& plan, const std::vector<CleanupCategory>& categories,
-                        const ListPlan::States& states, Skin look, std::size_t newRows) {
+bool CategoryList::show(const ListValues::Layout& layout,
+                        const std::vector<CleanupCategory>& categories,
+                        const ListValues::States& states, Skin look, std::size_t newRows) {
     std::map<std::string, const CleanupCategory*> byId;
     for (const auto& category : categories)
         byId.emplace(category.id, &category);
@@ -109,9 +110,9 @@ bool CategoryList::show(const ListPlan::Plan& plan, const std::vector<CleanupCat
     }
 
     std::vector<QWidget*> order;
-    if (plan.runningNow && runningNow_) order.push_back(runningNow_);
+    if (layout.runningNow && runningNow_) order.push_back(runningNow_);
     bool complete = true;
-    for (const auto& section : plan.sections) {
+    for (const auto& section : layout.sections) {
         if (section.header) {
             auto& header = headers_[section.key];
             if (!header) header = new SectionHeader(store_, hover_, content_);
@@ -124,7 +125,7 @@ bool CategoryList::show(const ListPlan::Plan& plan, const std::vector<CleanupCat
             auto made = rows_.find(id);
             if (made == rows_.end()) {
                 if (newRows == 0) {
-                    // The rest waits for the next call, so what shows stays in the plan's order.
+                    // The rest waits for the next call, so what shows stays in the layout's order.
                     complete = false;
                     break;
                 }
@@ -171,11 +172,11 @@ bool CategoryList::show(const ListPlan::Plan& plan, const std::vector<CleanupCat
         order_ = std::move(order);
     }
     // Hidden ones that were never placed (a running-now section while a filter is set).
-    if (runningNow_ && !(plan.runningNow)) runningNow_->hide();
+    if (runningNow_ && !(layout.runningNow)) runningNow_->hide();
 
     static_cast<EmptyState*>(empty_)->setLook(look);
-    empty_->setVisible(plan.emptyState);
-    if (plan.emptyState) {
+    empty_->setVisible(layout.emptyState);
+    if (layout.emptyState) {
         placeEmptyState();
         empty_->raise();
     }

@@ -1,14 +1,14 @@
 // The scrolling list of categories: the running-now section (when the window gives one), then
-// the sections of the plan with their headers and rows, and "Nothing to show" over it when no
+// the sections of the layout with their headers and rows, and "Nothing to show" over it when no
 // category passes the filter.
 //
-// Rows and headers are made once per category id and section and reused: showing a new plan
+// Rows and headers are made once per category id and section and reused: showing a new layout
 // only moves, hides and updates them. A row whose category has left the store is removed on a
 // later turn of the event loop (deleteLater), never at once: the change that removed it may be
 // running inside that very row (its menu, a drop on it).
 //
 // Making a row costs far more than updating one, so a caller may cap how many rows one call
-// makes: the plan is then shown up to the first row still to be made, and the next call goes on
+// makes: the layout is then shown up to the first row still to be made, and the next call goes on
 // from there.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include "mainwindow/category_row.h"
+#include "mainwindow/drop_hover.h"
 #include "mainwindow/section_header.h"
 
 namespace bramwick {
@@ -33,10 +34,10 @@ class CategoryList : public QWidget {
   public:
     explicit CategoryList(Store& store, QWidget* parent = nullptr);
 
-    // Makes at most `newRows` rows that do not exist yet; false when the plan is shown only in
+    // Makes at most `newRows` rows that do not exist yet; false when the layout is shown only in
     // part for that reason.
-    bool show(const ListPlan::Plan& plan, const std::vector<CleanupCategory>& categories,
-              const ListPlan::States& states, Skin look,
+    bool show(const ListValues::Layout& layout, const std::vector<CleanupCategory>& categories,
+              const ListValues::States& states, Skin look,
               std::size_t newRows = std::numeric_limits<std::size_t>::max());
     // The window's running-now section, placed first while no level filter is set.
     void setRunningNow(QWidget* section);

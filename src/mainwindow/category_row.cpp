@@ -12,13 +12,21 @@
 #include <QVBoxLayout>
 
 #include "appearance/button_style.h"
+#include "appearance/elided_label.h"
 #include "appearance/focus_ring.h"
 #include "appearance/icons.h"
+#include "appearance/line_limited_label.h"
 #include "appearance/progress.h"
+#include "appearance/skin_cleaning_bar.h"
+#include "appearance/skin_icon.h"
+#include "appearance/skin_sweep.h"
+#include "appearance/symbol_button.h"
 #include "appearance/tiles.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
+#include "mainwindow/drop_hover.h"
+#include "mainwindow/info_button.h"
 #include "mainwindow/move_menu.h"
 #include "store/to_qstring.h"
 
@@ -135,7 +143,7 @@ CategoryRow::CategoryRow(Store& store, DropHover& hover, QWidget* parent)
     connect(details_, &QAbstractButton::clicked, this,
             [this] { emit detailsRequested(category_); });
     connect(action_, &QAbstractButton::clicked, this, [this] {
-        if (plan_.slot == ListPlan::RowPlan::Slot::open) {
+        if (values_.slot == ListValues::Row::Slot::open) {
             if (category_.managedBy) store_.openApp(*category_.managedBy);
         } else {
             emit cleanRequested(category_);
@@ -148,13 +156,13 @@ void CategoryRow::show(const CleanupCategory& category, const Store::CategorySta
     std::string opens;
     if (category.managedBy)
         if (auto installed = store_.managingApp(*category.managedBy)) opens = installed->name;
-    auto plan =
-        ListPlan::row(category, state, look == Skin::classic, store_.unusedAppDays(), opens);
-    if (shown_ && plan == plan_ && look == look_ && dropLevel == dropLevel_ &&
+    auto values =
+        ListValues::row(category, state, look == Skin::classic, store_.unusedAppDays(), opens);
+    if (shown_ && values == values_ && look == look_ && dropLevel == dropLevel_ &&
         category == category_)
         return;
     shown_ = true;
-    plan_ = std::move(plan);
+    values_ = std::move(values);
     category_ = category;
     look_ = look;
     dropLevel_ = dropLevel;
@@ -162,15 +170,15 @@ void CategoryRow::show(const CleanupCategory& category, const Store::CategorySta
 }
 
 void CategoryRow::apply() {
-    using Size = ListPlan::RowPlan::Size;
+    using Size = ListValues::Row::Size;
     // Palettes and button looks cost a restyle of the widget: set only what changed, so a row
     // that only changed its size or state during a scan is cheap to redraw.
     const bool newLook = appliedLook_ != look_;
     appliedLook_ = look_;
     if (objectName().isEmpty()) setObjectName(toQString("row-" + category_.id));
     setAccessibleName(toQString(category_.name));
-    if (acceptDrops() != ListPlan::acceptsDrop(dropLevel_))
-        setAcceptDrops(ListPlan::acceptsDrop(dropLevel_));
+    if (acceptDrops() != ListValues::acceptsDrop(dropLevel_))
+        setAcceptDrops(ListValues::acceptsDrop(dropLevel_));
 
     if (!icon_ || iconSymbol_ != category_.symbol) {
         delete icon_;
@@ -179,23 +187,23 @@ void CategoryRow::apply() {
         iconSlot_->layout()->addWidget(icon_);
         iconSymbol_ = category_.symbol;
     }
-    levelIcon_->show(plan_.level, look_);
+    levelIcon_->show(values_.level, look_);
     name_->setFullText(toQString(category_.name));
     info_->setCategory(category_, look_);
-    badge_->setVisible(plan_.badge.has_value());
-    setText(badge_, toQString(plan_.badge.value_or("")));
-    badge_->setToolTip(toQString(plan_.badgeHelp));
-    summary_->setFullText(toQString(plan_.summary));
+    badge_->setVisible(values_.badge.has_value());
+    setText(badge_, toQString(values_.badge.value_or("")));
+    badge_->setToolTip(toQString(values_.badgeHelp));
+    summary_->setFullText(toQString(values_.summary));
     if (newLook) {
         setTextColor(name_, Skins::palette(look_).listText);
         setTextColor(summary_, Skins::palette(look_).listSecondaryText);
         rescan_->setLook(look_);
     }
 
-    busy_->setVisible(plan_.size == Size::progress);
-    size_->setVisible(plan_.size != Size::progress);
-    setText(size_, toQString(plan_.sizeText));
-    const bool primary = plan_.size == Size::total;
+    busy_->setVisible(values_.size == Size::progress);
+    size_->setVisible(values_.size != Size::progress);
+    setText(size_, toQString(values_.sizeText));
+    const bool primary = values_.size == Size::total;
     if (newLook || primary != sizePrimary_) {
         setTextColor(size_, primary ? Skins::palette(look_).listText
                                     : Skins::palette(look_).listSecondaryText);
@@ -206,17 +214,17 @@ void CategoryRow::apply() {
     // another row: it stays in this one.
     QWidget* focused = QApplication::focusWidget();
     const bool focusedHere = focused && isAncestorOf(focused);
-    rescan_->setEnabled(plan_.rescanEnabled);
-    details_->setEnabled(plan_.detailsEnabled);
+    rescan_->setEnabled(values_.rescanEnabled);
+    details_->setEnabled(values_.detailsEnabled);
     details_->setAccessibleName(toQString("Details of " + category_.name));
-    setText(action_, literalButtonText(toQString(plan_.slotLabel)));
-    action_->setToolTip(toQString(plan_.slotHelp));
-    action_->setAccessibleName(toQString(plan_.slotLabel + " " + category_.name));
-    action_->setEnabled(plan_.slotEnabled);
+    setText(action_, literalButtonText(toQString(values_.slotLabel)));
+    action_->setToolTip(toQString(values_.slotHelp));
+    action_->setAccessibleName(toQString(values_.slotLabel + " " + category_.name));
+    action_->setEnabled(values_.slotEnabled);
     if (focusedHere && !focused->hasFocus()) focusNearest(focused, this);
-    if (newLook || prominent_ != plan_.slotProminent) {
-        skinPill(action_, plan_.slotProminent, false);
-        prominent_ = plan_.slotProminent;
+    if (newLook || prominent_ != values_.slotProminent) {
+        skinPill(action_, values_.slotProminent, false);
+        prominent_ = values_.slotProminent;
     }
     if (newLook) {
         // The slot keeps the room of the prominent Clean with its glow, so rows with a pill in
@@ -226,9 +234,9 @@ void CategoryRow::apply() {
                                         : buttonSize(ButtonLook::prominent, false, "Clean", false));
     }
 
-    cleaningBar_->setVisible(plan_.cleaningBar);
-    sweep_->setVisible(plan_.sweep);
-    if (plan_.sweep) sweep_->raise();
+    cleaningBar_->setVisible(values_.cleaningBar);
+    sweep_->setVisible(values_.sweep);
+    if (values_.sweep) sweep_->raise();
     update();
 }
 

@@ -1,4 +1,4 @@
-// One row of the category list, drawn as its plan (list_plan.h) says. It forwards its clicks to
+// One row of the category list, drawn as its values (list_values.h) say. It forwards its clicks to
 // the store or, by its signals, to the list, and decides nothing itself. A row of a level section
 // is a drop target of the list's drag and drop (drag_and_drop.h).
 #pragma once
@@ -11,14 +11,19 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "appearance/elided_label.h"
 #include "appearance/labels.h"
+#include "appearance/line_limited_label.h"
 #include "appearance/skin.h"
 #include "appearance/spinner.h"
+#include "appearance/symbol_button.h"
 #include "appearance/symbols.h"
 #include "mainwindow/drag_and_drop.h"
+#include "mainwindow/drop_hover.h"
+#include "mainwindow/info_button.h"
 #include "mainwindow/info_popover.h"
 #include "mainwindow/level_icon.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -33,7 +38,7 @@ class CategoryRow : public QWidget {
     void show(const CleanupCategory& category, const Store::CategoryState* state, Skin look,
               std::optional<Level> dropLevel);
     const CleanupCategory& category() const { return category_; }
-    const ListPlan::RowPlan& plan() const { return plan_; }
+    const ListValues::Row& values() const { return values_; }
     std::optional<Level> dropLevel() const { return dropLevel_; }
 
     // The parts tests and screenshots look at.
@@ -48,7 +53,7 @@ class CategoryRow : public QWidget {
     LevelIcon* levelIcon() const { return levelIcon_; }
     QWidget* cleaningBar() const { return cleaningBar_; }
     QWidget* sweep() const { return sweep_; }
-    bool sweeping() const { return plan_.sweep; }
+    bool sweeping() const { return values_.sweep; }
     // The row's context menu (null for a review-only category), not shown.
     QMenu* contextMenu(QWidget* parent);
 
@@ -74,7 +79,7 @@ class CategoryRow : public QWidget {
     Store& store_;
     DropHover& hover_;
     CleanupCategory category_;
-    ListPlan::RowPlan plan_;
+    ListValues::Row values_;
     bool shown_ = false;
     Skin look_ = Skin::nightfall;
     std::optional<Level> dropLevel_;

@@ -9,10 +9,13 @@
 #include "appearance/button_style.h"
 #include "appearance/icons.h"
 #include "appearance/progress.h"
+#include "appearance/skin_tile.h"
 #include "appearance/spinner.h"
+#include "appearance/tile_row.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
+#include "mainwindow/number_label.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {

@@ -18,6 +18,7 @@
 
 #include "mainwindow/disk_ring.h"
 #include "mainwindow/fitting_label.h"
+#include "mainwindow/number_label.h"
 #include "mainwindow/tone_label.h"
 #include "mainwindow/vital_meter.h"
 #include "store/store.h"

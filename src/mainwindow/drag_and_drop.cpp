@@ -3,19 +3,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
-#include "mainwindow/list_plan.h"
+#include "mainwindow/drop_hover.h"
+#include "mainwindow/list_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
 
-void DropHover::set(std::optional<Level> level) {
-    if (level == level_) return;
-    level_ = level;
-    emit changed();
-}
-
 std::unique_ptr<QMimeData> categoryMime(const CleanupCategory& category) {
-    auto payload = ListPlan::dragPayload(category);
+    auto payload = ListValues::dragPayload(category);
     if (!payload) return nullptr;
     auto mime = std::make_unique<QMimeData>();
     mime->setText(toQString(*payload));
@@ -23,7 +18,7 @@ std::unique_ptr<QMimeData> categoryMime(const CleanupCategory& category) {
 }
 
 bool handleDragEvent(QEvent* event, std::optional<Level> level, Store& store, DropHover& hover) {
-    const bool accepts = ListPlan::acceptsDrop(level);
+    const bool accepts = ListValues::acceptsDrop(level);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -37,7 +32,7 @@ bool handleDragEvent(QEvent* event, std::optional<Level> level, Store& store, Dr
         return true;
     }
     case QEvent::DragLeave:
-        if (accepts) hover.set(ListPlan::afterLeave(hover.level(), *level));
+        if (accepts) hover.set(ListValues::afterLeave(hover.level(), *level));
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
@@ -45,8 +40,8 @@ bool handleDragEvent(QEvent* event, std::optional<Level> level, Store& store, Dr
             drop->ignore();
             return true;
         }
-        const auto ids = ListPlan::droppedIds(drop->mimeData()->text().toStdString());
-        hover.set(ListPlan::afterLeave(hover.level(), *level));
+        const auto ids = ListValues::droppedIds(drop->mimeData()->text().toStdString());
+        hover.set(ListValues::afterLeave(hover.level(), *level));
         drop->acceptProposedAction();
         // Accepted whatever the ids were: unknown and review-only ones are the store's to skip.
         store.move(ids, *level);

@@ -1,7 +1,7 @@
 // The drag and drop of categories between levels. A drag carries the category's id as plain
 // text. Drop targets (level section headers, the rows of level sections, the filter bar's level
-// chips) share a hover state with their neighbours: the list's targets one, the filter bar's
-// chips another.
+// chips) share a hover state (`DropHover`) with their neighbours: the list's targets one, the
+// filter bar's chips another.
 #pragma once
 
 #include <memory>
@@ -9,28 +9,12 @@
 
 #include <QEvent>
 #include <QMimeData>
-#include <QObject>
 
 #include "engine/models.h"
+#include "mainwindow/drop_hover.h"
 #include "store/store.h"
 
 namespace bramwick {
-
-// The level a drag hovers over, shared by the targets of one hover group.
-class DropHover : public QObject {
-    Q_OBJECT
-
-  public:
-    using QObject::QObject;
-    std::optional<Level> level() const { return level_; }
-    void set(std::optional<Level> level);
-
-  signals:
-    void changed();
-
-  private:
-    std::optional<Level> level_;
-};
 
 // The drag payload of a category: its id as plain text; none when it cannot be dragged.
 std::unique_ptr<QMimeData> categoryMime(const CleanupCategory& category);

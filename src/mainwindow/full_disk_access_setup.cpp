@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "appearance/button_style.h"
+#include "appearance/focus_guard.h"
 #include "appearance/focus_ring.h"
 #include "appearance/icons.h"
 #include "appearance/spinner.h"
@@ -45,9 +46,9 @@ QString stepHtml(const std::string& step) {
     const QString text = toQString(step);
     QString html;
     bool bold = false;
-    int from = 0;
+    qsizetype from = 0;
     while (true) {
-        const int mark = text.indexOf(QStringLiteral("**"), from);
+        const qsizetype mark = text.indexOf(QStringLiteral("**"), from);
         if (mark < 0) break;
         html += text.mid(from, mark - from).toHtmlEscaped();
         html += bold ? QStringLiteral("</b>") : QStringLiteral("<b>");

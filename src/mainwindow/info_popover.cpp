@@ -5,13 +5,15 @@
 
 #include "appearance/labels.h"
 #include "appearance/popover.h"
+#include "appearance/symbol_button.h"
+#include "appearance/symbol_view.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
 
-InfoPopover::InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* anchor)
+InfoPopover::InfoPopover(const ListValues::InfoText& text, Skin look, QWidget* anchor)
     : Popover(anchor) {
     setObjectName("info-popover");
     dressWindow(this, look);
@@ -24,7 +26,7 @@ InfoPopover::InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* anc
     auto* column = new QVBoxLayout(this);
     column->setSpacing(10);
     column->setContentsMargins(12, 12, 12, 12);
-    auto add = [&](const std::string& line, const char* name, QFont font, bool secondary,
+    auto add = [&](const std::string& line, const char* name, const QFont& font, bool secondary,
                    QLayout* into) {
         auto* label = plainLabel(this, name);
         label->setText(toQString(line));
@@ -54,27 +56,6 @@ InfoPopover::InfoPopover(const ListPlan::InfoText& text, Skin look, QWidget* anc
 
 QStringList InfoPopover::lines() const {
     return lines_;
-}
-
-InfoButton::InfoButton(QWidget* parent) : SymbolButton("info.circle", 14, parent) {
-    setObjectName("info");
-    connect(this, &QToolButton::clicked, this, &InfoButton::toggle);
-}
-
-void InfoButton::setCategory(const CleanupCategory& category, Skin look) {
-    category_ = category;
-    look_ = look;
-    setLook(look);
-    setAccessibleName(toQString("About " + category.name));
-}
-
-void InfoButton::toggle() {
-    if (popover_ && popover_->isVisible()) {
-        popover_->close();
-        return;
-    }
-    popover_ = new InfoPopover(ListPlan::info(category_), look_, this);
-    showPopover(popover_, this);
 }
 
 } // namespace bramwick

@@ -1,59 +1,27 @@
-// The bar of filter chips above the category list: All, then one chip per level with the
-// number of categories holding something and, when the window is wide enough, their total.
+// The bar of filter chips (filter_chip.h) above the category list: All, then one chip per level
+// with the number of categories holding something and, when the window is wide enough, their total.
 // A chip chooses the list's level filter; the chips of the three movable levels also take
 // dragged rows, with a hover state of their own.
 #pragma once
 
 #include <vector>
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include "appearance/skin.h"
 #include "mainwindow/drag_and_drop.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/drop_hover.h"
+#include "mainwindow/filter_chip.h"
+#include "mainwindow/list_values.h"
 
 namespace bramwick {
-
-class FilterChip : public QAbstractButton {
-    Q_OBJECT
-
-  public:
-    FilterChip(Store& store, DropHover& hover, QWidget* parent = nullptr);
-    void show(const ListPlan::Chip& chip, Skin look);
-    const ListPlan::Chip& chip() const { return chip_; }
-    bool outlined() const;
-    QSize sizeHint() const override;
-    // The width of the capsule showing its total, or not; the widget is wider by its glow.
-    int capsuleWidth(bool withTotal) const;
-    // Room kept around the capsule, on every side, for its shadow and drop outline.
-    static constexpr int glow = 8;
-    // Its accent, the capsule's fill while selected, and what its content is drawn in then.
-    QColor color() const;
-    QColor onColor() const;
-
-  protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-    // Chosen by the stored filter, never by the click itself.
-    void nextCheckState() override {}
-
-  private:
-    QString countText(bool withTotal) const;
-
-    Store& store_;
-    DropHover& hover_;
-    ListPlan::Chip chip_;
-    Skin look_ = Skin::nightfall;
-};
 
 class LevelFilterBar : public QWidget {
     Q_OBJECT
 
   public:
     explicit LevelFilterBar(Store& store, QWidget* parent = nullptr);
-    void show(const std::vector<CleanupCategory>& categories, const ListPlan::States& states,
+    void show(const std::vector<CleanupCategory>& categories, const ListValues::States& states,
               const std::string& selection, Skin look);
     DropHover& hover() { return hover_; }
     FilterChip* chip(const QString& objectName) const;
@@ -80,7 +48,7 @@ class LevelFilterBar : public QWidget {
     Store& store_;
     DropHover hover_;
     std::vector<FilterChip*> chips_;
-    std::vector<ListPlan::Chip> plan_;
+    std::vector<ListValues::Chip> shownChips_;
     Skin look_ = Skin::nightfall;
     bool wide_ = true;
     QSize leastSize_;

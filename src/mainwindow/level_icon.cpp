@@ -4,7 +4,7 @@
 #include <QRadialGradient>
 
 #include "appearance/icons.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -17,7 +17,7 @@ LevelIcon::LevelIcon(QWidget* parent) : QWidget(parent) {
 void LevelIcon::show(Level level, Skin look) {
     level_ = level;
     look_ = look;
-    setToolTip(toQString(ListPlan::levelHelp(level)));
+    setToolTip(toQString(ListValues::levelHelp(level)));
     setAccessibleName(toQString(std::string(Levels::title(level))));
     update();
 }
@@ -26,7 +26,7 @@ void LevelIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (look_ == Skin::classic) {
-        Icons::paintSymbol(painter, QRectF(rect()), ListPlan::symbol(level_),
+        Icons::paintSymbol(painter, QRectF(rect()), ListValues::symbol(level_),
                            Skins::palette(look_).level(level_), 14);
         return;
     }

@@ -60,14 +60,14 @@ MainContent::MainContent(Store& store, Settings& settings, Desktop desktop, QWid
 
     list_ = new CategoryList(store_, this);
     connect(list_, &CategoryList::detailsRequested, this, [this](const CleanupCategory& category) {
-        emit detailsRequested(ListPlan::DetailsRequest{category, false});
+        emit detailsRequested(ListValues::DetailsRequest{category, false});
     });
     connect(list_, &CategoryList::cleanRequested, this, [this](const CleanupCategory& category) {
-        const auto request = ListPlan::cleanRequest(category, store_.state(category.id));
-        if (const auto* confirmation = std::get_if<ListPlan::Confirmation>(&request))
+        const auto request = ListValues::cleanRequest(category, store_.state(category.id));
+        if (const auto* confirmation = std::get_if<ListValues::Confirmation>(&request))
             emit cleanRequested(*confirmation);
         else
-            emit detailsRequested(std::get<ListPlan::DetailsRequest>(request));
+            emit detailsRequested(std::get<ListValues::DetailsRequest>(request));
     });
     connect(list_, &CategoryList::showFolderRequested, this,
             [this](const std::string& path) { desktop_.openFolder(path); });
@@ -100,13 +100,13 @@ MainContent::~MainContent() {
     settings_.unsubscribe(subscription_);
 }
 
-ListPlan::ListSettings MainContent::listSettings() const {
-    return ListPlan::readSettings(settings_);
+ListValues::ListSettings MainContent::listSettings() const {
+    return ListValues::readSettings(settings_);
 }
 
-void MainContent::setArrangement(ListPlan::Arrangement arrangement) {
+void MainContent::setArrangement(ListValues::Arrangement arrangement) {
     saveNotice_->check(
-        settings_.set(SettingsKeys::arrangement, std::string(ListPlan::rawValue(arrangement))));
+        settings_.set(SettingsKeys::arrangement, std::string(ListValues::rawValue(arrangement))));
     schedule();
 }
 
@@ -144,10 +144,10 @@ void MainContent::refresh(std::size_t newRows) {
     ++refreshes_;
     const auto settings = listSettings();
     const Skin look = skinOf(this);
-    plan_ = ListPlan::plan(store_.categories(), store_.states(), settings);
+    layout_ = ListValues::layout(store_.categories(), store_.states(), settings);
     filterBar_->show(store_.categories(), store_.states(), settings.levelFilter, look);
     divider_->setVisible(look == Skin::classic);
-    const bool complete = list_->show(plan_, store_.categories(), store_.states(), look, newRows);
+    const bool complete = list_->show(layout_, store_.categories(), store_.states(), look, newRows);
     if (look != dressedIn_) {
         // Dressing walks the whole list: only when the skin changes.
         dressScrollArea(list_->scrollArea(), look);

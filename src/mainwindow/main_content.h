@@ -20,7 +20,7 @@
 #include "appearance/window_dressing.h"
 #include "mainwindow/category_list.h"
 #include "mainwindow/level_filter_bar.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 #include "platform/settings.h"
 #include "settings/save_notice.h"
 #include "store/store.h"
@@ -50,8 +50,8 @@ class MainContent : public QWidget {
     }
 
     // The stored choices; each setter writes the setting and the list follows.
-    ListPlan::ListSettings listSettings() const;
-    void setArrangement(ListPlan::Arrangement arrangement);
+    ListValues::ListSettings listSettings() const;
+    void setArrangement(ListValues::Arrangement arrangement);
     void setLevelFilter(const std::string& filter);
     void setHideEmpty(bool hide);
 
@@ -60,7 +60,7 @@ class MainContent : public QWidget {
     QFrame* divider() const { return divider_; }
     // Where the main window says a change of the settings could not be saved.
     SaveNotice* saveNotice() const { return saveNotice_; }
-    const ListPlan::Plan& plan() const { return plan_; }
+    const ListValues::Layout& layout() const { return layout_; }
 
     // Rows made in one turn of the event loop.
     static constexpr std::size_t rowsPerTurn = 4;
@@ -76,10 +76,10 @@ class MainContent : public QWidget {
 
   signals:
     // A row's clean, to be confirmed on the card before it runs.
-    void cleanRequested(const ListPlan::Confirmation& confirmation);
+    void cleanRequested(const ListValues::Confirmation& confirmation);
     // A row's details: its Details button, or the clean of a dangerous or review-only category,
     // which is never cleaned from the card.
-    void detailsRequested(const ListPlan::DetailsRequest& request);
+    void detailsRequested(const ListValues::DetailsRequest& request);
 
   protected:
     bool event(QEvent* event) override;
@@ -100,7 +100,7 @@ class MainContent : public QWidget {
     QTimer moreRows_;
     int refreshes_ = 0;
     double slowestRefresh_ = 0;
-    ListPlan::Plan plan_;
+    ListValues::Layout layout_;
     std::optional<Skin> dressedIn_;
 
     QVBoxLayout* headerArea_;

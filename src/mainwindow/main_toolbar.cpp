@@ -9,7 +9,7 @@
 
 #include "appearance/icons.h"
 #include "engine/settings_keys.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -64,18 +64,18 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
     hideEmpty_->setCheckable(true);
     row->addWidget(hideEmpty_);
     connect(hideEmpty_, &QToolButton::toggled, this, [this](bool on) {
-        if (on != ListPlan::readSettings(settings_).hideEmpty)
+        if (on != ListValues::readSettings(settings_).hideEmpty)
             emit settingWritten(settings_.set(SettingsKeys::hideEmpty, on));
     });
     arrange_ = new QButtonGroup(this);
     arrange_->setExclusive(true);
-    const std::pair<ListPlan::Arrangement, const char*> arrangements[] = {
-        {ListPlan::Arrangement::level, "By Level"},
-        {ListPlan::Arrangement::group, "By Group"},
-        {ListPlan::Arrangement::size, "By Size"}};
+    const std::pair<ListValues::Arrangement, const char*> arrangements[] = {
+        {ListValues::Arrangement::level, "By Level"},
+        {ListValues::Arrangement::group, "By Group"},
+        {ListValues::Arrangement::size, "By Size"}};
     for (const auto& [arrangement, label] : arrangements) {
         auto* button = new QToolButton(this);
-        const std::string_view raw = ListPlan::rawValue(arrangement);
+        const std::string_view raw = ListValues::rawValue(arrangement);
         button->setObjectName(QStringLiteral("toolbar-arrange-") + toQString(raw));
         button->setText(QString::fromLatin1(label));
         button->setAccessibleName(QStringLiteral("Arrange ") + QString::fromLatin1(label));
@@ -85,8 +85,9 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
         row->addWidget(button);
     }
     connect(arrange_, &QButtonGroup::idClicked, this, [this](int id) {
-        emit settingWritten(settings_.set(
-            SettingsKeys::arrangement, std::string(ListPlan::rawValue(ListPlan::Arrangement(id)))));
+        emit settingWritten(
+            settings_.set(SettingsKeys::arrangement,
+                          std::string(ListValues::rawValue(ListValues::Arrangement(id)))));
     });
     // The settings may change on any thread; the switches are set on this one.
     QPointer<MainToolbar> self(this);
@@ -144,7 +145,7 @@ MainToolbar::~MainToolbar() {
 }
 
 void MainToolbar::followSettings() {
-    const auto list = ListPlan::readSettings(settings_);
+    const auto list = ListValues::readSettings(settings_);
     const QSignalBlocker blockHide(hideEmpty_);
     hideEmpty_->setChecked(list.hideEmpty);
     if (auto* button = arrange_->button(int(list.arrangement))) {

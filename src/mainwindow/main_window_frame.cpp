@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "appearance/skin_backdrop.h"
+#include "appearance/skin_scene.h"
 #include "appearance/typography.h"
 #include "base/edition.h"
 #include "base/text.h"

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "appearance/skin_backdrop.h"
 #include "appearance/window_dressing.h"
 #include "store/store.h"
 

@@ -1,13 +1,13 @@
 #include "mainwindow/move_menu.h"
 
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
 
 QMenu* buildMoveMenu(Store& store, const CleanupCategory& category,
-                     std::function<void(const std::string&)> showFolder, QWidget* parent) {
-    const auto entries = ListPlan::moveMenu(category);
+                     const std::function<void(const std::string&)>& showFolder, QWidget* parent) {
+    const auto entries = ListValues::moveMenu(category);
     if (entries.empty()) return nullptr;
     auto* menu = new QMenu(parent);
     menu->setObjectName("move-menu");
@@ -16,9 +16,9 @@ QMenu* buildMoveMenu(Store& store, const CleanupCategory& category,
     for (const auto& entry : entries) {
         QAction* action = nullptr;
         switch (entry.kind) {
-        case ListPlan::MenuEntry::Kind::moveTo: {
+        case ListValues::MenuEntry::Kind::moveTo: {
             if (!moveTo) {
-                moveTo = menu->addMenu(ListPlan::moveToTitle);
+                moveTo = menu->addMenu(ListValues::moveToTitle);
                 moveTo->setObjectName("move-to");
                 moveTo->menuAction()->setObjectName("move-to");
             }
@@ -28,22 +28,22 @@ QMenu* buildMoveMenu(Store& store, const CleanupCategory& category,
                              [target, id = category.id, level] { target->move({id}, level); });
             break;
         }
-        case ListPlan::MenuEntry::Kind::moveBack:
+        case ListValues::MenuEntry::Kind::moveBack:
             action = menu->addAction(toQString(entry.label));
             QObject::connect(action, &QAction::triggered, menu,
                              [target, id = category.id] { target->moveBack(id); });
             break;
-        case ListPlan::MenuEntry::Kind::separator:
+        case ListValues::MenuEntry::Kind::separator:
             menu->addSeparator();
             break;
-        case ListPlan::MenuEntry::Kind::showFolder:
+        case ListValues::MenuEntry::Kind::showFolder:
             action = menu->addAction(toQString(entry.label));
             QObject::connect(action, &QAction::triggered, menu,
                              [showFolder, path = category.customFolder.value_or("")] {
                                  if (showFolder) showFolder(path);
                              });
             break;
-        case ListPlan::MenuEntry::Kind::removeFolder:
+        case ListValues::MenuEntry::Kind::removeFolder:
             action = menu->addAction(toQString(entry.label));
             QObject::connect(action, &QAction::triggered, menu,
                              [target, category] { target->removeCustomFolder(category); });

@@ -17,6 +17,6 @@ namespace bramwick {
 // Null when it has no entries (review-only categories). Each action changes the store at once;
 // the list redraws on the next turn of the event loop.
 QMenu* buildMoveMenu(Store& store, const CleanupCategory& category,
-                     std::function<void(const std::string&)> showFolder, QWidget* parent);
+                     const std::function<void(const std::string&)>& showFolder, QWidget* parent);
 
 } // namespace bramwick

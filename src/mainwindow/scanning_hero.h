@@ -1,8 +1,8 @@
 // The progress card shown while every category is measured (nightfall and hibernia only): the
 // scan ring, the percentage of categories done, which one is measured now and what was found so
 // far. It follows the store: the percentage counts up over 0.4 s and the bytes found over 0.5 s,
-// and the progress line cross-fades, while transitions are allowed. Its row shows it exactly
-// while a full scan runs in a skin other than classic.
+// and the progress line cross-fades, while transitions are allowed. Its row (scanning_hero_row.h)
+// shows it exactly while a full scan runs in a skin other than classic.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include <QGraphicsOpacityEffect>
-#include <QVariantAnimation>
-
 #include "appearance/progress.h"
+#include "appearance/scan_ring.h"
+#include "appearance/skin_tile.h"
 #include "appearance/tiles.h"
+#include "mainwindow/fading_label.h"
+#include "mainwindow/number_label.h"
 #include "mainwindow/tone_label.h"
 #include "store/store.h"
 
@@ -60,38 +61,6 @@ class ScanningHero : public SkinTile {
     NumberLabel* percent_;
     FadingLabel* line_;
     NumberLabel* found_;
-};
-
-// The hero with the margins it keeps in the window's column. When a full scan starts it slides
-// down from the top edge while fading in, pushing the list down, and when the scan ends it leaves
-// the same way back (ease-in-out over 0.35 s). While transitions are off, or when the skin
-// changes, it simply shows or hides.
-class ScanningHeroRow : public QWidget {
-    Q_OBJECT
-
-  public:
-    explicit ScanningHeroRow(Store& store, QWidget* parent = nullptr);
-    ScanningHero* hero() const { return hero_; }
-    // How far it has come in: 0 folded away, 1 fully in.
-    double reveal() const { return reveal_; }
-    QVariantAnimation& transition() { return slide_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
-    void follow(bool animate);
-    void setReveal(double reveal);
-    void place();
-    Store& store_;
-    ScanningHero* hero_;
-    bool shown_ = false;
-    double reveal_ = 0;
-    QVariantAnimation slide_;
-    QGraphicsOpacityEffect* fade_ = nullptr;
 };
 
 } // namespace bramwick

@@ -6,9 +6,12 @@
 
 #include "appearance/icons.h"
 #include "appearance/labels.h"
+#include "appearance/symbol_button.h"
+#include "appearance/symbol_view.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
+#include "mainwindow/drop_hover.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -44,7 +47,7 @@ SectionHeader::SectionHeader(Store& store, DropHover& hover, QWidget* parent)
     });
 }
 
-void SectionHeader::show(const ListPlan::Section& section, Skin look) {
+void SectionHeader::show(const ListValues::Section& section, Skin look) {
     if (shown_ && section.key == section_.key && section.title == section_.title &&
         section.total == section_.total && section.dropLevel == section_.dropLevel && look == look_)
         return;
@@ -53,12 +56,12 @@ void SectionHeader::show(const ListPlan::Section& section, Skin look) {
     look_ = look;
     setObjectName(toQString("section-" + section.key));
     setAccessibleName(toQString(section.title));
-    setAcceptDrops(ListPlan::acceptsDrop(section.dropLevel));
+    setAcceptDrops(ListValues::acceptsDrop(section.dropLevel));
     marker_->setVisible(section.level.has_value());
     caption_->setVisible(section.level.has_value());
     if (section.level) {
         const QColor color = Skins::palette(look).levelText(*section.level);
-        marker_->setSymbol(toQString(std::string(ListPlan::symbol(*section.level))), color);
+        marker_->setSymbol(toQString(std::string(ListValues::symbol(*section.level))), color);
         setTextColor(title_, color);
         caption_->setText(toQString(section.caption));
         setTextColor(caption_, Skins::palette(look).listSecondaryText);
@@ -69,7 +72,7 @@ void SectionHeader::show(const ListPlan::Section& section, Skin look) {
     addFolder_->setVisible(section.dropLevel.has_value());
     addFolder_->setLook(look);
     if (section.dropLevel) {
-        addFolder_->setToolTip(toQString(ListPlan::addFolderHelp(*section.dropLevel)));
+        addFolder_->setToolTip(toQString(ListValues::addFolderHelp(*section.dropLevel)));
         addFolder_->setAccessibleName(addFolder_->toolTip());
     }
     total_->setText(toQString(Text::byteCount(section.total)));

@@ -1,14 +1,17 @@
-// A section header of the category list, drawn as the plan (list_plan.h) says. The header of a
-// level section is a drop target of the list's drag and drop (drag_and_drop.h).
+// A section header of the category list, drawn as the list's values (list_values.h) says. The
+// header of a level section is a drop target of the list's drag and drop (drag_and_drop.h).
 #pragma once
 
 #include <QLabel>
 #include <QWidget>
 
 #include "appearance/skin.h"
+#include "appearance/symbol_button.h"
+#include "appearance/symbol_view.h"
 #include "appearance/symbols.h"
 #include "mainwindow/drag_and_drop.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/drop_hover.h"
+#include "mainwindow/list_values.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -20,8 +23,8 @@ class SectionHeader : public QWidget {
 
   public:
     SectionHeader(Store& store, DropHover& hover, QWidget* parent = nullptr);
-    void show(const ListPlan::Section& section, Skin look);
-    const ListPlan::Section& section() const { return section_; }
+    void show(const ListValues::Section& section, Skin look);
+    const ListValues::Section& section() const { return section_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* totalLabel() const { return total_; }
     SymbolButton* addFolderButton() const { return addFolder_; }
@@ -34,7 +37,7 @@ class SectionHeader : public QWidget {
   private:
     Store& store_;
     DropHover& hover_;
-    ListPlan::Section section_;
+    ListValues::Section section_;
     Skin look_ = Skin::nightfall;
     bool shown_ = false;
     SymbolView* marker_;

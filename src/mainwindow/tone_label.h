@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QLabel>
-#include <QVariantAnimation>
+#include <QPainter>
+#include <QRectF>
+#include <QStyle>
 
-#include "appearance/number_transition.h"
 #include "appearance/skin.h"
 #include "appearance/typography.h"
 
@@ -28,6 +30,22 @@ QColor safeAccent(Skin skin, const QPalette& palette);
 // shown as a window of its own.
 void showWhen(QWidget* widget, bool shown);
 
+// A painter on `label` and the rectangle and alignment QLabel draws its plain text with, for a
+// label that paints its text itself.
+struct LabelText {
+    explicit LabelText(QLabel* label)
+        : painter(label),
+          area(QRectF(label->contentsRect())
+                   .adjusted(label->margin(), label->margin(), -label->margin(), -label->margin())),
+          alignment(int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()))) {
+        painter.setFont(label->font());
+        painter.setPen(label->palette().color(label->foregroundRole()));
+    }
+    QPainter painter;
+    QRectF area;
+    int alignment;
+};
+
 class ToneLabel : public QLabel {
     Q_OBJECT
 
@@ -38,7 +56,8 @@ class ToneLabel : public QLabel {
     void setTone(ToneOf tone);
     void recolour();
     // A symbol before the text, in the text's colour (a label with an icon); empty for none.
-    // Drawn by this class's painting: the moving labels below take none.
+    // Drawn by this class's painting: the moving labels (number_label.h, fading_label.h) take
+    // none.
     void setSymbol(std::string symbol);
     const std::string& symbol() const { return symbol_; }
 
@@ -49,51 +68,6 @@ class ToneLabel : public QLabel {
   private:
     ToneOf tone_;
     std::string symbol_;
-};
-
-// A toned label showing a number that moves to each new value (number_transition.h). `text()`
-// is always the settled text of the latest value; only the painting moves, and while it moves
-// the label keeps room for every text the move can show.
-class NumberLabel : public ToneLabel {
-    Q_OBJECT
-
-  public:
-    NumberLabel(const QString& objectName, TextStyle style, std::optional<QFont::Weight> weight,
-                ToneOf tone, NumberTransitions::Kind kind, int milliseconds,
-                NumberMotion::Format format, QWidget* parent = nullptr);
-    void setValue(double value);
-    QString shownText() const { return transition_->motion().shownText(); }
-    NumberTransition& transition() { return *transition_; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    NumberMotion::Format format_;
-    NumberTransition* transition_;
-};
-
-// A toned label whose new text cross-fades over the old one, eased out over a fixed time, or
-// simply replaces it while transitions are off or the label is not on screen.
-class FadingLabel : public ToneLabel {
-    Q_OBJECT
-
-  public:
-    FadingLabel(const QString& objectName, TextStyle style, std::optional<QFont::Weight> weight,
-                ToneOf tone, int milliseconds, QWidget* parent = nullptr);
-    void fadeTo(const QString& text);
-    // The text fading out and how far the fade is (1: only `text()` shows).
-    const QString& fadingFrom() const { return from_; }
-    double progress() const { return progress_; }
-    QVariantAnimation& transition() { return fade_; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QString from_;
-    double progress_ = 1;
-    QVariantAnimation fade_;
 };
 
 } // namespace bramwick

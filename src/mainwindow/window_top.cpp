@@ -14,10 +14,12 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "appearance/confirm_presenter.h"
 #include "appearance/focus_ring.h"
 #include "appearance/skin.h"
 #include "engine/settings_keys.h"
 #include "mainwindow/main_content.h"
+#include "mainwindow/scanning_hero_row.h"
 #include "settings/schedule_sheet.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheets.h"
@@ -75,7 +77,7 @@ WindowTop::WindowTop(Store& store, Settings& settings, QWidget* window, SheetSou
     toolbar_ = new MainToolbar(store_, settings_, this);
     connect(toolbar_, &MainToolbar::uninstallRequested, this, [this] {
         // The details sheet of the applications category, every installed application listed.
-        if (const auto category = MainActions::uninstallCategory(store_.categories()))
+        if (const auto category = MainWindowValues::uninstallCategory(store_.categories()))
             openDetails({*category, true});
     });
     connect(toolbar_, &MainToolbar::maintenanceRequested, this, &WindowTop::openMaintenance);
@@ -98,7 +100,7 @@ WindowTop::WindowTop(Store& store, Settings& settings, QWidget* window, SheetSou
 
     header_ = new DiskHeader(store_, this);
     connect(header_, &DiskHeader::cleanAllSafeRequested, this, [this] {
-        askToConfirm({MainActions::Confirmation::Kind::allSafe, {}, {}});
+        askToConfirm({MainWindowValues::Confirmation::Kind::allSafe, {}, {}});
     });
     connect(header_, &DiskHeader::showRunningRequested, this, &WindowTop::showRunning);
     connect(header_, &DiskHeader::showMemoryRequested, this, &WindowTop::openMemoryUsers);
@@ -131,33 +133,34 @@ QList<QKeySequence> WindowTop::settingsKeys() {
     return keys;
 }
 
-void WindowTop::askToConfirm(MainActions::Confirmation confirmation) {
-    const QString title = toQString(MainActions::confirmationTitle(confirmation));
+void WindowTop::askToConfirm(MainWindowValues::Confirmation confirmation) {
+    const QString title = toQString(MainWindowValues::confirmationTitle(confirmation));
     const QString message = toQString(confirmationMessage(confirmation));
-    const bool dangerous = MainActions::confirmationDangerous(confirmation);
+    const bool dangerous = MainWindowValues::confirmationDangerous(confirmation);
     confirmation_ = std::move(confirmation);
     auto confirmed = [this] {
         // What the card offered last: it follows the scans that ended while it was shown.
         if (!confirmation_) return;
-        const MainActions::Confirmation offered = *confirmation_;
-        if (offered.kind == MainActions::Confirmation::Kind::allSafe) {
+        const MainWindowValues::Confirmation offered = *confirmation_;
+        if (offered.kind == MainWindowValues::Confirmation::Kind::allSafe) {
             store_.cleanAllSafe();
             return;
         }
         store_.cleanStillListed(offered.category, offered.items);
     };
-    presenter_->present(title, message, QString::fromLatin1(MainActions::confirmLabel), dangerous,
-                        std::move(confirmed));
+    presenter_->present(title, message, QString::fromLatin1(MainWindowValues::confirmLabel),
+                        dangerous, std::move(confirmed));
 }
 
-std::string WindowTop::confirmationMessage(const MainActions::Confirmation& confirmation) const {
-    return MainActions::confirmationMessage(confirmation, store_.allSafeWarning());
+std::string
+WindowTop::confirmationMessage(const MainWindowValues::Confirmation& confirmation) const {
+    return MainWindowValues::confirmationMessage(confirmation, store_.allSafeWarning());
 }
 
 void WindowTop::followCard() {
     ConfirmCard* card = presenter_->card();
     if (!card || !confirmation_) return;
-    if (confirmation_->kind == MainActions::Confirmation::Kind::category) {
+    if (confirmation_->kind == MainWindowValues::Confirmation::Kind::category) {
         const auto& categories = store_.categories();
         const auto category =
             std::find_if(categories.begin(), categories.end(), [&](const CleanupCategory& c) {
@@ -165,9 +168,9 @@ void WindowTop::followCard() {
             });
         // A category that left the list, or none of the items asked for still listed: the card
         // would offer a clean that takes nothing.
-        std::optional<MainActions::Confirmation> now;
+        std::optional<MainWindowValues::Confirmation> now;
         if (category != categories.end())
-            now = MainActions::stillListed(*confirmation_, store_.listed(*category));
+            now = MainWindowValues::stillListed(*confirmation_, store_.listed(*category));
         if (!now) {
             presenter_->clear();
             return;
@@ -240,7 +243,7 @@ std::unique_ptr<MainWindowFrame> makeMainWindow(Store& store, Settings& settings
     return window;
 }
 
-void WindowTop::openDetails(const ListPlan::DetailsRequest& request) {
+void WindowTop::openDetails(const ListValues::DetailsRequest& request) {
     if (details_) return; // one details sheet at a time
     details_ = Sheets::openDetails(window_, store_, request.category.id, request.everyApp);
     // Without a sheet the category left the list meanwhile: there is nothing to show.
@@ -277,15 +280,15 @@ void WindowTop::checkSave(const FailureReason& problem) {
 void WindowTop::startUp() {
     store_.setHasFullDiskAccess(store_.probeFullDiskAccess());
     const bool skipped = settings_.boolean(SettingsKeys::skippedFullDiskAccess).value_or(false);
-    switch (MainActions::startUp(store_.hasFullDiskAccess(), skipped, store_.lastScan().has_value(),
-                                 store_.scanningAll())) {
-    case MainActions::StartUp::showAccessSetup:
+    switch (MainWindowValues::startUp(store_.hasFullDiskAccess(), skipped,
+                                      store_.lastScan().has_value(), store_.scanningAll())) {
+    case MainWindowValues::StartUp::showAccessSetup:
         setShowAccessSetup(true);
         break;
-    case MainActions::StartUp::scan:
+    case MainWindowValues::StartUp::scan:
         store_.scanAll();
         break;
-    case MainActions::StartUp::nothing:
+    case MainWindowValues::StartUp::nothing:
         break;
     }
 }

@@ -16,14 +16,15 @@
 #include <QWidget>
 
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
 #include "mainwindow/disk_header.h"
 #include "mainwindow/full_disk_access_banner.h"
 #include "mainwindow/full_disk_access_setup.h"
-#include "mainwindow/main_actions.h"
 #include "mainwindow/main_toolbar.h"
 #include "mainwindow/main_window_frame.h"
+#include "mainwindow/main_window_values.h"
 #include "mainwindow/report_banner.h"
-#include "mainwindow/running_now.h"
+#include "mainwindow/running_now_section.h"
 #include "mainwindow/scanning_hero.h"
 #include "platform/settings.h"
 #include "settings/save_notice.h"
@@ -58,9 +59,9 @@ class WindowTop : public QWidget {
     ConfirmPresenter* presenter() const { return presenter_; }
 
     // Shows the card for a clean; confirming runs it with exactly the items it carries.
-    void askToConfirm(MainActions::Confirmation confirmation);
+    void askToConfirm(MainWindowValues::Confirmation confirmation);
     // The clean the card shows; none once either of its buttons ran.
-    std::optional<MainActions::Confirmation> confirmation() const {
+    std::optional<MainWindowValues::Confirmation> confirmation() const {
         return presenter_->card() ? confirmation_ : std::nullopt;
     }
 
@@ -95,9 +96,9 @@ class WindowTop : public QWidget {
     // Brings the card's words up to date with the store; a category's card goes when nothing it
     // offered is listed any more.
     void followCard();
-    std::string confirmationMessage(const MainActions::Confirmation& confirmation) const;
+    std::string confirmationMessage(const MainWindowValues::Confirmation& confirmation) const;
     void showRunning();
-    void openDetails(const ListPlan::DetailsRequest& request);
+    void openDetails(const ListValues::DetailsRequest& request);
     void openSchedule();
     void openMemoryUsers();
     void openMaintenance();
@@ -116,7 +117,7 @@ class WindowTop : public QWidget {
     QWidget* setupLayer_ = nullptr;
     FullDiskAccessSetup* setup_ = nullptr;
     QPointer<QWidget> setupOpener_;
-    std::optional<MainActions::Confirmation> confirmation_;
+    std::optional<MainWindowValues::Confirmation> confirmation_;
     SheetSources sources_;
     // The sheet of each kind on screen, so a second request does not stack another.
     QPointer<QDialog> details_;

@@ -24,7 +24,7 @@ namespace bramwick::AppImage {
 
 namespace {
 
-constexpr std::size_t entryLimit = 256 * 1024;
+constexpr std::size_t entryLimit = std::size_t{256} * 1024;
 constexpr int linkLimit = 8;
 
 // The few calls of libsquashfs this reader makes, looked up when the first image is read, so

@@ -253,7 +253,7 @@ std::string indexText(const Identity& identity, std::int64_t from, std::int64_t 
 }
 
 // Parses the settings without the list: the text with the list's place holding null.
-std::optional<Json> parseSettings(std::string text) {
+std::optional<Json> parseSettings(const std::string& text) {
     if (nestsDeeperThan(text, deepest)) return std::nullopt;
     Json parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
@@ -671,7 +671,7 @@ Settings::StoredList Settings::list() {
     return stored;
 }
 
-void Settings::addToList(std::string entry) {
+void Settings::addToList(const std::string& entry) {
     queue({"{\"add\":" + entry + "}", {}});
     notify(listKey);
 }

@@ -92,7 +92,7 @@ class Settings {
     StoredList list();
     // Puts an entry (the compact JSON text of an object) in front of the list, in the
     // background: the caller never waits on the file.
-    void addToList(std::string entry);
+    void addToList(const std::string& entry);
     // Replaces the list, in the background, with what `rewrite` makes of the list as stored
     // at that moment (its text, "[]" when there is none, with the journal's entries in front):
     // for a list whose damaged entries were kept elsewhere. `rewrite` runs on the writer's

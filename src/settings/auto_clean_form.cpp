@@ -18,7 +18,7 @@
 #include "engine/settings_keys.h"
 #include "settings/save_notice.h"
 #include "settings/settings_pages.h"
-#include "settings/settings_plan.h"
+#include "settings/settings_values.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
 
@@ -178,16 +178,16 @@ std::array<bool, 2> AutoCleanForm::rowsHidden() const {
 void AutoCleanForm::refresh() {
     QSignalBlocker a(schedule_), b(time_), c(onLowSpace_), d(lowSpaceGB_), e(notify_);
     std::string raw = settings_.string(SettingsKeys::autoCleanSchedule).value_or("off");
-    auto index = SettingsPlan::scheduleIndex(raw);
+    auto index = SettingsValues::scheduleIndex(raw);
     schedule_->setCurrentIndex(index ? int(*index) : -1);
-    bool showsTime = SettingsPlan::showsTime(raw);
+    bool showsTime = SettingsValues::showsTime(raw);
     time_->setVisible(showsTime);
     timeRow_->setVisible(showsTime);
     if (layout_ == Layout::page) time_->setTime(storedTime(settings_));
     auto due = showsTime ? AutoClean::nextDue(settings_) : std::nullopt;
     next_->setVisible(due.has_value());
     nextRow_->setVisible(due.has_value());
-    if (due) next_->setText(toQString(SettingsPlan::nextCleanText(*due)));
+    if (due) next_->setText(toQString(SettingsValues::nextCleanText(*due)));
     bool low = AutoClean::onLowSpace(settings_);
     onLowSpace_->setChecked(low);
     if (layout_ == Layout::page) {
@@ -195,8 +195,9 @@ void AutoCleanForm::refresh() {
             int(std::clamp<std::int64_t>(AutoClean::lowSpaceGB(settings_), 1, 200)));
         lowSpaceGB_->setEnabled(low);
     } else {
-        onLowSpace_->setText(QStringLiteral("Also when free space drops below ") +
-                             toQString(SettingsPlan::gigabytes(AutoClean::lowSpaceGB(settings_))));
+        onLowSpace_->setText(
+            QStringLiteral("Also when free space drops below ") +
+            toQString(SettingsValues::gigabytes(AutoClean::lowSpaceGB(settings_))));
     }
     notify_->setChecked(AutoClean::notify(settings_));
     if (layout_ == Layout::page) notify_->setEnabled(AutoClean::isEnabled(settings_));

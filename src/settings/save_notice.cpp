@@ -1,7 +1,7 @@
 #include "settings/save_notice.h"
 
 #include "appearance/typography.h"
-#include "settings/settings_plan.h"
+#include "settings/settings_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -41,7 +41,7 @@ void SaveNotice::follow() {
 }
 
 void SaveNotice::say(const std::optional<std::string>& reason) {
-    if (reason) setText(toQString(SettingsPlan::unsavedChangeText(*reason)));
+    if (reason) setText(toQString(SettingsValues::unsavedChangeText(*reason)));
     if (shown_ == reason.has_value()) return;
     shown_ = reason.has_value();
     setVisible(shown_);

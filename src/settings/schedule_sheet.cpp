@@ -8,6 +8,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "appearance/skin_backdrop.h"
+#include "appearance/skin_scene.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
@@ -16,7 +18,7 @@
 #include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
 #include "settings/settings_pages.h"
-#include "settings/settings_plan.h"
+#include "settings/settings_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -101,7 +103,7 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     list_ = list;
     auto* rows = new QVBoxLayout(list);
     rows->setSpacing(6);
-    for (const auto& category : SettingsPlan::scheduleCandidates(store_.categories())) {
+    for (const auto& category : SettingsValues::scheduleCandidates(store_.categories())) {
         auto* row = new QHBoxLayout;
         auto* toggle = new QCheckBox(list);
         toggle->setObjectName(QStringLiteral("sheetTake-") + toQString(category.id));

@@ -19,7 +19,9 @@
 #include "engine/settings_keys.h"
 #include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
-#include "settings/settings_plan.h"
+#include "settings/settings_header.h"
+#include "settings/settings_values.h"
+#include "settings/skin_card.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -61,206 +63,6 @@ QLabel* settingsCaption(const QString& text, QWidget* parent) {
     return label;
 }
 
-namespace {
-
-// A section header: its symbol and title in the accent of the skin the window is in now, also
-// after the window changed skins.
-class SettingsHeader : public QWidget {
-  public:
-    SettingsHeader(const QString& title, std::string_view symbol, QWidget* parent)
-        : QWidget(parent), symbol_(symbol) {
-        setObjectName(QStringLiteral("settingsHeader"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 4, 0, 0);
-        row->setSpacing(6);
-        icon_ = new QLabel(this);
-        text_ = new QLabel(title, this);
-        text_->setTextFormat(Qt::PlainText);
-        text_->setFont(textFont(TextStyle::headline));
-        row->addWidget(icon_);
-        row->addWidget(text_, 1);
-        recolour();
-    }
-
-  protected:
-    bool event(QEvent* event) override {
-        if (event->type() == skinChangeEvent() || event->type() == QEvent::PaletteChange)
-            recolour();
-        return QWidget::event(event);
-    }
-
-  private:
-    void recolour() {
-        const QColor accent = settingsAccent(this);
-        if (accent == shown_) return;
-        shown_ = accent;
-        icon_->setPixmap(Icons::icon(symbol_, accent).pixmap(16, 16));
-        QPalette palette = text_->palette();
-        palette.setColor(QPalette::WindowText, accent);
-        text_->setPalette(palette);
-    }
-
-    std::string symbol_;
-    QLabel* icon_;
-    QLabel* text_;
-    QColor shown_;
-};
-
-} // namespace
-
-QColor settingsAccent(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    return (window ? window->palette() : widget->palette())
-        .color(QPalette::Active, QPalette::Highlight);
-}
-
-QWidget* settingsHeader(const QString& title, std::string_view symbol, QWidget* parent) {
-    return new SettingsHeader(title, symbol, parent);
-}
-
-// --- Skin cards -------------------------------------------------------------------------------
-
-SkinCard::SkinCard(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(skin) {
-    setObjectName(QStringLiteral("skinCard-") + Skins::rawValue(skin));
-    setToolTip(toQString(SettingsPlan::skinDescription(skin)));
-    setCursor(Qt::PointingHandCursor);
-    // Read as the name it shows, and as checked while it is the chosen skin.
-    setAccessibleName(toQString(SettingsPlan::skinName(skin)));
-    setCheckable(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void SkinCard::setSelected(bool selected) {
-    setChecked(selected);
-    if (selected == selected_) return;
-    selected_ = selected;
-    update();
-}
-
-QSize SkinCard::sizeHint() const {
-    return {130, heightForWidth(130)};
-}
-
-int SkinCard::heightForWidth(int width) const {
-    QFontMetrics small(textFont(TextStyle::caption2));
-    int text = small
-                   .boundingRect(QRect(0, 0, width - 16, 1000), Qt::TextWordWrap,
-                                 toQString(SettingsPlan::skinDescription(skin_)))
-                   .height();
-    return 8 + 78 + 8 + QFontMetrics(textFont(TextStyle::callout)).height() + 8 + text + 8;
-}
-
-void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin) {
-    painter.save();
-    QPainterPath clip;
-    clip.addRoundedRect(rect, 8, 8);
-    painter.setClipPath(clip);
-    QColor secondary(128, 128, 128);
-    if (skin == Skin::classic)
-        painter.fillRect(rect, QColor(236, 236, 236));
-    else
-        paintBackdrop(painter, rect, skin);
-    QColor strip, header, ring;
-    switch (skin) {
-    case Skin::classic:
-        strip = withOpacity(secondary, 0.35);
-        header = withOpacity(secondary, 0.12);
-        ring = QColor(10, 122, 255);
-        break;
-    case Skin::nightfall:
-        strip = withOpacity(Qt::white, 0.18);
-        header = withOpacity(Qt::white, 0.08);
-        ring = Nightfall::cyan;
-        break;
-    case Skin::hibernia:
-        strip = withOpacity(Hibernia::navy, 0.25);
-        header = withOpacity(Qt::white, 0.8);
-        ring = Hibernia::deepGreen;
-        break;
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QRectF inner = rect.adjusted(8, 8, -8, -8);
-    painter.setBrush(strip);
-    painter.drawRoundedRect(QRectF(inner.left(), inner.top(), inner.width(), 8), 3, 3);
-    QRectF head(inner.left(), inner.top() + 14, inner.width(), 34);
-    painter.setBrush(header);
-    painter.drawRoundedRect(head, 6, 6);
-    QRectF circle(head.left() + 6 + 1.5, head.top() + 6 + 1.5, 19, 19);
-    painter.setPen(QPen(ring, 3, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    // From the top, clockwise, seven tenths of the way round.
-    painter.drawArc(circle, 90 * 16, -int(0.7 * 360 * 16));
-    painter.setPen(Qt::NoPen);
-    qreal barsLeft = head.left() + 6 + 22 + 8;
-    painter.setBrush(strip);
-    painter.drawRoundedRect(QRectF(barsLeft, head.top() + 11, 46, 5), 2, 2);
-    painter.setBrush(withOpacity(strip, 0.6));
-    painter.drawRoundedRect(QRectF(barsLeft, head.top() + 20, 30, 4), 2, 2);
-    qreal x = inner.left();
-    qreal y = head.bottom() + 6;
-    // Classic as a light desktop shows it, like the thumbnail's page.
-    const Skins::Palette colours = Skins::palette(skin, QPalette(Qt::white));
-    for (Level level : {Level::safe, Level::warning, Level::redFlag, Level::protected_}) {
-        QColor dot = colours.levelDot(level);
-        if (skin == Skin::nightfall) {
-            painter.setBrush(withOpacity(dot, 0.35));
-            painter.drawEllipse(QRectF(x - 2, y - 2, 11, 11));
-        }
-        painter.setBrush(dot);
-        painter.drawEllipse(QRectF(x, y, 7, 7));
-        x += 11;
-    }
-    painter.restore();
-}
-
-void SkinCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(card, 12, 12);
-
-    QRectF thumb(card.left() + 8, card.top() + 8, card.width() - 16, 78);
-    paintSkinThumbnail(painter, thumb, skin_);
-
-    // The name and its tick share the card's inner width: a name too long for it is set a
-    // little smaller, and cut only when even that does not fit, so the tick stays on the card.
-    const qreal tick = selected_ ? QFontMetrics(textFont(TextStyle::caption)).height() : 0;
-    const int room = int(thumb.width() - (selected_ ? tick + 5 : 0));
-    const QString fullName = toQString(SettingsPlan::skinName(skin_));
-    const QFont nameFont =
-        fittedFont(textFont(TextStyle::callout, QFont::DemiBold), fullName, room);
-    QFontMetrics nameMetrics(nameFont);
-    qreal y = thumb.bottom() + 8;
-    painter.setFont(nameFont);
-    painter.setPen(palette().color(QPalette::Text));
-    QString name = nameMetrics.elidedText(fullName, Qt::ElideRight, room);
-    painter.drawText(QPointF(thumb.left(), y + nameMetrics.ascent()), name);
-    if (selected_) {
-        QRectF mark(thumb.left() + nameMetrics.horizontalAdvance(name) + 5,
-                    y + (nameMetrics.height() - tick) / 2, tick, tick);
-        Icons::paintSymbol(painter, mark, "checkmark.circle.fill", Hibernia::deepGreen, tick);
-    }
-    y += nameMetrics.height() + 8;
-    painter.setFont(textFont(TextStyle::caption2));
-    painter.setPen(Skins::palette(skinOf(this), palette()).secondaryText);
-    painter.drawText(QRectF(thumb.left(), y, thumb.width(), card.bottom() - y),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                     toQString(SettingsPlan::skinDescription(skin_)));
-
-    painter.setBrush(Qt::NoBrush);
-    if (selected_)
-        painter.setPen(QPen(Hibernia::deepGreen, 2));
-    else
-        painter.setPen(QPen(withOpacity(QColor(128, 128, 128), 0.2), 1));
-    qreal inset = selected_ ? 1 : 0.5;
-    painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), 12, 12);
-}
-
 // --- The pages --------------------------------------------------------------------------------
 
 SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, QWidget* parent)
@@ -272,19 +74,19 @@ SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, 
     saveNotice_->setObjectName(QStringLiteral("settingsSaveNotice"));
     connect(saveNotice_, &SaveNotice::shownChanged, this, &SettingsPages::pageChanged);
     QWidget* pages[] = {generalPage(), cleaningPage(), appearancePage()};
-    for (std::size_t i = 0; i < SettingsPlan::tabs.size(); ++i) {
-        const auto& tab = SettingsPlan::tabs[i];
+    for (std::size_t i = 0; i < SettingsValues::tabs.size(); ++i) {
+        const auto& tab = SettingsValues::tabs[i];
         pages[i]->setObjectName(QStringLiteral("settingsPage-") + toQString(tab.tag));
         addTab(pages[i], toQString(tab.label));
     }
     recolourTabs();
-    setCurrentIndex(int(SettingsPlan::tabIndex(settings_.string(SettingsKeys::settingsTab))));
+    setCurrentIndex(int(SettingsValues::tabIndex(settings_.string(SettingsKeys::settingsTab))));
     pageShown(currentIndex());
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         if (index < 0) return;
         // Only which tab the window reopens on: not a change worth a line when unsaved.
         (void)settings_.set(SettingsKeys::settingsTab,
-                            std::string(SettingsPlan::tabs[static_cast<std::size_t>(index)].tag));
+                            std::string(SettingsValues::tabs[static_cast<std::size_t>(index)].tag));
         pageShown(index);
     });
 
@@ -308,8 +110,8 @@ void SettingsPages::recolourTabs() {
     const QColor accent = settingsAccent(this);
     if (accent == tabAccent_) return;
     tabAccent_ = accent;
-    for (std::size_t i = 0; i < SettingsPlan::tabs.size(); ++i)
-        setTabIcon(int(i), Icons::icon(SettingsPlan::tabs[i].symbol, accent));
+    for (std::size_t i = 0; i < SettingsValues::tabs.size(); ++i)
+        setTabIcon(int(i), Icons::icon(SettingsValues::tabs[i].symbol, accent));
 }
 
 bool SettingsPages::event(QEvent* event) {
@@ -475,9 +277,10 @@ void SettingsPages::showLastClean() {
         return;
     }
     const Date now = sources_.now ? sources_.now() : std::chrono::system_clock::now();
-    last_->setText(toQString(SettingsPlan::lastAutoCleanText(run->freed, run->date, now)));
+    last_->setText(toQString(SettingsValues::lastAutoCleanText(run->freed, run->date, now)));
     // Only while it can be read; it is told afresh when the pages show again.
-    if (isVisible()) ageing_->start(int(SettingsPlan::lastAutoCleanAgesIn(run->date, now).count()));
+    if (isVisible())
+        ageing_->start(int(SettingsValues::lastAutoCleanAgesIn(run->date, now).count()));
 }
 
 void SettingsPages::refreshLogin() {
@@ -514,64 +317,12 @@ void SettingsPages::refresh() {
 
     auto skin = settings_.string(SettingsKeys::skin);
     for (auto* card : cards_)
-        card->setSelected(SettingsPlan::skinSelected(skin, card->skin()));
+        card->setSelected(SettingsValues::skinSelected(skin, card->skin()));
     QSignalBlocker block(animate_);
     animate_->setChecked(stored(settings_, SettingsKeys::animateScans, true));
-    animate_->setEnabled(SettingsPlan::animationSwitchEnabled(skin));
+    animate_->setEnabled(SettingsValues::animationSwitchEnabled(skin));
 }
 
 // --- Folder access ----------------------------------------------------------------------------
-
-FolderAccessSection::FolderAccessSection(Store& store, FolderAccess& folders, QWidget* parent)
-    : QWidget(parent), store_(store), folders_(folders) {
-    setObjectName(QStringLiteral("folderAccess"));
-    auto* column = new QVBoxLayout(this);
-    column->setSpacing(8);
-    column->addWidget(settingsHeader(QStringLiteral("Folder access"), "folder.badge.plus", this));
-    column->addWidget(settingsCaption(
-        named("Some folders are read only once you allow them. Downloads, Pictures, Music and "
-              "Movies are always included. Allow any of these and %1 remembers it; removing "
-              "one stops it being scanned."),
-        this));
-    for (const auto& folder : FolderAccess::suggested()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* title = new QHBoxLayout;
-        title->setSpacing(6);
-        auto* name = new QLabel(toQString(folder.name), this);
-        name->setFont(textFont(TextStyle::body, QFont::DemiBold));
-        auto* path = new QLabel(toQString(folder.path), this);
-        QFont mono = textFont(TextStyle::caption);
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        path->setFont(mono);
-        path->setForegroundRole(QPalette::PlaceholderText);
-        title->addWidget(name);
-        title->addWidget(path);
-        title->addStretch(1);
-        texts->addLayout(title);
-        texts->addWidget(settingsCaption(toQString(folder.why), this));
-        row->addLayout(texts, 1);
-        auto* allowed = new QLabel(QStringLiteral("Allowed"), this);
-        allowed->setFont(textFont(TextStyle::caption, QFont::DemiBold));
-        QPalette green = allowed->palette();
-        green.setColor(QPalette::WindowText, systemColor(SystemColor::green, false));
-        allowed->setPalette(green);
-        row->addWidget(allowed, 0, Qt::AlignTop);
-        auto* remove = new QPushButton(QStringLiteral("Remove"), this);
-        remove->setObjectName(QStringLiteral("folderRemove-") + toQString(folder.id));
-        row->addWidget(remove, 0, Qt::AlignTop);
-        column->addLayout(row);
-        connect(remove, &QPushButton::clicked, this, [this, folder] {
-            // How the write went is told to those following the writes (a save notice).
-            (void)folders_.remove(folder);
-            // Finishes on its own; a second press starts a second rescan.
-            auto rescanning = store_.rescan(folder);
-            Q_UNUSED(rescanning);
-        });
-    }
-}
 
 } // namespace bramwick

@@ -9,14 +9,12 @@
 // falls back to off and shows the reason under it. A change that could not be saved says so in
 // one line under the page shown.
 //
-// `FolderAccessSection` is the self-contained list of suggested folders with a way to forget
-// each; the pages do not include it (nothing here asks for folder access).
+// The Appearance tab chooses among skin cards (skin_card.h).
 #pragma once
 
 #include <functional>
 #include <memory>
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +24,7 @@
 #include "appearance/skin.h"
 #include "engine/login_item.h"
 #include "platform/settings.h"
+#include "settings/skin_card.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -33,38 +32,6 @@ namespace bramwick {
 class AutoCleanForm;
 class FolderAccess;
 class SaveNotice;
-
-// The section header of every settings form: a symbol and a title in the accent colour of the
-// window's skin, following it when the skin changes.
-QWidget* settingsHeader(const QString& title, std::string_view symbol, QWidget* parent);
-// The accent of the skin `widget`'s window is dressed in.
-QColor settingsAccent(const QWidget* widget);
-
-// One selectable card of the Appearance tab, with a miniature window drawn in its skin
-// whatever the skin of the settings window.
-class SkinCard : public QAbstractButton {
-    Q_OBJECT
-  public:
-    SkinCard(Skin skin, QWidget* parent = nullptr);
-    Skin skin() const { return skin_; }
-    void setSelected(bool selected);
-    bool selected() const { return selected_; }
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    // Chosen by the stored skin, never by the click itself.
-    void nextCheckState() override {}
-
-  private:
-    Skin skin_;
-    bool selected_ = false;
-};
-
-// Paints the miniature window of a skin card into `rect`.
-void paintSkinThumbnail(QPainter& painter, const QRectF& rect, Skin skin);
 
 class SettingsPages : public QTabWidget {
     Q_OBJECT
@@ -132,16 +99,6 @@ class SettingsPages : public QTabWidget {
     QColor tabAccent_;
     std::vector<SkinCard*> cards_;
     QCheckBox* animate_ = nullptr;
-};
-
-class FolderAccessSection : public QWidget {
-    Q_OBJECT
-  public:
-    FolderAccessSection(Store& store, FolderAccess& folders, QWidget* parent = nullptr);
-
-  private:
-    Store& store_;
-    FolderAccess& folders_;
 };
 
 // A caption: small, secondary, wrapping.

@@ -9,6 +9,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "appearance/skin_backdrop.h"
+#include "appearance/skin_scene.h"
 #include "base/edition.h"
 #include "platform/qt/desktop_actions.h"
 #include "store/to_qstring.h"

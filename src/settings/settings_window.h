@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "appearance/skin_backdrop.h"
 #include "appearance/window_dressing.h"
 #include "settings/settings_pages.h"
 #include "store/store.h"

@@ -14,6 +14,7 @@
 
 #include "appearance/button_style.h"
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
 #include "appearance/icons.h"
 #include "appearance/labels.h"
 #include "appearance/skin.h"
@@ -23,11 +24,12 @@
 #include "platform/block_devices.h"
 #include "sheets/folder_dialog.h"
 #include "sheets/item_table.h"
+#include "sheets/item_table_model.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "sheets/sheets.h"
 #include "sheets/uninstall_sheet.h"
-#include "sheets/unused_days.h"
+#include "sheets/unused_days_summary.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
 
@@ -71,7 +73,7 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     setWrappingText(name, toQString(category_.name));
     text->addWidget(name);
     const Level level = category_.level();
-    const auto badge = SheetRules::levelBadge(level);
+    const auto badge = SheetValues::levelBadge(level);
     auto* levelRow = new QHBoxLayout;
     levelRow->setSpacing(4);
     auto levelColor = [level](const QWidget* w) {
@@ -90,7 +92,7 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     setWrappingText(info, toQString(category_.info));
     info->setObjectName("categoryInfo");
     text->addWidget(info);
-    if (SheetRules::isApplications(category_)) {
+    if (SheetValues::isApplications(category_)) {
         auto* days = new UnusedDaysSummary(store_, TextStyle::body);
         days->setContentsMargins(0, 2, 0, 0);
         text->addWidget(days);
@@ -146,11 +148,11 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     summary_->setObjectName("summary");
     buttons_->addWidget(summary_);
     buttons_->addStretch(1);
-    const SheetRules::DetailsFooterState initial;
-    for (const auto& spec : SheetRules::detailsFooter(category_, initial)) {
+    const SheetValues::DetailsFooterState initial;
+    for (const auto& spec : SheetValues::detailsFooter(category_, initial)) {
         auto* button = sheetButton(toQString(spec.title), toQString(spec.id));
         if (!spec.tooltip.empty()) button->setToolTip(toQString(spec.tooltip));
-        if (spec.look == SheetRules::FooterButton::Look::prominent) {
+        if (spec.look == SheetValues::FooterButton::Look::prominent) {
             if (spec.redTint)
                 tintButton(button, *spec.redTint);
             else
@@ -235,14 +237,14 @@ void DetailsSheet::refreshFooter() {
     const auto chosen = table_->selectedTally();
     const bool empty = chosen.count == 0;
     summary_->setText(toQString(
-        empty ? SheetRules::detailsSummary(true, model_->items().size(), sizeOf(model_->items()))
-              : SheetRules::detailsSummary(false, chosen.count, chosen.bytes)));
-    SheetRules::DetailsFooterState state;
+        empty ? SheetValues::detailsSummary(true, model_->items().size(), sizeOf(model_->items()))
+              : SheetValues::detailsSummary(false, chosen.count, chosen.bytes)));
+    SheetValues::DetailsFooterState state;
     state.selectionEmpty = empty;
     state.exactlyOne = chosen.count == 1;
     state.cleaning = cleaning();
     state.findingLeftovers = store_.uninstalls().findingLeftovers().has_value();
-    const auto specs = SheetRules::detailsFooter(category_, state);
+    const auto specs = SheetValues::detailsFooter(category_, state);
     for (std::size_t i = 0; i < specs.size() && i < footer_.size(); ++i) {
         footer_[i]->setEnabled(specs[i].enabled);
         footer_[i]->setText(toQString(specs[i].title));
@@ -253,8 +255,8 @@ void DetailsSheet::refreshFooter() {
 void DetailsSheet::requestClean() {
     const auto list = selected();
     if (list.empty() || cleaning()) return;
-    confirm_->present(toQString(SheetRules::cleanTitle(list.size())),
-                      toQString(SheetRules::cleanMessage(category_, sizeOf(list))),
+    confirm_->present(toQString(SheetValues::cleanTitle(list.size())),
+                      toQString(SheetValues::cleanMessage(category_, sizeOf(list))),
                       QStringLiteral("Clean"), category_.risk == Risk::danger, [this] {
                           // What is selected now: a rescan may have taken items away.
                           const auto now = selected();
@@ -275,8 +277,8 @@ void DetailsSheet::followCleanCard() {
         confirm_->clear();
         return;
     }
-    card->setTitle(toQString(SheetRules::cleanTitle(list.size())));
-    card->setMessage(toQString(SheetRules::cleanMessage(category_, sizeOf(list))));
+    card->setTitle(toQString(SheetValues::cleanTitle(list.size())));
+    card->setMessage(toQString(SheetValues::cleanMessage(category_, sizeOf(list))));
     // Another clean of the category runs: it has to end before this one may start.
     card->confirmButton()->setEnabled(!cleaning());
 }
@@ -297,12 +299,12 @@ void DetailsSheet::chooseDestination() {
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Move Here"));
     dialog->setWindowTitle(
         QStringLiteral("Items are copied here, then removed from this computer."));
-    dialog->setDirectory(toQString(SheetRules::moveDialogStart(
+    dialog->setDirectory(toQString(SheetValues::moveDialogStart(
         mounts_(), qEnvironmentVariable("USER").toStdString(), Edition::home(), pluggedIn_)));
     // The selection as it is when the folder is chosen: a rescan may have taken it away, and a
     // clean that started on the category meanwhile has to end first.
     dialog->setRefusal(
-        [this] { return SheetRules::moveRefusal(category_.name, selected().size(), cleaning()); });
+        [this] { return SheetValues::moveRefusal(category_.name, selected().size(), cleaning()); });
     connect(dialog, &QFileDialog::accepted, this, [this, dialog] {
         const std::string destination = dialog->chosen();
         const auto list = selected();
@@ -329,10 +331,10 @@ void DetailsSheet::showRowMenu(const QPoint& at) {
     menu->setObjectName("rowMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
     dressPopup(menu, this);
-    for (const auto& entry : SheetRules::rowMenu(category_, rows.size(), single)) {
+    for (const auto& entry : SheetValues::rowMenu(category_, rows.size(), single)) {
         // An application's name as written: "&" is no shortcut mark.
         auto* action = menu->addAction(literalButtonText(toQString(entry.title)));
-        if (entry.kind == SheetRules::MenuEntry::Kind::reveal)
+        if (entry.kind == SheetValues::MenuEntry::Kind::reveal)
             connect(action, &QAction::triggered, this, [this, rows] { store_.reveal(rows); });
         else
             connect(action, &QAction::triggered, this, [this, app = rows.front()] {

@@ -14,8 +14,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "appearance/confirm_presenter.h"
 #include "engine/models.h"
 #include "platform/mounts.h"
+#include "sheets/item_table_model.h"
 #include "store/item_list.h"
 
 class QCheckBox;

@@ -10,19 +10,19 @@
 #include <QPushButton>
 
 #include "base/edition.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
 
 namespace {
 
-SheetRules::PathKind pathKind(const std::string& path) {
+SheetValues::PathKind pathKind(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) return SheetRules::PathKind::missing;
-    return std::filesystem::is_directory(status) ? SheetRules::PathKind::folder
-                                                 : SheetRules::PathKind::other;
+    if (!std::filesystem::exists(status)) return SheetValues::PathKind::missing;
+    return std::filesystem::is_directory(status) ? SheetValues::PathKind::folder
+                                                 : SheetValues::PathKind::other;
 }
 
 } // namespace
@@ -55,16 +55,16 @@ void FolderDialog::showEvent(QShowEvent* event) {
 void FolderDialog::accept() {
     std::string folder;
     if (auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        folder = SheetRules::chosenFolder(typed->text().toStdString(),
-                                          directory().absolutePath().toStdString(), pickedInList(),
-                                          Edition::home());
+        folder = SheetValues::chosenFolder(typed->text().toStdString(),
+                                           directory().absolutePath().toStdString(), pickedInList(),
+                                           Edition::home());
     } else {
         // The desktop's own dialog answers with the folder it chose.
         const QStringList files = selectedFiles();
         if (files.isEmpty()) return;
         folder = files.first().toStdString();
     }
-    if (auto problem = SheetRules::folderProblem(folder, pathKind(folder))) {
+    if (auto problem = SheetValues::folderProblem(folder, pathKind(folder))) {
         refuse(*problem);
         return;
     }
@@ -74,7 +74,9 @@ void FolderDialog::accept() {
             return;
         }
     chosen_ = folder;
-    QDialog::accept();
+    // Past QFileDialog::accept, which would answer with its own reading of the typed text (or
+    // open a folder instead of choosing it): the folder is chosen above.
+    QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 std::optional<std::string> FolderDialog::pickedInList() const {

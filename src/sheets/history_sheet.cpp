@@ -4,10 +4,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "appearance/skin_row.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
 
@@ -26,8 +27,8 @@ QWidget* recordRow(const CleanupRecord& record) {
     title->setWordWrap(true);
     title->setObjectName("historyTitle");
     head->addWidget(title, 1);
-    auto* date = new SheetText(toQString(SheetRules::abbreviatedDate(record.date)), TextStyle::body,
-                               SheetText::Tone::secondary);
+    auto* date = new SheetText(toQString(SheetValues::abbreviatedDate(record.date)),
+                               TextStyle::body, SheetText::Tone::secondary);
     date->setObjectName("historyDate");
     head->addWidget(date, 0, Qt::AlignVCenter);
     layout->addLayout(head);

@@ -5,10 +5,12 @@
 #include <QVBoxLayout>
 
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
+#include "appearance/skin_row.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/store_maintenance.h"
 #include "store/to_qstring.h"
 
@@ -146,7 +148,7 @@ void MaintenanceSheet::rebuild() {
         }
         line->addLayout(text, 1);
         const bool hasCommands = task.commands && !task.commands().empty();
-        const auto run = SheetRules::runButton(hasCommands, task.id, maintenance_.runningTask());
+        const auto run = SheetValues::runButton(hasCommands, task.id, maintenance_.runningTask());
         if (run.shown) {
             auto* button = sheetButton(toQString(run.title), "run");
             button->setEnabled(run.enabled);
@@ -190,7 +192,7 @@ void MaintenanceSheet::rebuild() {
 
 void MaintenanceSheet::requestRun(const MaintenanceTask& task) {
     if (maintenance_.runningTask()) return;
-    confirm_->present(toQString(task.name), toQString(SheetRules::maintenanceConfirmMessage(task)),
+    confirm_->present(toQString(task.name), toQString(SheetValues::maintenanceConfirmMessage(task)),
                       QStringLiteral("Run"), false,
                       [this, task] { auto running = maintenance_.run(task); });
 }

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include "appearance/confirm_presenter.h"
 #include "system/maintenance.h"
 
 class QVBoxLayout;

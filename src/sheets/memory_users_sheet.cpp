@@ -5,13 +5,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "appearance/skin_row.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "base/edition.h"
 #include "base/text.h"
 #include "platform/running_apps.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/store_vitals.h"
 #include "store/to_qstring.h"
 
@@ -86,7 +87,7 @@ void MemoryUsersSheet::showEvent(QShowEvent* event) {
 }
 
 void MemoryUsersSheet::refreshPressure() {
-    pressure_->setText(toQString(SheetRules::pressureSentence(vitals_.latest().pressure)));
+    pressure_->setText(toQString(SheetValues::pressureSentence(vitals_.latest().pressure)));
 }
 
 void MemoryUsersSheet::read() {
@@ -94,13 +95,13 @@ void MemoryUsersSheet::read() {
 }
 
 void MemoryUsersSheet::bringForward(const MemoryUsers::Entry& entry) {
-    note_ = SheetRules::showNote(entry.name, provider_.show(entry));
+    note_ = SheetValues::showNote(entry.name, provider_.show(entry));
     noteText_->setText(toQString(*note_));
     noteText_->show();
 }
 
 void MemoryUsersSheet::askToQuit(const MemoryUsers::Entry& entry) {
-    note_ = SheetRules::quitNote(entry.name, provider_.quit(entry));
+    note_ = SheetValues::quitNote(entry.name, provider_.quit(entry));
     noteText_->setText(toQString(*note_));
     noteText_->show();
     // Bound to the sheet: a sheet closed meanwhile reads nothing.
@@ -121,7 +122,7 @@ void MemoryUsersSheet::rebuild() {
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
         names->addWidget(new SheetText(toQString(entry.name), TextStyle::body));
-        if (auto caption = SheetRules::memoryCaption(entry)) {
+        if (auto caption = SheetValues::memoryCaption(entry)) {
             auto* text =
                 new SheetText(toQString(*caption), TextStyle::caption, SheetText::Tone::secondary);
             text->setObjectName("caption");
@@ -134,8 +135,8 @@ void MemoryUsersSheet::rebuild() {
         size->setFixedWidth(80);
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(size);
-        switch (SheetRules::memoryTrailing(entry, Edition::appId)) {
-        case SheetRules::MemoryTrailing::buttons: {
+        switch (SheetValues::memoryTrailing(entry, Edition::appId)) {
+        case SheetValues::MemoryTrailing::buttons: {
             auto* showButton = sheetButton(QStringLiteral("Show"), "show");
             connect(showButton, &QPushButton::clicked, this,
                     [this, entry] { bringForward(entry); });
@@ -146,10 +147,10 @@ void MemoryUsersSheet::rebuild() {
             line->addWidget(quitButton);
             break;
         }
-        case SheetRules::MemoryTrailing::thisApp:
-        case SheetRules::MemoryTrailing::notAnApp: {
-            const bool own = SheetRules::memoryTrailing(entry, Edition::appId) ==
-                             SheetRules::MemoryTrailing::thisApp;
+        case SheetValues::MemoryTrailing::thisApp:
+        case SheetValues::MemoryTrailing::notAnApp: {
+            const bool own = SheetValues::memoryTrailing(entry, Edition::appId) ==
+                             SheetValues::MemoryTrailing::thisApp;
             auto* label =
                 new SheetText(own ? QStringLiteral("this app") : QStringLiteral("not an app"),
                               TextStyle::caption, SheetText::Tone::secondary);

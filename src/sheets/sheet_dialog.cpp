@@ -15,6 +15,8 @@
 #include "appearance/icons.h"
 #include "appearance/labels.h"
 #include "appearance/skin.h"
+#include "appearance/skin_backdrop.h"
+#include "appearance/skin_scene.h"
 #include "appearance/spinner.h"
 #include "appearance/window_dressing.h"
 #include "store/store.h"

@@ -10,13 +10,16 @@
 #include <QVBoxLayout>
 
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
+#include "appearance/elided_label.h"
 #include "appearance/labels.h"
+#include "appearance/skin_row.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "base/edition.h"
 #include "base/text.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/store_uninstalls.h"
 #include "store/to_qstring.h"
 
@@ -83,12 +86,12 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, 
     subtitle->setObjectName("uninstallSubtitle");
     subtitle->setWordWrap(true);
     subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setWrappingText(subtitle, toQString(SheetRules::uninstallSubtitle(plan_, Edition::home())));
+    setWrappingText(subtitle, toQString(SheetValues::uninstallSubtitle(plan_, Edition::home())));
     lines->addWidget(subtitle);
     auto* summary = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
     summary->setObjectName("uninstallSummary");
     summary->setWordWrap(true);
-    setWrappingText(summary, toQString(SheetRules::uninstallSummary(plan_)));
+    setWrappingText(summary, toQString(SheetValues::uninstallSummary(plan_)));
     lines->addWidget(summary);
     header->addLayout(lines, 1);
     layout->addLayout(header);
@@ -313,7 +316,7 @@ UninstallSheet::~UninstallSheet() {
 }
 
 std::vector<AppLeftover> UninstallSheet::picked() const {
-    return SheetRules::pickedLeftovers(plan_, chosen_);
+    return SheetValues::pickedLeftovers(plan_, chosen_);
 }
 
 void UninstallSheet::setChosen(std::set<std::string> chosen) {
@@ -328,7 +331,7 @@ void UninstallSheet::setChosen(std::set<std::string> chosen) {
 void UninstallSheet::refresh() {
     const auto list = picked();
     footer_->setText(toQString(
-        SheetRules::uninstallFooter(list.size(), SheetRules::uninstallTotal(plan_, list))));
+        SheetValues::uninstallFooter(list.size(), SheetValues::uninstallTotal(plan_, list))));
     const bool removing = uninstalls_.uninstalling();
     uninstall_->setEnabled(!plan_.isSystemApp && !removing);
     // Cancelling mid-removal would close the sheet on files half gone.
@@ -342,8 +345,8 @@ void UninstallSheet::requestUninstall() {
     const auto list = picked();
     confirm_->present(
         QStringLiteral("Uninstall %1?").arg(toQString(plan_.app.name)),
-        toQString(SheetRules::uninstallConfirmMessage(SheetRules::uninstallTotal(plan_, list), list,
-                                                      plan_.app.command.has_value())),
+        toQString(SheetValues::uninstallConfirmMessage(SheetValues::uninstallTotal(plan_, list),
+                                                       list, plan_.app.command.has_value())),
         QStringLiteral("Uninstall"), true, [this, list] {
             emit uninstallStarting();
             auto removing = uninstalls_.perform(plan_, list);

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "appearance/confirm_presenter.h"
 #include "finders/uninstaller.h"
 
 class QCheckBox;

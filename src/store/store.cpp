@@ -595,6 +595,7 @@ void Store::openApp(const ManagedBy& app) {
 
 void Store::reveal(const std::vector<ScanItem>& items) {
     std::vector<std::string> paths;
+    paths.reserve(items.size());
     for (const auto& item : items)
         paths.push_back(item.url);
     services_.reveal(paths);

@@ -169,7 +169,7 @@ StoreServices StoreServices::standard() {
         if (auto* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
     };
-    services.chooseFolders = [](Level, std::function<void(std::vector<std::string>)> done) {
+    services.chooseFolders = [](Level, const std::function<void(std::vector<std::string>)>& done) {
         done({});
     };
     services.alert = [](const std::string&, const std::string&) {};

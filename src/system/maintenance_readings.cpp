@@ -173,7 +173,7 @@ std::optional<std::string> purgeReality(const Probes& probes) {
 }
 
 std::vector<std::string> mailIndexes() {
-    const std::string home = Edition::home();
+    const std::string& home = Edition::home();
     std::vector<std::string> indexes;
     // Thunderbird's search index in each profile, as a package, a Flatpak and a snap keep them.
     for (const char* profiles : {".thunderbird", ".var/app/org.mozilla.Thunderbird/.thunderbird",

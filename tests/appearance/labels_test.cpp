@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QWidget>
 
+#include "appearance/elided_label.h"
 #include "appearance/labels.h"
 #include "appearance_support.h"
 

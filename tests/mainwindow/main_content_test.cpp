@@ -2,8 +2,8 @@
 // switch, drag, menu choice and store change, with animations off and no display.
 #include "mainwindow/main_content.h"
 
-#include "mainwindow/main_actions.h"
 #include "mainwindow/main_toolbar.h"
+#include "mainwindow/main_window_values.h"
 
 #include <filesystem>
 #include <map>
@@ -19,7 +19,10 @@
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
 #include "base/text.h"
+#include "mainwindow/filter_chip.h"
+#include "mainwindow/info_button.h"
 #include "store/store_harness.h"
 #include "support/fixture.h"
 
@@ -247,7 +250,7 @@ TEST(MainContent, TheFirstBuildMakesAFewRowsATurnAndEndsInThePlansOrder) {
     EXPECT_EQ(content.list()->row("c" + std::to_string(count - 1)), nullptr);
     EXPECT_TRUE(content.refreshPending()) << "the rest comes on later turns";
     // A change in between: the rows still to come take the new order too.
-    content.setArrangement(ListPlan::Arrangement::size);
+    content.setArrangement(ListValues::Arrangement::size);
     int turns = 0;
     for (; content.refreshPending() && turns < 20; ++turns)
         QApplication::processEvents();
@@ -358,25 +361,25 @@ TEST(MainContent, DroppingOnAFilterChip) {
 TEST(MainContent, TheFilterBarShowsTotalsOnlyWhenTheyFitAndKeepsItsChipsInside) {
     Window w;
     LevelFilterBar bar(*w.store);
-    ListPlan::States states = w.store->states();
+    ListValues::States states = w.store->states();
     auto show = [&] { bar.show(w.store->categories(), states, "", Skin::nightfall); };
     auto resize = [&](int width) { bar.resize(width, bar.sizeHint().height()); };
     auto needed = [&] {
         std::vector<int> widths;
         for (const auto* chip : bar.chips())
             widths.push_back(chip->capsuleWidth(true));
-        return ListPlan::chipRowWidth(widths);
+        return ListValues::chipRowWidth(widths);
     };
     // The capsules: 20 in from the left, 8 apart, the last one 20 or more in from the right.
     auto expectInside = [&](int width) {
         const int glow = FilterChip::glow;
-        int left = ListPlan::chipBarPadding;
+        int left = ListValues::chipBarPadding;
         for (const auto* chip : bar.chips()) {
             const QRect capsule = chip->geometry().adjusted(glow, glow, -glow, -glow);
             EXPECT_EQ(capsule.left(), left) << chip->objectName().toStdString() << " at " << width;
-            left = capsule.left() + capsule.width() + ListPlan::chipSpacing;
+            left = capsule.left() + capsule.width() + ListValues::chipSpacing;
         }
-        EXPECT_LE(left - ListPlan::chipSpacing, width - ListPlan::chipBarPadding) << width;
+        EXPECT_LE(left - ListValues::chipSpacing, width - ListValues::chipBarPadding) << width;
     };
 
     show();
@@ -572,12 +575,12 @@ TEST(MainContent, AChosenChipsTitleAndCountReadOnItsLevelsColourInEverySkin) {
 
 TEST(MainContent, CleanPillsAskForConfirmationOrDetails) {
     Window w;
-    std::optional<ListPlan::Confirmation> confirmation;
-    std::optional<ListPlan::DetailsRequest> detailsFor;
+    std::optional<ListValues::Confirmation> confirmation;
+    std::optional<ListValues::DetailsRequest> detailsFor;
     QObject::connect(w.content.get(), &MainContent::cleanRequested,
-                     [&](const ListPlan::Confirmation& asked) { confirmation = asked; });
+                     [&](const ListValues::Confirmation& asked) { confirmation = asked; });
     QObject::connect(w.content.get(), &MainContent::detailsRequested,
-                     [&](const ListPlan::DetailsRequest& asked) { detailsFor = asked; });
+                     [&](const ListValues::DetailsRequest& asked) { detailsFor = asked; });
     w.click(w.row("caches").actionButton());
     ASSERT_TRUE(confirmation.has_value());
     EXPECT_EQ(confirmation->category.id, "caches");

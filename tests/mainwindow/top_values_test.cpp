@@ -5,9 +5,9 @@
 
 #include "mainwindow/full_disk_access_banner.h"
 #include "mainwindow/full_disk_access_setup.h"
-#include "mainwindow/main_actions.h"
+#include "mainwindow/main_window_values.h"
 #include "mainwindow/report_banner.h"
-#include "mainwindow/running_now.h"
+#include "mainwindow/running_now_section.h"
 #include "mainwindow/scanning_hero.h"
 #include "store/store_harness.h"
 
@@ -118,29 +118,29 @@ TEST(AccessSetupValues, PhasesTitlesAndBoldSteps) {
               "Click <b>+</b> &amp; &lt;go&gt; <b>on</b>");
 }
 
-TEST(MainActions, ConfirmationTexts) {
-    using C = MainActions::Confirmation;
+TEST(MainWindowValues, ConfirmationTexts) {
+    using C = MainWindowValues::Confirmation;
     auto category = test::category("npm");
     category.name = "npm Cache";
     const C one{C::Kind::category, category, {test::item("a", 1'500'000)}};
-    EXPECT_EQ(MainActions::confirmationTitle(one), "Clean npm Cache?");
-    EXPECT_EQ(MainActions::confirmationMessage(one, "Every safe category."),
+    EXPECT_EQ(MainWindowValues::confirmationTitle(one), "Clean npm Cache?");
+    EXPECT_EQ(MainWindowValues::confirmationMessage(one, "Every safe category."),
               "1 items, 1.5 MB.\n\nThese will be permanently deleted. They regenerate when "
               "needed.");
-    EXPECT_FALSE(MainActions::confirmationDangerous(one));
+    EXPECT_FALSE(MainWindowValues::confirmationDangerous(one));
 
     auto risky = category;
     risky.risk = Risk::danger;
-    EXPECT_TRUE(MainActions::confirmationDangerous({C::Kind::category, risky, {}}));
+    EXPECT_TRUE(MainWindowValues::confirmationDangerous({C::Kind::category, risky, {}}));
     const C all{C::Kind::allSafe, {}, {}};
-    EXPECT_EQ(MainActions::confirmationTitle(all), "Clean all safe categories?");
-    EXPECT_EQ(MainActions::confirmationMessage(all, "Every safe category."),
+    EXPECT_EQ(MainWindowValues::confirmationTitle(all), "Clean all safe categories?");
+    EXPECT_EQ(MainWindowValues::confirmationMessage(all, "Every safe category."),
               "Every safe category.");
-    EXPECT_FALSE(MainActions::confirmationDangerous(all));
+    EXPECT_FALSE(MainWindowValues::confirmationDangerous(all));
 }
 
-TEST(MainActions, ACategorysCardKeepsOnlyWhatIsStillListedAsItIsListedNow) {
-    using C = MainActions::Confirmation;
+TEST(MainWindowValues, ACategorysCardKeepsOnlyWhatIsStillListedAsItIsListedNow) {
+    using C = MainWindowValues::Confirmation;
     const auto a = test::item("a", 1'000), b = test::item("b", 2'000), c = test::item("c", 4'000);
     auto remeasured = b;
     remeasured.size = 3'000;
@@ -159,7 +159,7 @@ TEST(MainActions, ACategorysCardKeepsOnlyWhatIsStillListedAsItIsListedNow) {
         {"the category emptied", {}, std::nullopt},
     };
     for (const auto& k : cases) {
-        const auto now = MainActions::stillListed(asked, k.listed);
+        const auto now = MainWindowValues::stillListed(asked, k.listed);
         ASSERT_EQ(now.has_value(), k.kept.has_value()) << k.name;
         if (!now) continue;
         EXPECT_EQ(now->items, *k.kept) << k.name;
@@ -167,8 +167,8 @@ TEST(MainActions, ACategorysCardKeepsOnlyWhatIsStillListedAsItIsListedNow) {
     }
 }
 
-TEST(MainActions, StartUpAndUninstall) {
-    using S = MainActions::StartUp;
+TEST(MainWindowValues, StartUpAndUninstall) {
+    using S = MainWindowValues::StartUp;
     struct Case {
         bool access, skipped, scannedBefore, scanning;
         S step;
@@ -178,11 +178,13 @@ TEST(MainActions, StartUpAndUninstall) {
           Case{false, false, true, true, S::showAccessSetup},
           Case{false, true, false, false, S::scan}, Case{true, false, false, false, S::scan},
           Case{true, false, false, true, S::nothing}, Case{true, false, true, false, S::nothing}})
-        EXPECT_EQ(MainActions::startUp(c.access, c.skipped, c.scannedBefore, c.scanning), c.step)
+        EXPECT_EQ(MainWindowValues::startUp(c.access, c.skipped, c.scannedBefore, c.scanning),
+                  c.step)
             << c.access << c.skipped << c.scannedBefore << c.scanning;
 
     auto apps = test::category("applications");
     apps.source.kind = Source::Kind::applications;
-    EXPECT_EQ(MainActions::uninstallCategory({test::category("npm")}), std::nullopt);
-    EXPECT_EQ(MainActions::uninstallCategory({test::category("npm"), apps})->id, "applications");
+    EXPECT_EQ(MainWindowValues::uninstallCategory({test::category("npm")}), std::nullopt);
+    EXPECT_EQ(MainWindowValues::uninstallCategory({test::category("npm"), apps})->id,
+              "applications");
 }

@@ -9,13 +9,18 @@
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
+#include "appearance/skin_tile.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
 #include "mainwindow/disk_header.h"
+#include "mainwindow/fading_label.h"
 #include "mainwindow/full_disk_access_banner.h"
+#include "mainwindow/number_label.h"
 #include "mainwindow/report_banner.h"
-#include "mainwindow/running_now.h"
+#include "mainwindow/running_now_section.h"
 #include "mainwindow/scanning_hero.h"
+#include "mainwindow/scanning_hero_row.h"
 #include "store/store_harness.h"
 
 using namespace bramwick;

@@ -143,10 +143,10 @@ struct ListStore {
 };
 
 // The list in a shot: the store lives as long as the program, as the shot's widget may.
-QWidget* list(ListPlan::Arrangement arrangement, const std::string& filter = "",
+QWidget* list(ListValues::Arrangement arrangement, const std::string& filter = "",
               bool working = false) {
     auto* shots = shots::keptForTheRun(new ListStore);
-    shots->settings.set(SettingsKeys::arrangement, std::string(ListPlan::rawValue(arrangement)));
+    shots->settings.set(SettingsKeys::arrangement, std::string(ListValues::rawValue(arrangement)));
     shots->settings.set(SettingsKeys::levelFilter, filter);
     // One moved category, to show its badge.
     shots->store->move({"gradle"}, Level::warning);
@@ -165,27 +165,27 @@ QWidget* list(ListPlan::Arrangement arrangement, const std::string& filter = "",
 } // namespace
 
 BRAMWICK_SHOT(list_by_level, 1000, 1500) {
-    return list(ListPlan::Arrangement::level);
+    return list(ListValues::Arrangement::level);
 }
 
 BRAMWICK_SHOT(list_by_group, 1000, 1500) {
-    return list(ListPlan::Arrangement::group);
+    return list(ListValues::Arrangement::group);
 }
 
 BRAMWICK_SHOT(list_by_size, 1200, 1200) {
-    return list(ListPlan::Arrangement::size);
+    return list(ListValues::Arrangement::size);
 }
 
 BRAMWICK_SHOT(list_filtered, 1000, 900) {
-    return list(ListPlan::Arrangement::level, "Yellow Warning");
+    return list(ListValues::Arrangement::level, "Yellow Warning");
 }
 
 BRAMWICK_SHOT(list_row_cleaning, 1000, 560) {
-    return list(ListPlan::Arrangement::level, "", true);
+    return list(ListValues::Arrangement::level, "", true);
 }
 
 BRAMWICK_SHOT(list_nothing_to_show, 1000, 420) {
-    return list(ListPlan::Arrangement::level, "Review");
+    return list(ListValues::Arrangement::level, "Review");
 }
 
 namespace {

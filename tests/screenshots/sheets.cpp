@@ -23,7 +23,7 @@
 #include "sheets/memory_users_sheet.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/uninstall_sheet.h"
-#include "sheets/unused_days.h"
+#include "sheets/unused_days_summary.h"
 #include "shots.h"
 #include "store/store.h"
 

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include "appearance/skin.h"
+#include "appearance/skin_scene.h"
 #include "system/running.h"
 #include "system/vitals.h"
 

@@ -12,6 +12,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
+#include "appearance/elided_label.h"
 #include "appearance/labels.h"
 #include "appearance/window_dressing.h"
 #include "sheets/sheet_frame.h"

@@ -17,6 +17,7 @@
 #include "app/gui/tray_panel.h"
 #include "app/gui/tray_values.h"
 #include "app/gui/updater.h"
+#include "appearance/skin_scene.h"
 #include "appearance/window_dressing.h"
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"

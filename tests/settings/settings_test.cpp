@@ -16,13 +16,16 @@
 #include <gtest/gtest.h>
 
 #include "appearance/motion.h"
+#include "appearance/skin_scene.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
 #include "engine/auto_clean.h"
 #include "engine/folder_access.h"
+#include "settings/folder_access_section.h"
 #include "settings/schedule_sheet.h"
 #include "settings/settings_pages.h"
-#include "settings/settings_plan.h"
+#include "settings/settings_values.h"
+#include "settings/skin_card.h"
 #include "store/store_harness.h"
 #include "support/fixture.h"
 
@@ -54,11 +57,11 @@ template <typename T> T* find(QWidget* root, const char* name) {
     return found;
 }
 
-TEST(SettingsPlan, TabsAndSkinCards) {
-    EXPECT_EQ(SettingsPlan::tabIndex(std::nullopt), 1u); // Cleaning the first time
-    EXPECT_EQ(SettingsPlan::tabIndex("general"), 0u);
-    EXPECT_EQ(SettingsPlan::tabIndex("appearance"), 2u);
-    EXPECT_EQ(SettingsPlan::tabIndex("sounds"), 1u);
+TEST(SettingsValues, TabsAndSkinCards) {
+    EXPECT_EQ(SettingsValues::tabIndex(std::nullopt), 1u); // Cleaning the first time
+    EXPECT_EQ(SettingsValues::tabIndex("general"), 0u);
+    EXPECT_EQ(SettingsValues::tabIndex("appearance"), 2u);
+    EXPECT_EQ(SettingsValues::tabIndex("sounds"), 1u);
 
     struct Case {
         std::optional<std::string> stored;
@@ -71,27 +74,27 @@ TEST(SettingsPlan, TabsAndSkinCards) {
                                            {"Classic", std::nullopt, true},
                                            {"", std::nullopt, true}}) {
         for (Skin skin : Skins::allCases)
-            EXPECT_EQ(SettingsPlan::skinSelected(c.stored, skin), c.selected == skin)
+            EXPECT_EQ(SettingsValues::skinSelected(c.stored, skin), c.selected == skin)
                 << c.stored.value_or("(missing)");
-        EXPECT_EQ(SettingsPlan::animationSwitchEnabled(c.stored), c.animationSwitch);
+        EXPECT_EQ(SettingsValues::animationSwitchEnabled(c.stored), c.animationSwitch);
     }
 }
 
-TEST(SettingsPlan, ScheduleRowsAndTexts) {
-    EXPECT_EQ(SettingsPlan::scheduleIndex("off"), 0u);
-    EXPECT_EQ(SettingsPlan::scheduleIndex("monthly"), 3u);
-    EXPECT_EQ(SettingsPlan::scheduleIndex("hourly"), std::nullopt);
-    EXPECT_FALSE(SettingsPlan::showsTime("off"));
-    EXPECT_TRUE(SettingsPlan::showsTime("daily"));
-    EXPECT_TRUE(SettingsPlan::showsTime("hourly")); // shown, though the clean treats it as off
+TEST(SettingsValues, ScheduleRowsAndTexts) {
+    EXPECT_EQ(SettingsValues::scheduleIndex("off"), 0u);
+    EXPECT_EQ(SettingsValues::scheduleIndex("monthly"), 3u);
+    EXPECT_EQ(SettingsValues::scheduleIndex("hourly"), std::nullopt);
+    EXPECT_FALSE(SettingsValues::showsTime("off"));
+    EXPECT_TRUE(SettingsValues::showsTime("daily"));
+    EXPECT_TRUE(SettingsValues::showsTime("hourly")); // shown, though the clean treats it as off
 
     Date now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     std::string yesterday = Text::relativeDate(now - 26h, now);
-    EXPECT_EQ(SettingsPlan::lastAutoCleanText(0, now - 26h, now),
+    EXPECT_EQ(SettingsValues::lastAutoCleanText(0, now - 26h, now),
               "nothing to clean \u00b7 " + yesterday);
-    EXPECT_EQ(SettingsPlan::lastAutoCleanText(1'200'000'000, now - 26h, now),
+    EXPECT_EQ(SettingsValues::lastAutoCleanText(1'200'000'000, now - 26h, now),
               Text::byteCount(1'200'000'000) + " \u00b7 " + yesterday);
-    EXPECT_EQ(SettingsPlan::gigabytes(10), "10 GB");
+    EXPECT_EQ(SettingsValues::gigabytes(10), "10 GB");
     // Told again as soon as it would read otherwise.
     struct Age {
         std::chrono::milliseconds age, next;
@@ -99,7 +102,7 @@ TEST(SettingsPlan, ScheduleRowsAndTexts) {
                 {60s, 60s},    {90s, 30s},     {59min + 59s, 1s}, {3h + 20min, 40min},
                 {72h, 1h},     {-5s, 1000ms}}; // a clock set back: as if now
     for (const auto& a : ages)
-        EXPECT_EQ(SettingsPlan::lastAutoCleanAgesIn(now - a.age, now), a.next) << a.age.count();
+        EXPECT_EQ(SettingsValues::lastAutoCleanAgesIn(now - a.age, now), a.next) << a.age.count();
     // The locale's short date and time to the minute ("C" here).
     std::tm local{};
     local.tm_year = 2026 - 1900;
@@ -108,10 +111,10 @@ TEST(SettingsPlan, ScheduleRowsAndTexts) {
     local.tm_hour = 13;
     local.tm_isdst = -1;
     const Date due = std::chrono::system_clock::from_time_t(std::mktime(&local));
-    EXPECT_EQ(SettingsPlan::nextCleanText(due), "12/10/26 13:00") << "no seconds";
+    EXPECT_EQ(SettingsValues::nextCleanText(due), "12/10/26 13:00") << "no seconds";
 }
 
-TEST(SettingsPlan, TheSheetListsWhatTheAutomaticCleanMayTake) {
+TEST(SettingsValues, TheSheetListsWhatTheAutomaticCleanMayTake) {
     auto manual = category("manual");
     manual.neverAutomatic = true;
     auto moved = category("moved");
@@ -126,12 +129,12 @@ TEST(SettingsPlan, TheSheetListsWhatTheAutomaticCleanMayTake) {
                                      folder,
                                      category("logs")};
     std::vector<std::string> ids;
-    for (const auto& c : SettingsPlan::scheduleCandidates(all))
+    for (const auto& c : SettingsValues::scheduleCandidates(all))
         ids.push_back(c.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"npm", "logs"}));
 }
 
-TEST(SettingsPlan, AChangeThatCouldNotBeSavedSaysWhy) {
+TEST(SettingsValues, AChangeThatCouldNotBeSavedSaysWhy) {
     struct Case {
         const char* reason;
         const char* shown;
@@ -144,7 +147,7 @@ TEST(SettingsPlan, AChangeThatCouldNotBeSavedSaysWhy) {
               "Couldn't save this change: /c/bramwick is not a folder. It applies until Bramwick "
               "quits."},
              {" ", "Couldn't save this change. It applies until Bramwick quits."}})
-        EXPECT_EQ(SettingsPlan::unsavedChangeText(c.reason), c.shown) << c.reason;
+        EXPECT_EQ(SettingsValues::unsavedChangeText(c.reason), c.shown) << c.reason;
 }
 
 struct Gui {

@@ -19,6 +19,7 @@
 #include "base/edition.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
+#include "sheets/item_table_model.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheets.h"
 #include "sheets/uninstall_sheet.h"

@@ -9,7 +9,7 @@
 #include "app/gui/gui_support.h"
 #include "sheets/history_sheet.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "sheets/sheets.h"
 
 using namespace bramwick;

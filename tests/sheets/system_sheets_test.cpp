@@ -14,9 +14,9 @@
 #include "sheets/maintenance_sheet.h"
 #include "sheets/memory_users_sheet.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "sheets/sheets.h"
-#include "sheets/unused_days.h"
+#include "sheets/unused_days_summary.h"
 
 using namespace bramwick;
 
@@ -49,15 +49,16 @@ QStringList texts(QWidget& root, const char* name) {
 } // namespace
 
 TEST(MaintenanceRules, RunButtonsAndMessages) {
-    using SheetRules::RunButton;
-    EXPECT_EQ(SheetRules::runButton(false, "dns", std::nullopt), RunButton{});
-    EXPECT_EQ(SheetRules::runButton(true, "dns", std::nullopt), (RunButton{true, "Run", true}));
-    EXPECT_EQ(SheetRules::runButton(true, "dns", "dns"), (RunButton{true, "Working\u2026", false}));
-    EXPECT_EQ(SheetRules::runButton(true, "logs", "dns"), (RunButton{true, "Run", false}));
-    EXPECT_EQ(SheetRules::maintenanceConfirmMessage(task("a", false)), "");
-    EXPECT_EQ(SheetRules::maintenanceConfirmMessage(task("a", false, true)),
+    using SheetValues::RunButton;
+    EXPECT_EQ(SheetValues::runButton(false, "dns", std::nullopt), RunButton{});
+    EXPECT_EQ(SheetValues::runButton(true, "dns", std::nullopt), (RunButton{true, "Run", true}));
+    EXPECT_EQ(SheetValues::runButton(true, "dns", "dns"),
+              (RunButton{true, "Working\u2026", false}));
+    EXPECT_EQ(SheetValues::runButton(true, "logs", "dns"), (RunButton{true, "Run", false}));
+    EXPECT_EQ(SheetValues::maintenanceConfirmMessage(task("a", false)), "");
+    EXPECT_EQ(SheetValues::maintenanceConfirmMessage(task("a", false, true)),
               "\n\nThe system will ask for your administrator password.");
-    EXPECT_EQ(SheetRules::maintenanceConfirmMessage(task("b", true, true)),
+    EXPECT_EQ(SheetValues::maintenanceConfirmMessage(task("b", true, true)),
               "Takes a minute.\n\nThe system will ask for your administrator password.");
 }
 
@@ -144,20 +145,21 @@ TEST(MemoryRules, CaptionsTrailingAndNotes) {
     MemoryUsers::Entry helper{"helper", "helper", 1, 0, {1, 2}, std::nullopt};
     MemoryUsers::Entry single{"editor", "Editor", 1, 0, {1}, "org.example.Editor"};
     MemoryUsers::Entry own{Edition::appId, "Bramwick", 1, 0, {1}, std::string(Edition::appId)};
-    EXPECT_EQ(SheetRules::memoryCaption(browser),
+    EXPECT_EQ(SheetValues::memoryCaption(browser),
               "1 processes \u2014 mostly tabs. Closing a few returns more than you would think.");
-    EXPECT_EQ(SheetRules::memoryCaption(helper), "2 processes");
-    EXPECT_EQ(SheetRules::memoryCaption(single), std::nullopt);
-    EXPECT_EQ(SheetRules::memoryTrailing(own, Edition::appId), SheetRules::MemoryTrailing::thisApp);
-    EXPECT_EQ(SheetRules::memoryTrailing(helper, Edition::appId),
-              SheetRules::MemoryTrailing::notAnApp);
-    EXPECT_EQ(SheetRules::memoryTrailing(single, Edition::appId),
-              SheetRules::MemoryTrailing::buttons);
-    EXPECT_EQ(SheetRules::quitNote("Editor", MemoryUsers::QuitResult::notRunning()),
+    EXPECT_EQ(SheetValues::memoryCaption(helper), "2 processes");
+    EXPECT_EQ(SheetValues::memoryCaption(single), std::nullopt);
+    EXPECT_EQ(SheetValues::memoryTrailing(own, Edition::appId),
+              SheetValues::MemoryTrailing::thisApp);
+    EXPECT_EQ(SheetValues::memoryTrailing(helper, Edition::appId),
+              SheetValues::MemoryTrailing::notAnApp);
+    EXPECT_EQ(SheetValues::memoryTrailing(single, Edition::appId),
+              SheetValues::MemoryTrailing::buttons);
+    EXPECT_EQ(SheetValues::quitNote("Editor", MemoryUsers::QuitResult::notRunning()),
               "Editor had already quit.");
-    EXPECT_EQ(SheetRules::quitNote("Editor", MemoryUsers::QuitResult::refused("No way.")),
+    EXPECT_EQ(SheetValues::quitNote("Editor", MemoryUsers::QuitResult::refused("No way.")),
               "No way.");
-    EXPECT_EQ(SheetRules::showNote("Editor", false), "Could not bring Editor forward.");
+    EXPECT_EQ(SheetValues::showNote("Editor", false), "Could not bring Editor forward.");
 }
 
 TEST(MemoryUsersSheet, ShowAndQuitGoThroughTheProviderAndQuitReadsAgain) {

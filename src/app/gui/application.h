@@ -14,6 +14,7 @@
 #include "app/gui/app_mode.h"
 #include "app/gui/tray_extra.h"
 #include "app/gui/tray_panel.h"
+#include "app/gui/update_backend.h"
 #include "app/gui/updater.h"
 #include "mainwindow/main_window_frame.h"
 #include "mainwindow/window_top.h"

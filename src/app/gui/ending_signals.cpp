@@ -63,7 +63,7 @@ void finishThenQuit(Store& store, Settings& settings, std::function<void()> quit
     auto* waiting = new QTimer(&store);
     waiting->setInterval(20);
     QObject::connect(waiting, &QTimer::timeout, &store,
-                     [&store, &settings, quit, deadline, waiting] {
+                     [&store, &settings, quit = std::move(quit), deadline, waiting] {
                          if (store.cleansUnderway() && std::chrono::steady_clock::now() < deadline)
                              return;
                          waiting->stop();

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "app/gui/update_backend.h"
 #include "app/gui/updater.h"
 #include "platform/settings.h"
 

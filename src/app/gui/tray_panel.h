@@ -18,6 +18,7 @@
 
 #include "app/gui/tray_values.h"
 #include "app/gui/updater.h"
+#include "appearance/skin_backdrop.h"
 #include "appearance/window_dressing.h"
 #include "store/store.h"
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/gui/update_backend.h"
 #include "engine/settings_keys.h"
 
 namespace bramwick {

@@ -8,24 +8,10 @@
 
 #include <QObject>
 
+#include "app/gui/update_backend.h"
 #include "platform/settings.h"
 
 namespace bramwick {
-
-// What an update service offers. `canCheckChanged` may come from any thread.
-class UpdateBackend : public QObject {
-    Q_OBJECT
-
-  public:
-    virtual void setAutomaticallyChecksForUpdates(bool on) = 0;
-    virtual void setAutomaticallyDownloadsUpdates(bool on) = 0;
-    virtual bool canCheckForUpdates() const = 0;
-    // The user asked: the back end shows its own answer.
-    virtual void checkForUpdates() = 0;
-
-  signals:
-    void canCheckChanged(bool canCheck);
-};
 
 class Updater : public QObject {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include "app/gui/ending_signals.h"
 #include "app/gui/launch.h"
 #include "appearance/button_style.h"
+#include "appearance/skin_style.h"
 #include "base/edition.h"
 #include "base/text.h"
 #include "engine/settings_keys.h"

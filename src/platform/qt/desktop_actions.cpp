@@ -47,7 +47,7 @@ bool openFolder(const std::string& folder) {
 void reveal(const std::vector<std::string>& paths, std::optional<QDBusConnection> bus,
             FolderOpener opener) {
     if (paths.empty()) return;
-    auto fallBack = [paths, opener] {
+    auto fallBack = [paths, opener = std::move(opener)] {
         for (const auto& folder : containingFolders(paths))
             opener(folder);
     };

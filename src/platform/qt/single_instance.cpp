@@ -63,7 +63,7 @@ QString hostName() {
 
 } // namespace
 
-SingleInstance::SingleInstance(QString name, QObject* parent)
+SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent), name_(addressOf(name)),
       // Never the name of the lock launches take turns on (`claim`), which sits beside the
       // socket when that is in the settings folder.

@@ -23,7 +23,7 @@ class SingleInstance : public QObject {
     // the user's runtime folder ($XDG_RUNTIME_DIR), else in the settings file's folder. The lock
     // is "running.lock" in the settings folder (a test that gives a name of its own gets a lock
     // of its own, "<name>.running.lock").
-    explicit SingleInstance(QString name = defaultName(), QObject* parent = nullptr);
+    explicit SingleInstance(const QString& name = defaultName(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // This user's socket name: the application id, the user id and a digest of the home folder

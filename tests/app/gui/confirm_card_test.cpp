@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "appearance/confirm_card.h"
+#include "appearance/confirm_presenter.h"
 #include "gui_support.h"
 
 using namespace bramwick;

@@ -4,6 +4,7 @@
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
+#include "appearance/skin_style.h"
 #include "base/ending.h"
 #include "support/fixture.h"
 

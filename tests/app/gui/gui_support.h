@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/gui/application.h"
+#include "app/gui/update_backend.h"
 #include "store/store_harness.h"
 
 namespace bramwick::test {

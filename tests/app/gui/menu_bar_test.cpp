@@ -13,6 +13,7 @@
 #include "app/gui/tray_extra.h"
 #include "app/gui/tray_panel.h"
 #include "app/gui/tray_values.h"
+#include "appearance/skin_settings.h"
 #include "gui_support.h"
 
 using namespace bramwick;

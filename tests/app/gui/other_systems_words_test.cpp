@@ -25,12 +25,12 @@
 #include "engine/catalog.h"
 #include "engine/home_access.h"
 #include "gui_support.h"
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/main_window_frame.h"
 #include "mainwindow/window_top.h"
 #include "settings/settings_window.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "support/fixture.h"
 #include "support/system_tree.h"
 #include "system/maintenance.h"
@@ -178,7 +178,7 @@ void addTask(Collected& out, const std::string& where, const MaintenanceTask& ta
     out.add(where, task.detail);
     out.add(where, task.cost);
     if (auto measured = task.measure()) out.add(where, *measured);
-    out.add(where, SheetRules::maintenanceConfirmMessage(task));
+    out.add(where, SheetValues::maintenanceConfirmMessage(task));
 }
 
 // A system with every tool the table knows of, and something for each to act on.
@@ -237,7 +237,7 @@ TEST(OtherSystemsWords, NoTextAUserCanReachNamesTheOtherSystem) {
              {&category.name, &category.summary, &category.info, &category.action.advice})
             out.add(where, *text);
         out.add(where, StoreText::actionSentence(category.action));
-        out.add(where, SheetRules::cleanMessage(category, 2'000'000'000));
+        out.add(where, SheetValues::cleanMessage(category, 2'000'000'000));
         if (category.managedBy) out.add(where, category.managedBy->name);
         out.add(where, StoreText::busyReport(category.name).message);
     }
@@ -328,7 +328,7 @@ TEST(OtherSystemsWords, NoTextAUserCanReachNamesTheOtherSystem) {
             for (const auto& category : h.scenes->store().categories())
                 if (category.id == id)
                     walkSheet(std::string("details ") + id, [&] {
-                        emit content->detailsRequested(ListPlan::DetailsRequest{category, false});
+                        emit content->detailsRequested(ListValues::DetailsRequest{category, false});
                     });
 
         h.scenes->openSettings();

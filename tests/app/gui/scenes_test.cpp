@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "appearance/icons.h"
+#include "appearance/skin_settings.h"
 #include "engine/auto_clean.h"
 #include "gui_support.h"
 #include "sheets/sheet_frame.h"

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "appearance/skin_backdrop.h"
 #include "appearance/spinner.h"
 #include "gui_support.h"
 #include "mainwindow/main_content.h"
@@ -63,7 +64,7 @@ TEST(WindowTop, EachActionOpensItsSheetOverTheWindowAndClosingItClearsTheRequest
     };
 
     // The list's details request.
-    emit content->detailsRequested(ListPlan::DetailsRequest{store.categories()[0], false});
+    emit content->detailsRequested(ListValues::DetailsRequest{store.categories()[0], false});
     QDialog* details = sheetOver(window, "detailsSheet");
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->windowModality(), Qt::WindowModal);
@@ -187,7 +188,7 @@ TEST(WindowTop, CleanAllSafeGoesThroughTheCard) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->confirmButton()->property("tint").toString(), "green");
     ASSERT_TRUE(top.confirmation());
-    EXPECT_EQ(top.confirmation()->kind, MainActions::Confirmation::Kind::allSafe);
+    EXPECT_EQ(top.confirmation()->kind, MainWindowValues::Confirmation::Kind::allSafe);
 
     // A scan that ends while the card shows brings its total up to date.
     auto* message = card->findChild<QLabel*>(QStringLiteral("confirmMessage"));
@@ -222,7 +223,7 @@ TEST(WindowTop, ACategoryCleanTakesTheItemsItWasAskedWithThatAreStillListed) {
     h.store.contents["old"] = {test::item("a", 10), test::item("b", 20)};
     h.start();
     WindowTop& top = topOf(h);
-    top.askToConfirm({MainActions::Confirmation::Kind::category,
+    top.askToConfirm({MainWindowValues::Confirmation::Kind::category,
                       risky,
                       {test::item("a", 10), test::item("b", 20)}});
     ConfirmCard* card = top.presenter()->card();
@@ -432,7 +433,7 @@ TEST(WindowTop, EveryWaitOfTheWindowAndItsSheetsIsTheOneSpinner) {
     stop->click();
     test::settle();
     auto* content = qobject_cast<MainContent*>(h.scenes->mainWindow()->content());
-    emit content->detailsRequested(ListPlan::DetailsRequest{store.categories()[0], false});
+    emit content->detailsRequested(ListValues::DetailsRequest{store.categories()[0], false});
     ASSERT_NE(sheetOver(window, "detailsSheet"), nullptr);
 
     for (const char* name : {"diskWaiting", "accessWaitingSpinner", "runningRefreshing",
@@ -456,9 +457,9 @@ TEST(WindowTop, TheListsCleansComeToTheCardAndTheCpuMeterShowsTheRunningSection)
     EXPECT_EQ(top.heroRow()->parentWidget(), content) << "the hero sits under the filter bar";
 
     emit content->cleanRequested(
-        MainActions::Confirmation{MainActions::Confirmation::Kind::category,
-                                  h.scenes->store().categories()[0],
-                                  {test::item("a", 10)}});
+        MainWindowValues::Confirmation{MainWindowValues::Confirmation::Kind::category,
+                                       h.scenes->store().categories()[0],
+                                       {test::item("a", 10)}});
     ASSERT_NE(top.presenter()->card(), nullptr);
     EXPECT_TRUE(top.confirmation()) << "the card holds it now";
     top.presenter()->card()->confirmButton()->click();

@@ -1,10 +1,11 @@
-#include "mainwindow/running_now.h"
+#include "mainwindow/running_now_section.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <fmt/format.h>
 
 #include "appearance/icons.h"
+#include "appearance/skin_row.h"
 #include "appearance/spinner.h"
 #include "appearance/tiles.h"
 #include "appearance/window_dressing.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace bramwick {
 namespace {
 
-using namespace ListPlan;
+using namespace ListValues;
 
 CleanupCategory make(const std::string& id, Risk risk = Risk::safe,
                      CleanAction::Kind action = CleanAction::Kind::delete_,
@@ -69,15 +69,15 @@ struct Fixture {
     }
 };
 
-std::vector<std::string> keys(const Plan& plan) {
+std::vector<std::string> keys(const Layout& layout) {
     std::vector<std::string> made;
-    for (const auto& s : plan.sections)
+    for (const auto& s : layout.sections)
         made.push_back(s.key);
     return made;
 }
 
-TEST(ListPlan, SettingsReadWithFallbacks) {
-    auto folder = test::makeTemporaryFolder("plan");
+TEST(ListValues, SettingsReadWithFallbacks) {
+    auto folder = test::makeTemporaryFolder("list");
     Settings settings(folder + "/settings.json");
     EXPECT_EQ(readSettings(settings), ListSettings{});
     settings.set("arrangement", "size");
@@ -89,7 +89,7 @@ TEST(ListPlan, SettingsReadWithFallbacks) {
     test::removeTree(folder);
 }
 
-TEST(ListPlan, LevelSectionsFilterAndHideEmpty) {
+TEST(ListValues, LevelSectionsFilterAndHideEmpty) {
     Fixture f;
     struct Case {
         ListSettings settings;
@@ -120,7 +120,7 @@ TEST(ListPlan, LevelSectionsFilterAndHideEmpty) {
         {{Arrangement::level, "Review", false}, {}, {}, false, true},
     };
     for (const auto& c : cases) {
-        auto made = plan(f.categories, f.states, c.settings);
+        auto made = layout(f.categories, f.states, c.settings);
         EXPECT_EQ(keys(made), c.sections) << c.settings.levelFilter;
         for (std::size_t i = 0; i < c.rows.size() && i < made.sections.size(); ++i)
             EXPECT_EQ(made.sections[i].ids, c.rows[i]) << made.sections[i].key;
@@ -129,10 +129,10 @@ TEST(ListPlan, LevelSectionsFilterAndHideEmpty) {
     }
 }
 
-TEST(ListPlan, SectionHeadersDropLevelsAndTotals) {
+TEST(ListValues, SectionHeadersDropLevelsAndTotals) {
     Fixture f;
     f.states.erase("d");
-    auto made = plan(f.categories, f.states, {});
+    auto made = layout(f.categories, f.states, {});
     ASSERT_EQ(made.sections.size(), 4u);
     EXPECT_EQ(made.sections[0].dropLevel, Level::safe);
     EXPECT_EQ(made.sections[0].total, 1'000'000'000);
@@ -145,14 +145,14 @@ TEST(ListPlan, SectionHeadersDropLevelsAndTotals) {
 
     // With nothing in a movable level, its section stays, empty, with a zero total.
     std::vector<CleanupCategory> onlySafe{make("a")};
-    auto sparse = plan(onlySafe, f.states, {});
+    auto sparse = layout(onlySafe, f.states, {});
     EXPECT_EQ(keys(sparse), (std::vector<std::string>{"safe", "warning", "redFlag"}));
     EXPECT_TRUE(sparse.sections[1].ids.empty());
 }
 
-TEST(ListPlan, GroupAndSizeArrangements) {
+TEST(ListValues, GroupAndSizeArrangements) {
     Fixture f;
-    auto groups = plan(f.categories, f.states, {Arrangement::group, "", false});
+    auto groups = layout(f.categories, f.states, {Arrangement::group, "", false});
     EXPECT_EQ(keys(groups),
               (std::vector<std::string>{"caches", "logs", "apps", "personal", "system"}));
     EXPECT_EQ(groups.sections[0].ids, (std::vector<std::string>{"a", "c", "f"}));
@@ -162,16 +162,17 @@ TEST(ListPlan, GroupAndSizeArrangements) {
 
     // Largest first; equal totals (the unscanned, the empty) keep store order, custom folders
     // after catalog categories of the same total.
-    auto bySize = plan(f.categories, f.states, {Arrangement::size, "", false});
+    auto bySize = layout(f.categories, f.states, {Arrangement::size, "", false});
     ASSERT_EQ(bySize.sections.size(), 1u);
     EXPECT_FALSE(bySize.sections[0].header);
     EXPECT_EQ(bySize.sections[0].ids,
               (std::vector<std::string>{"a", "f", "b", "c", "d", "p", "applications"}));
     f.states["b"] = scannedWith({5});
-    EXPECT_EQ(plan(f.categories, f.states, {Arrangement::size, "", false}).sections[0].ids[1], "b");
+    EXPECT_EQ(layout(f.categories, f.states, {Arrangement::size, "", false}).sections[0].ids[1],
+              "b");
 }
 
-TEST(ListPlan, RowStates) {
+TEST(ListValues, RowStates) {
     auto plain = make("x");
     auto danger = make("x", Risk::danger, CleanAction::Kind::trash);
     auto dangerAdmin = make("x", Risk::danger, CleanAction::Kind::admin);
@@ -191,8 +192,8 @@ TEST(ListPlan, RowStates) {
     auto cleaning = full;
     cleaning.cleaning = true;
 
-    using S = RowPlan::Size;
-    using T = RowPlan::Slot;
+    using S = Row::Size;
+    using T = Row::Slot;
     struct Case {
         const char* name;
         CleanupCategory category;
@@ -251,7 +252,7 @@ TEST(ListPlan, RowStates) {
     EXPECT_FALSE(row(plain, &cleaning, false, 30).sweep);
 }
 
-TEST(ListPlan, RowBadgesAndLevelHelp) {
+TEST(ListValues, RowBadgesAndLevelHelp) {
     auto moved = make("x", Risk::danger);
     moved.movedFrom = Level::safe;
     moved.customFolder = "/f"; // moved wins
@@ -266,7 +267,7 @@ TEST(ListPlan, RowBadgesAndLevelHelp) {
     EXPECT_EQ(row(make("x"), nullptr, true, 30).badge, std::nullopt);
 }
 
-TEST(ListPlan, CleanRequestsAndInfo) {
+TEST(ListValues, CleanRequestsAndInfo) {
     auto state = scannedWith({7, 8});
     auto plainRequest = cleanRequest(make("x"), &state);
     ASSERT_TRUE(std::holds_alternative<Confirmation>(plainRequest));
@@ -289,7 +290,7 @@ TEST(ListPlan, CleanRequestsAndInfo) {
                               "password, then delete them permanently.");
 }
 
-TEST(ListPlan, MoveMenus) {
+TEST(ListValues, MoveMenus) {
     using K = MenuEntry::Kind;
     auto labels = [](const std::vector<MenuEntry>& entries) {
         std::vector<std::string> made;
@@ -314,7 +315,7 @@ TEST(ListPlan, MoveMenus) {
     EXPECT_TRUE(moveMenu(make("p", Risk::safe, CleanAction::Kind::reviewOnly)).empty());
 }
 
-TEST(ListPlan, TheBarShowsTotalsWhenItsChipsWithTotalsFit) {
+TEST(ListValues, TheBarShowsTotalsWhenItsChipsWithTotalsFit) {
     // Five chips: 20 in from each side, 8 apart.
     const std::vector<int> widths{77, 210, 170, 230, 180};
     const int row = 40 + 867 + 4 * 8;
@@ -333,7 +334,7 @@ TEST(ListPlan, TheBarShowsTotalsWhenItsChipsWithTotalsFit) {
             << c.widths.size() << " chips in " << c.barWidth;
 }
 
-TEST(ListPlan, ChipsCountWhatHoldsBytes) {
+TEST(ListValues, ChipsCountWhatHoldsBytes) {
     Fixture f;
     auto made = chips(f.categories, f.states, "Yellow Warning", true);
     ASSERT_EQ(made.size(), 5u);
@@ -366,7 +367,7 @@ TEST(ListPlan, ChipsCountWhatHoldsBytes) {
         EXPECT_FALSE(chip.selected);
 }
 
-TEST(ListPlan, DragAndDropRules) {
+TEST(ListValues, DragAndDropRules) {
     EXPECT_EQ(dragPayload(make("x")), "x");
     EXPECT_EQ(dragPayload(make("p", Risk::safe, CleanAction::Kind::reviewOnly)), std::nullopt);
     EXPECT_EQ(droppedIds("a\n\n b \r\nc"), (std::vector<std::string>{"a", "b", "c"}));

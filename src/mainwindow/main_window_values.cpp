@@ -1,4 +1,4 @@
-#include "mainwindow/main_actions.h"
+#include "mainwindow/main_window_values.h"
 
 #include <unordered_set>
 
@@ -11,7 +11,7 @@
 
 namespace bramwick {
 
-namespace MainActions {
+namespace MainWindowValues {
 
 std::string confirmationTitle(const Confirmation& c) {
     if (c.kind == Confirmation::Kind::allSafe) return "Clean all safe categories?";
@@ -57,6 +57,6 @@ std::optional<CleanupCategory> uninstallCategory(const std::vector<CleanupCatego
     return std::nullopt;
 }
 
-} // namespace MainActions
+} // namespace MainWindowValues
 
 } // namespace bramwick

@@ -1,4 +1,4 @@
-#include "sheets/unused_days.h"
+#include "sheets/unused_days_editor.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -6,22 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "appearance/popover.h"
 #include "appearance/skin.h"
 #include "sheets/sheet_frame.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
-
-namespace {
-
-QColor blue(const QWidget* widget) {
-    return systemColor(SystemColor::blue, isDark(widget->palette()));
-}
-
-} // namespace
 
 UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(parent), store_(store) {
     setObjectName("unusedDaysEditor");
@@ -43,7 +34,7 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
     // Also at every loss of the keyboard, the popover's closing included: only a changed number
     // is written.
     connect(field_, &QLineEdit::editingFinished, this, [this] {
-        auto days = SheetRules::parseDays(field_->text().toStdString());
+        auto days = SheetValues::parseDays(field_->text().toStdString());
         if (days && *days != store_.unusedAppDays()) store_.setUnusedAppDays(*days);
         refresh(); // a value the store raised to 1, or text that was no number
     });
@@ -56,9 +47,9 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
     down->setAccessibleName(QStringLiteral("Fewer days"));
     up->setAccessibleName(QStringLiteral("More days"));
     connect(down, &QPushButton::clicked, this,
-            [this] { store_.setUnusedAppDays(SheetRules::stepDays(store_.unusedAppDays(), -1)); });
+            [this] { store_.setUnusedAppDays(SheetValues::stepDays(store_.unusedAppDays(), -1)); });
     connect(up, &QPushButton::clicked, this,
-            [this] { store_.setUnusedAppDays(SheetRules::stepDays(store_.unusedAppDays(), +1)); });
+            [this] { store_.setUnusedAppDays(SheetValues::stepDays(store_.unusedAppDays(), +1)); });
     row->addWidget(down);
     row->addWidget(up);
     row->addWidget(new SheetText(QStringLiteral("days"), TextStyle::body));
@@ -67,7 +58,7 @@ UnusedDaysEditor::UnusedDaysEditor(Store& store, QWidget* parent) : QFrame(paren
 
     auto* presets = new QHBoxLayout;
     presets->setSpacing(6);
-    for (std::int64_t preset : SheetRules::dayPresets) {
+    for (std::int64_t preset : SheetValues::dayPresets) {
         auto* button = sheetButton(QString::number(preset), QStringLiteral("preset%1").arg(preset));
         connect(button, &QPushButton::clicked, this,
                 [this, preset] { store_.setUnusedAppDays(preset); });
@@ -89,73 +80,15 @@ void UnusedDaysEditor::refresh() {
     const std::int64_t days = store_.unusedAppDays();
     field_->setText(QLocale().toString(static_cast<qlonglong>(days)));
     for (std::size_t i = 0; i < presets_.size(); ++i) {
-        const bool tinted = SheetRules::dayPresets[i] == days;
+        const bool tinted = SheetValues::dayPresets[i] == days;
         presets_[i]->setProperty("tinted", tinted);
         QPalette p = palette();
         if (tinted) {
-            p.setColor(QPalette::Button, blue(this));
+            p.setColor(QPalette::Button, systemColor(SystemColor::blue, isDark(palette())));
             p.setColor(QPalette::ButtonText, Qt::white);
         }
         presets_[i]->setPalette(p);
     }
-}
-
-UnusedDaysSummary::UnusedDaysSummary(Store& store, TextStyle style, QWidget* parent)
-    : QWidget(parent), store_(store) {
-    setObjectName("unusedDaysSummary");
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(
-        new SheetText(QStringLiteral("Not used for"), style, SheetText::Tone::secondary));
-    number_ = sheetButton({}, "unusedDaysNumber");
-    number_->setFlat(true);
-    number_->setCursor(Qt::PointingHandCursor);
-    number_->setToolTip(QStringLiteral("Click to change the number of days"));
-    QFont font = textFont(style, QFont::DemiBold);
-    number_->setFont(font);
-    connect(number_, &QPushButton::clicked, this, [this] { openEditor(); });
-    layout->addWidget(number_);
-    word_ = new SheetText({}, style, SheetText::Tone::secondary);
-    word_->setObjectName("unusedDaysWord");
-    layout->addWidget(word_);
-    layout->addStretch(1);
-    connect(&store_, &Store::unusedAppDaysChanged, this, [this] { refresh(); });
-    refresh();
-}
-
-UnusedDaysSummary::~UnusedDaysSummary() {
-    // Its field hands in a number it was given as it goes, which this summary then shows: it
-    // goes while the summary's labels are still there.
-    delete popup_;
-}
-
-void UnusedDaysSummary::refresh() {
-    const std::int64_t days = store_.unusedAppDays();
-    number_->setText(QString::number(days));
-    const QColor tint = blue(this);
-    QColor fill = tint;
-    fill.setAlphaF(0.15f);
-    number_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                          " border-radius: 5px; padding: 1px 6px; }")
-                               .arg(tint.name(), fill.name(QColor::HexArgb)));
-    word_->setText(toQString(SheetRules::daysWord(days)));
-}
-
-void UnusedDaysSummary::openEditor() {
-    if (popup_) return;
-    auto* popup = new Popover(number_, this);
-    popup->setObjectName("unusedDaysPopover");
-    popup->setAccessibleName(QStringLiteral("Show apps not opened for"));
-    auto* layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* editor = new UnusedDaysEditor(store_);
-    layout->addWidget(editor);
-    popup->setFixedWidth(editor->width() + 2 * popup->frameWidth());
-    popup_ = popup;
-    // In the skin of the window it opens over: a window takes no colours from its opener, and
-    // the editor's dimmed texts are coloured for that skin.
-    showPopover(popup, number_);
 }
 
 } // namespace bramwick

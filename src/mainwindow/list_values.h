@@ -1,9 +1,9 @@
 // What the main window's category list shows, decided without a widget: which sections, which
 // rows in which order, what each row says and which of its buttons work, what the filter chips
 // count, what a row's menu offers and where a dragged category may land. The widgets only draw
-// these plans and reconcile themselves against them; every function here is pure and cheap (a
-// plan of the whole catalog is a few dozen sums), so the list recomputes it on every refresh and
-// caches nothing.
+// these values and reconcile themselves against them; every function here is pure and cheap (a
+// layout of the whole catalog is a few dozen sums), so the list recomputes it on every refresh
+// and caches nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace bramwick {
 
 class Settings;
 
-namespace ListPlan {
+namespace ListValues {
 
 using States = std::map<std::string, StoreValues::CategoryState>;
 
@@ -80,15 +80,15 @@ struct Section {
     bool operator==(const Section&) const = default;
 };
 
-struct Plan {
+struct Layout {
     bool runningNow = false; // the running-now section leads the list (no filter set)
     std::vector<Section> sections;
     bool emptyState = false; // "Nothing to show" over the list: no category passes
-    bool operator==(const Plan&) const = default;
+    bool operator==(const Layout&) const = default;
 };
 
-Plan plan(const std::vector<CleanupCategory>& categories, const States& states,
-          const ListSettings& settings);
+Layout layout(const std::vector<CleanupCategory>& categories, const States& states,
+              const ListSettings& settings);
 
 // "Add a folder of your own to Review".
 std::string addFolderHelp(Level level);
@@ -97,7 +97,7 @@ inline constexpr const char* emptyTitle = "Nothing to show";
 inline constexpr const char* emptyMessage = "No categories match this filter.";
 
 // One category row.
-struct RowPlan {
+struct Row {
     enum class Size { progress, never, empty, total };
     enum class Slot { open, clean, move, howToFree };
 
@@ -117,14 +117,14 @@ struct RowPlan {
     bool slotEnabled = false;
     bool cleaningBar = false; // under the row while it is cleaned (painted skins only)
     bool sweep = false;       // over the row while it is measured (painted skins only)
-    bool operator==(const RowPlan&) const = default;
+    bool operator==(const Row&) const = default;
 };
 
 // `unusedAppDays` is the store's: how long an application has gone unused to be listed. `opens`
 // names the installed application the open button starts ("Chromium"); empty, or too long for
 // the button, it says the managing application's own name.
-RowPlan row(const CleanupCategory& category, const StoreValues::CategoryState* state, bool classic,
-            std::int64_t unusedAppDays, const std::string& opens = {});
+Row row(const CleanupCategory& category, const StoreValues::CategoryState* state, bool classic,
+        std::int64_t unusedAppDays, const std::string& opens = {});
 
 // What the info popover says, top to bottom.
 struct InfoText {
@@ -208,6 +208,6 @@ bool acceptsDrop(std::optional<Level> level);
 // The hover state after a drag leaves a target of `level`: cleared only when it still names it.
 std::optional<Level> afterLeave(std::optional<Level> hover, Level level);
 
-} // namespace ListPlan
+} // namespace ListValues
 
 } // namespace bramwick

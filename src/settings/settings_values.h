@@ -15,7 +15,7 @@
 #include "base/date.h"
 #include "engine/models.h"
 
-namespace bramwick::SettingsPlan {
+namespace bramwick::SettingsValues {
 
 struct Tab {
     std::string_view tag; // what "settingsTab" stores
@@ -61,4 +61,4 @@ std::string unsavedChangeText(std::string_view reason);
 // user nor added as folders.
 std::vector<CleanupCategory> scheduleCandidates(const std::vector<CleanupCategory>& categories);
 
-} // namespace bramwick::SettingsPlan
+} // namespace bramwick::SettingsValues

@@ -20,7 +20,7 @@
 #include "system/memory_users.h"
 #include "system/vitals.h"
 
-namespace bramwick::SheetRules {
+namespace bramwick::SheetValues {
 
 // A date as the user's locale writes it short (LC_TIME), without the time, as the command line
 // writes its dates: "12/10/2026" in the United States, "10.12.2026" in Germany.
@@ -159,4 +159,4 @@ MemoryTrailing memoryTrailing(const MemoryUsers::Entry& entry, const std::string
 std::string showNote(const std::string& name, bool broughtForward);
 std::string quitNote(const std::string& name, const MemoryUsers::QuitResult& result);
 
-} // namespace bramwick::SheetRules
+} // namespace bramwick::SheetValues

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 #include "platform/settings.h"
 #include "store/store.h"
 
 namespace bramwick {
 
-namespace MainActions {
+namespace MainWindowValues {
 
 // A clean waiting for the card: these items of this category (as they were when the user
 // asked), or every safe category; the list's rows ask with the same value.
-using Confirmation = ListPlan::Confirmation;
+using Confirmation = ListValues::Confirmation;
 
 std::string confirmationTitle(const Confirmation& confirmation);
 // "3 items, 12 MB.\n\n" and what the action does; for every safe category the store's warning
@@ -41,6 +41,6 @@ StartUp startUp(bool access, bool skippedAccessSetup, bool scannedBefore, bool s
 // The first category listing applications: the Uninstall button opens its every-app details.
 std::optional<CleanupCategory> uninstallCategory(const std::vector<CleanupCategory>& categories);
 
-} // namespace MainActions
+} // namespace MainWindowValues
 
 } // namespace bramwick

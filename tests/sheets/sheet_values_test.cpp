@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 
 using namespace bramwick;
-using namespace bramwick::SheetRules;
+using namespace bramwick::SheetValues;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "store/messages.h"
 #include "store/to_qstring.h"
 
-namespace bramwick::SheetRules {
+namespace bramwick::SheetValues {
 
 std::string abbreviatedDate(Date date) {
     return Text::numericDate(date);
@@ -321,4 +321,4 @@ std::string quitNote(const std::string& name, const MemoryUsers::QuitResult& res
     return {};
 }
 
-} // namespace bramwick::SheetRules
+} // namespace bramwick::SheetValues

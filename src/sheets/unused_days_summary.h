@@ -1,5 +1,5 @@
 // The number of days after which an application counts as unused: a one-line summary whose
-// number is a button, and the editor it opens in a popup (a field, a stepper and presets).
+// number is a button, and opens the editor (unused_days_editor.h) in a popup.
 // Every change goes straight to the store, which saves it and filters the applications again.
 #pragma once
 
@@ -9,25 +9,12 @@
 
 #include "appearance/typography.h"
 
-class QLineEdit;
 class QPushButton;
 
 namespace bramwick {
 
 class SheetText;
 class Store;
-
-class UnusedDaysEditor : public QFrame {
-    Q_OBJECT
-  public:
-    explicit UnusedDaysEditor(Store& store, QWidget* parent = nullptr);
-
-  private:
-    void refresh();
-    Store& store_;
-    QLineEdit* field_;
-    std::vector<QPushButton*> presets_;
-};
 
 class UnusedDaysSummary : public QWidget {
     Q_OBJECT

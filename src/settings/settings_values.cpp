@@ -1,4 +1,4 @@
-#include "settings/settings_plan.h"
+#include "settings/settings_values.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "engine/auto_clean.h"
 
-namespace bramwick::SettingsPlan {
+namespace bramwick::SettingsValues {
 
 std::size_t tabIndex(const std::optional<std::string>& stored) {
     std::string_view wanted = stored ? std::string_view(*stored) : std::string_view("cleaning");
@@ -99,4 +99,4 @@ std::string unsavedChangeText(std::string_view reason) {
            " It applies until " + Edition::displayName + " quits.";
 }
 
-} // namespace bramwick::SettingsPlan
+} // namespace bramwick::SettingsValues

@@ -1,4 +1,4 @@
-#include "mainwindow/list_plan.h"
+#include "mainwindow/list_values.h"
 
 #include <algorithm>
 
@@ -6,11 +6,11 @@
 #include "engine/custom_folders.h"
 #include "engine/settings_keys.h"
 #include "platform/settings.h"
-#include "sheets/sheet_rules.h"
+#include "sheets/sheet_values.h"
 #include "store/messages.h"
 #include "store/store.h"
 
-namespace bramwick::ListPlan {
+namespace bramwick::ListValues {
 
 std::string_view rawValue(Arrangement arrangement) {
     switch (arrangement) {
@@ -157,9 +157,9 @@ std::int64_t sectionTotal(const std::vector<std::string>& ids, const States& sta
 
 } // namespace
 
-Plan plan(const std::vector<CleanupCategory>& categories, const States& states,
-          const ListSettings& settings) {
-    Plan made;
+Layout layout(const std::vector<CleanupCategory>& categories, const States& states,
+              const ListSettings& settings) {
+    Layout made;
     made.runningNow = settings.levelFilter.empty();
     const auto shown = visible(categories, states, settings);
     made.emptyState = shown.empty();
@@ -215,9 +215,9 @@ std::string addFolderHelp(Level level) {
     return "Add a folder of your own to " + std::string(Levels::title(level));
 }
 
-RowPlan row(const CleanupCategory& category, const StoreValues::CategoryState* state, bool classic,
-            std::int64_t unusedAppDays, const std::string& opens) {
-    RowPlan made;
+Row row(const CleanupCategory& category, const StoreValues::CategoryState* state, bool classic,
+        std::int64_t unusedAppDays, const std::string& opens) {
+    Row made;
     const bool scanning = state && state->scanning;
     const bool cleaning = state && state->cleaning;
     const bool scanned = state && state->scanned;
@@ -237,19 +237,19 @@ RowPlan row(const CleanupCategory& category, const StoreValues::CategoryState* s
     }
     made.summary = category.id == Store::applicationsId
                        ? "Not used for " + std::to_string(unusedAppDays) + " " +
-                             SheetRules::daysWord(unusedAppDays)
+                             SheetValues::daysWord(unusedAppDays)
                        : category.summary;
 
     if (busy) {
-        made.size = RowPlan::Size::progress;
+        made.size = Row::Size::progress;
     } else if (!scanned) {
-        made.size = RowPlan::Size::never;
+        made.size = Row::Size::never;
         made.sizeText = "\u2014";
     } else if (empty) {
-        made.size = RowPlan::Size::empty;
+        made.size = Row::Size::empty;
         made.sizeText = "Empty";
     } else {
-        made.size = RowPlan::Size::total;
+        made.size = Row::Size::total;
         made.sizeText = Text::byteCount(state->total);
     }
 
@@ -257,22 +257,22 @@ RowPlan row(const CleanupCategory& category, const StoreValues::CategoryState* s
     made.detailsEnabled = scanned && (!empty || category.source.kind == Source::Kind::applications);
 
     if (category.managedBy) {
-        made.slot = RowPlan::Slot::open;
+        made.slot = Row::Slot::open;
         constexpr std::size_t longestName = 20;
         const bool fits = !opens.empty() && Text::characterCount(opens) <= longestName;
         made.slotLabel = "Open " + (fits ? opens : category.managedBy->name);
         made.slotEnabled = true;
     } else {
         if (category.action.kind == CleanAction::Kind::reviewOnly) {
-            made.slot = RowPlan::Slot::howToFree;
+            made.slot = Row::Slot::howToFree;
             made.slotLabel = "How to Free";
         } else if (offersMove(category)) {
-            made.slot = RowPlan::Slot::move;
+            made.slot = Row::Slot::move;
             made.slotLabel = "Move\u2026";
             made.slotHelp =
                 "Choose items to copy to another drive, and then remove from this computer";
         } else {
-            made.slot = RowPlan::Slot::clean;
+            made.slot = Row::Slot::clean;
             made.slotLabel = "Clean";
             made.slotProminent = true;
         }
@@ -407,4 +407,4 @@ std::optional<Level> afterLeave(std::optional<Level> hover, Level level) {
     return hover;
 }
 
-} // namespace bramwick::ListPlan
+} // namespace bramwick::ListValues

@@ -1,0 +1,30 @@
+// One line of text cut to its room (labels.h has the kit's other labels).
+#pragma once
+
+#include <QLabel>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+namespace bramwick {
+
+// One line of text that takes the room it is given and no more than its text needs: cut shorter
+// than its text, it ends in "…", and the whole text is its tool tip and accessible name.
+class ElidedLabel : public QLabel {
+  public:
+    explicit ElidedLabel(QWidget* parent, const char* name = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void fit();
+    QString full_;
+};
+
+} // namespace bramwick

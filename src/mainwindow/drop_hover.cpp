@@ -1,0 +1,11 @@
+#include "mainwindow/drop_hover.h"
+
+namespace bramwick {
+
+void DropHover::set(std::optional<Level> level) {
+    if (level == level_) return;
+    level_ = level;
+    emit changed();
+}
+
+} // namespace bramwick
