@@ -75,6 +75,17 @@ class LineLimitedLabel : public QLabel {
 
     int lines_;
     QString full_;
+    // A layout asks for the height at one width many times in a pass, and laying the text out is
+    // what costs: the last answer is kept while the text, the font and the margins stay.
+    struct Answer {
+        int width = -1;
+        QMargins contents;
+        int margin = 0;
+        int height = 0;
+    };
+    mutable Answer lastAnswer_;
+    // The height its size hint gave at its width when the layout last heard of it.
+    int hintHeight_ = -1;
 };
 
 } // namespace bramwick
