@@ -212,7 +212,7 @@ LineLimitedLabel::LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent),
 void LineLimitedLabel::setFullText(const QString& text) {
     if (text == full_ && !text.isEmpty()) return;
     full_ = text;
-    lastAnswer_.width = -1;
+    forgetAnswers();
     // What shows may be cut to its lines; a screen reader has it all.
     setAccessibleName(text);
     fit();
@@ -222,16 +222,22 @@ void LineLimitedLabel::setFullText(const QString& text) {
 }
 
 int LineLimitedLabel::heightForWidth(int width) const {
-    if (width == lastAnswer_.width && contentsMargins() == lastAnswer_.contents &&
-        margin() == lastAnswer_.margin)
-        return lastAnswer_.height;
+    for (const Answer& answer : answers_)
+        if (answer.width == width && answer.contents == contentsMargins() &&
+            answer.margin == margin())
+            return answer.height;
     const QString lines = shown(width);
     const int height = lines.isEmpty()
                            ? margins()
                            : int(lines.count(QLatin1Char('\n'))) * fontMetrics().lineSpacing() +
                                  fontMetrics().height() + margins();
-    lastAnswer_ = {width, contentsMargins(), margin(), height};
+    answers_[nextAnswer_] = {width, contentsMargins(), margin(), height};
+    nextAnswer_ = (nextAnswer_ + 1) % answers_.size();
     return height;
+}
+
+void LineLimitedLabel::forgetAnswers() {
+    answers_.fill(Answer{});
 }
 
 QSize LineLimitedLabel::sizeHint() const {
@@ -256,7 +262,7 @@ void LineLimitedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void LineLimitedLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) lastAnswer_.width = -1;
+    if (event->type() == QEvent::FontChange) forgetAnswers();
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         fit();

@@ -2,6 +2,9 @@
 // lines, a one-line text cut to its room, and texts that wrap at any width.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -75,15 +78,18 @@ class LineLimitedLabel : public QLabel {
 
     int lines_;
     QString full_;
-    // A layout asks for the height at one width many times in a pass, and laying the text out is
-    // what costs: the last answer is kept while the text, the font and the margins stay.
+    // A layout asks for the height at a width many times in a pass, and at two widths in turn
+    // in a scrolled list (with and without its scroll bar), and laying the text out is what
+    // costs: the last few answers are kept while the text, the font and the margins stay.
     struct Answer {
         int width = -1;
         QMargins contents;
         int margin = 0;
         int height = 0;
     };
-    mutable Answer lastAnswer_;
+    mutable std::array<Answer, 4> answers_;
+    mutable std::size_t nextAnswer_ = 0;
+    void forgetAnswers();
     // The height its size hint gave at its width when the layout last heard of it.
     int hintHeight_ = -1;
 };
