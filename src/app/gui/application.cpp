@@ -14,6 +14,7 @@
 #include "app/gui/ending_signals.h"
 #include "app/gui/package_manager_updates.h"
 #include "appearance/icons.h"
+#include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
 #include "store/store_services.h"
 
@@ -104,15 +105,22 @@ void Application::start() {
     ensureUpdater();
 }
 
-// The window's first frame is painted, then the first scan starts (on the next turn, when the
-// whole frame is drawn); at the latest after a second, for a window system that shows nothing.
+// The window's first frame is painted and its list's rows are made, then the first scan starts
+// (on the next turn, when the whole frame is drawn); at the latest after a second, for a window
+// system that shows nothing. The rows are made a few a turn, each turn laying the list out and
+// painting it again: done while the scan's threads hold every processor, those turns would wait
+// for one; done first, they take a few tenths of a second of a machine at rest.
 void Application::releaseFirstScanAfterFirstFrame(MainWindowFrame& window) {
     auto* once = new QObject(&window); // whichever comes first ends the other with it
     auto release = [once, store = QPointer<Store>(store_.get())] {
         if (store) store->releaseFirstScan();
         once->deleteLater();
     };
-    connect(&window, &MainWindowFrame::firstPaint, once, release);
+    connect(&window, &MainWindowFrame::firstPaint, once, [&window, once, release] {
+        auto* content = qobject_cast<MainContent*>(window.content());
+        if (!content || !content->refreshPending()) return release();
+        connect(content, &MainContent::complete, once, release);
+    });
     QTimer::singleShot(1000, once, release);
 }
 
