@@ -297,6 +297,37 @@ TEST(Motion, WithoutLoopsTheRingRestsBrightAndTheSweepIsParked) {
     Motion::setEnabled(false);
 }
 
+// The spinners step on one clock: one that goes while it turns leaves the others turning.
+TEST(Motion, ASpinnerGoneWhileTurningLeavesTheOthersTurning) {
+    needApplication();
+    Motion::setEnabled(true);
+    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    QWidget window;
+    auto* first = new Spinner(&window);
+    auto* second = new Spinner(&window);
+    window.show();
+    ASSERT_TRUE(first->turning());
+    ASSERT_TRUE(second->turning());
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    second->installEventFilter(&paints);
+    delete first;
+    QElapsedTimer waited;
+    waited.start();
+    while (paints.count < 3 && waited.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(paints.count, 3) << "still stepping";
+    second->hide();
+    EXPECT_FALSE(second->turning());
+    ASSERT_FALSE(Settings::standard().remove("animateScans"));
+    Motion::setEnabled(false);
+}
+
 TEST(Motion, TheSpinnerSweepAndCleaningBarFollowTheSettingWhileShown) {
     needApplication();
     Motion::setEnabled(true);
