@@ -1,5 +1,6 @@
 #include "app/gui/application.h"
 
+#include <algorithm>
 #include <malloc.h>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -35,10 +37,14 @@ void tell(const QString& title, const QString& message, std::function<void()> do
 // Qt's painter hands every large fill to the threads of the global pool and waits for them, and
 // makes those threads the first time it needs them: in the main window's first frame, while the
 // first scan starts its own threads, which costs that frame tens of milliseconds waiting for the
-// process's memory map. So they are made here, before any window shows, and kept.
+// process's memory map. So they are made here, before any window shows, and kept. A fill waits
+// for the last of the threads it woke, and while a scan keeps every processor busy each of them
+// may wait its turn for one: a quarter of the processors shares the work with fewer such waits.
 void startPaintingThreads() {
+    QThreadPool& painting = *QThreadPool::globalInstance();
+    painting.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
     StorePlatform::makeEveryThread(
-        *QThreadPool::globalInstance(), [](bool) {}, 1000);
+        painting, [](bool) {}, 1000);
 }
 
 } // namespace
