@@ -10,16 +10,26 @@
 //
 // Targets: no stall over 50 ms; a refresh under 5 ms.
 //
+// Every processor is busy for the whole scan: besides the scan's own walkers, which wait for the
+// disk at times, the benchmark runs one spinning thread per processor from the moment the scan
+// starts to its end, at the priority the store gives its walkers (BENCH_BUSY=0 leaves them out).
+// It prints how busy the machine's processors were over the scan and the load average, since
+// other programs on the machine compete for them too.
+//
 // With BENCH_STALLS set, it also prints every stall over 20 ms: the loop's processor time and
 // how long it waited for a processor meanwhile, the slowest events it delivered (receiver, event
 // type, time) and the widgets it painted, by class, to tell what held the loop up.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 // Before Qt's headers, whose "emit" keyword the thread library uses as a name.
@@ -71,6 +81,49 @@ double runQueueWaitMs() {
     std::fclose(file);
     return double(waited) / 1e6;
 }
+
+// The machine's processor ticks, busy and all, summed over its processors (/proc/stat).
+struct Ticks {
+    unsigned long long busy = 0;
+    unsigned long long all = 0;
+};
+Ticks machineTicks() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, soft = 0,
+                       steal = 0;
+    stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> soft >> steal;
+    const unsigned long long busy = user + nice + system + irq + soft + steal;
+    return {busy, busy + idle + iowait};
+}
+
+// One spinning thread per processor at the priority the store gives its walkers (nice 10, a
+// thread's own on Linux), from `start` to `stop`.
+class BusyProcessors {
+  public:
+    void start(unsigned count) {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] {
+                ::setpriority(PRIO_PROCESS, 0, 10);
+                std::uint64_t spins = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    spins = spins * 6364136223846793005ULL + 1;
+                sink_.fetch_add(spins, std::memory_order_relaxed);
+            });
+    }
+    void stop() {
+        stop_ = true;
+        for (auto& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+    std::size_t count() const { return threads_.size(); }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> sink_{0}; // keeps the spinning from being optimised away
+    std::vector<std::thread> threads_;
+};
 
 // Times each event the loop delivers (not those sent from inside another), and each paint of a
 // widget by its class, keeping those of the current tick of the probe.
@@ -208,10 +261,29 @@ int main(int argc, char** argv) {
     });
 
     bool ended = false;
+    const bool busy = !std::getenv("BENCH_BUSY") || std::string(std::getenv("BENCH_BUSY")) != "0";
+    BusyProcessors spinners;
+    unsigned spun = 0;
+    Ticks scanTicks;
+    double scanCpu = 0;
     QObject::connect(&store, &bramwick::Store::scanningAllChanged, [&] {
+        if (store.scanningAll() && !ended && scanTicks.all == 0) {
+            scanTicks = machineTicks();
+            scanCpu = threadCpuMs();
+            if (busy) spinners.start(std::thread::hardware_concurrency());
+            spun = unsigned(spinners.count());
+            return;
+        }
         if (store.scanningAll() || !store.lastScan() || ended) return;
         ended = true;
         measuring = false;
+        spinners.stop();
+        const Ticks endTicks = machineTicks();
+        const double busyShare = endTicks.all > scanTicks.all
+                                     ? 100.0 * double(endTicks.busy - scanTicks.busy) /
+                                           double(endTicks.all - scanTicks.all)
+                                     : 0;
+        const double windowCpu = threadCpuMs() - scanCpu;
         const double scanSeconds = std::chrono::duration<double>(Clock::now() - scanStart).count();
         std::size_t items = 0;
         for (const auto& [id, state] : store.states())
@@ -230,10 +302,20 @@ int main(int argc, char** argv) {
                     store.categories().size(), items, scanSeconds, worstStall, ticks,
                     worstAfterPaint, worstProcessor, content->slowestRefresh(),
                     content->refreshes());
-        std::printf("goal 4: the window's thread during a full scan of %zu files, longest stall "
-                    "%.1f ms (of it %.1f ms of its own processor time at most between two "
-                    "ticks): ratio %.2f of 50 ms (target at most 1)%s\n",
-                    files, worstStall, worstProcessor, worstStall / 50,
+        std::printf("over the scan the window's thread took %.0f ms of processor time, and the "
+                    "machine's %u processors were %.0f %% busy (%s); ",
+                    windowCpu, std::thread::hardware_concurrency(), busyShare,
+                    spun > 0 ? (std::to_string(spun) + " spinning threads at the walkers' "
+                                                       "priority beside the scan's own")
+                                   .c_str()
+                             : "the scan's walkers alone, BENCH_BUSY=0");
+        bench::printLoad();
+        std::printf("goal 4: the window's thread during a full scan of %zu files with %s (%.0f %% "
+                    "busy over the scan), longest stall %.1f ms (of it %.1f ms of its own "
+                    "processor time at most between two ticks): ratio %.2f of 50 ms (target at "
+                    "most 1)%s\n",
+                    files, spun > 0 ? "every processor busy" : "the scan's walkers alone",
+                    busyShare, worstStall, worstProcessor, worstStall / 50,
                     worstStall <= 50 ? "" : ", MISSED");
         // Let the last refresh of the scan land first.
         QTimer::singleShot(50, [content] {

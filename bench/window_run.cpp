@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
                             "of one core (target under 0.5 %%)\n",
                             mode == "tray" ? "tray only" : "the main window open", seconds,
                             mode == "tray" ? "" : " (and 5 s to settle)", used, share);
+                bench::printLoad();
                 if (mode == "idle")
                     std::printf(
                         "goal 4: idle with the main window open, %.3f %% of one core: ratio "

@@ -19,16 +19,32 @@ LineLimitedLabel::LineLimitedLabel(int lines, QWidget* parent) : QLabel(parent),
 void LineLimitedLabel::setFullText(const QString& text) {
     if (text == full_ && !text.isEmpty()) return;
     full_ = text;
+    forgetAnswers();
     // What shows may be cut to its lines; a screen reader has it all.
     setAccessibleName(text);
     fit();
+    // Its height at other widths may have changed, even where the text shown now has not.
+    hintHeight_ = -1;
+    updateGeometry();
 }
 
 int LineLimitedLabel::heightForWidth(int width) const {
+    for (const Answer& answer : answers_)
+        if (answer.width == width && answer.contents == contentsMargins() &&
+            answer.margin == margin())
+            return answer.height;
     const QString lines = shown(width);
-    if (lines.isEmpty()) return margins();
-    return int(lines.count(QLatin1Char('\n'))) * fontMetrics().lineSpacing() +
-           fontMetrics().height() + margins();
+    const int height = lines.isEmpty()
+                           ? margins()
+                           : int(lines.count(QLatin1Char('\n'))) * fontMetrics().lineSpacing() +
+                                 fontMetrics().height() + margins();
+    answers_[nextAnswer_] = {width, contentsMargins(), margin(), height};
+    nextAnswer_ = (nextAnswer_ + 1) % answers_.size();
+    return height;
+}
+
+void LineLimitedLabel::forgetAnswers() {
+    answers_.fill(Answer{});
 }
 
 QSize LineLimitedLabel::sizeHint() const {
@@ -44,11 +60,22 @@ QSize LineLimitedLabel::minimumSizeHint() const {
 void LineLimitedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     fit();
+    // The size hint follows the width; the layout hears of it only when its height moved, or it
+    // would lay the whole column out again for a row that kept its height.
+    const int hinted = sizeHint().height();
+    if (hinted == hintHeight_) return;
+    hintHeight_ = hinted;
+    updateGeometry();
 }
 
 void LineLimitedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) forgetAnswers();
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) fit();
+    if (event->type() == QEvent::FontChange) {
+        fit();
+        hintHeight_ = -1;
+        updateGeometry();
+    }
 }
 
 int LineLimitedLabel::margins() const {
@@ -92,7 +119,6 @@ void LineLimitedLabel::fit() {
     const QChar ellipsis(0x2026);
     const QString tip = wanted.endsWith(ellipsis) && !full_.endsWith(ellipsis) ? full_ : QString();
     if (toolTip() != tip) setToolTip(tip);
-    updateGeometry();
 }
 
 } // namespace bramwick

@@ -1,7 +1,11 @@
 // A wrapped text held to a number of whole lines (labels.h has the kit's other labels).
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include <QLabel>
+#include <QMargins>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -33,6 +37,20 @@ class LineLimitedLabel : public QLabel {
 
     int lines_;
     QString full_;
+    // A layout asks for the height at a width many times in a pass, and at two widths in turn
+    // in a scrolled list (with and without its scroll bar), and laying the text out is what
+    // costs: the last few answers are kept while the text, the font and the margins stay.
+    struct Answer {
+        int width = -1;
+        QMargins contents;
+        int margin = 0;
+        int height = 0;
+    };
+    mutable std::array<Answer, 4> answers_;
+    mutable std::size_t nextAnswer_ = 0;
+    void forgetAnswers();
+    // The height its size hint gave at its width when the layout last heard of it.
+    int hintHeight_ = -1;
 };
 
 } // namespace bramwick

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 
-#include <QCache>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QThreadPool>
 
 #include "appearance/icons.h"
 #include "appearance/motion.h"
@@ -71,28 +74,136 @@ qreal margin(qreal size) {
 
 namespace {
 
-// A layer of the ring, drawn once into a square pixmap of side `side` centred on the ring and
-// kept: while the ring turns only these blits and the badge's glow are drawn per frame. Given by
-// value (a shared copy): drawing the next layer may push this one out of the cache.
-QPixmap ringLayer(const QString& key, qreal side, qreal ratio,
-                  const std::function<void(QPainter&, QPointF centre)>& draw) {
-    static QCache<QString, QPixmap> cache(160);
-    if (QPixmap* hit = cache.object(key)) return *hit;
-    QImage image(QSizeF(side * ratio, side * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
+// The ring's layers, each drawn once into a square image centred on the ring and kept: while the
+// ring turns only blits of these are drawn per frame. A layer is of one kind for one look (the
+// ticks with so many lit, the arc ending at so many degrees, the glow at one step of its swell)
+// and lies at a position along its kind, where neighbours look nearly alike.
+class RingLayers {
+  public:
+    using Draw = std::function<void(QPainter&, QPointF centre)>;
+
+    static RingLayers& instance() {
+        static RingLayers* layers = new RingLayers; // never deleted: a drawing may still come back
+        return *layers;
+    }
+
+    // The layer, drawn now when it is not kept. With `ready`, a layer not kept yet is drawn on
+    // the layer thread instead and the kept one nearest to it stands in meanwhile (drawn now only
+    // when its kind has none): a ring in motion never waits for a layer on the window's thread.
+    // Given by value (a shared copy): keeping the next layer may push this one out.
+    QImage layer(const QString& kind, double position, qreal side, qreal ratio, bool ready,
+                 Draw draw) {
+        if (const QImage* kept = find(kind, position)) return *kept;
+        if (ready) {
+            if (const QImage* near = nearest(kind, position)) {
+                drawAside(kind, position, side, ratio, std::move(draw));
+                return *near;
+            }
+        }
+        return keep(kind, position, drawn(side, ratio, draw));
+    }
+
+    void forget() {
+        kinds_.clear();
+        count_ = 0;
+    }
+
+  private:
+    struct Kept {
+        QImage image;
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t capacity = 160;
+
+    static QImage drawn(qreal side, qreal ratio, const Draw& draw) {
+        QImage image(QSizeF(side * ratio, side * ratio).toSize(),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         draw(p, QPointF(side / 2, side / 2));
+        return image;
     }
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    cache.insert(key, new QPixmap(pixmap));
-    return pixmap;
-}
 
-void drawLayer(QPainter& painter, const QPixmap& layer, QPointF centre, qreal turn, qreal side) {
+    const QImage* find(const QString& kind, double position) {
+        const auto layers = kinds_.find(kind);
+        if (layers == kinds_.end()) return nullptr;
+        const auto found = layers->second.find(position);
+        if (found == layers->second.end()) return nullptr;
+        found->second.used = ++clock_;
+        return &found->second.image;
+    }
+
+    const QImage* nearest(const QString& kind, double position) {
+        const auto layers = kinds_.find(kind);
+        if (layers == kinds_.end() || layers->second.empty()) return nullptr;
+        auto& kept = layers->second;
+        auto after = kept.lower_bound(position);
+        auto best = after;
+        if (after == kept.end() ||
+            (after != kept.begin() && position - std::prev(after)->first < after->first - position))
+            best = std::prev(after);
+        best->second.used = ++clock_;
+        return &best->second.image;
+    }
+
+    const QImage& keep(const QString& kind, double position, QImage image) {
+        while (count_ >= capacity)
+            forgetOldest();
+        auto [entry, made] = kinds_[kind].insert_or_assign(position, Kept{std::move(image), 0});
+        if (made) ++count_;
+        entry->second.used = ++clock_;
+        return entry->second.image;
+    }
+
+    void forgetOldest() {
+        auto oldestKind = kinds_.end();
+        std::map<double, Kept>::iterator oldest;
+        for (auto kind = kinds_.begin(); kind != kinds_.end(); ++kind)
+            for (auto layer = kind->second.begin(); layer != kind->second.end(); ++layer)
+                if (oldestKind == kinds_.end() || layer->second.used < oldest->second.used) {
+                    oldestKind = kind;
+                    oldest = layer;
+                }
+        if (oldestKind == kinds_.end()) return;
+        oldestKind->second.erase(oldest);
+        if (oldestKind->second.empty()) kinds_.erase(oldestKind);
+        --count_;
+    }
+
+    // One drawing of a kind out at a time: a ring easing over many degrees asks for each, and
+    // the newest asked once the last one is back is the one that matters.
+    void drawAside(const QString& kind, double position, qreal side, qreal ratio, Draw draw) {
+        if (!aside_.insert(kind).second) return;
+        static QThreadPool* thread = [] {
+            auto* made = new QThreadPool; // never deleted, as the layers
+            made->setMaxThreadCount(1);
+            made->setExpiryTimeout(-1);
+            return made;
+        }();
+        thread->start([this, kind, position, side, ratio, draw = std::move(draw)] {
+            QImage image = drawn(side, ratio, draw);
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application) return;
+            QMetaObject::invokeMethod(
+                application,
+                [this, kind, position, image = std::move(image)]() mutable {
+                    aside_.erase(kind);
+                    keep(kind, position, std::move(image));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    std::map<QString, std::map<double, Kept>> kinds_;
+    std::size_t count_ = 0;
+    std::uint64_t clock_ = 0;
+    std::set<QString> aside_; // kinds with a drawing out
+};
+
+void drawLayer(QPainter& painter, const QImage& layer, QPointF centre, qreal turn, qreal side) {
     const qreal rest = std::fmod(turn, 360.0);
     painter.save();
     // Smooth sampling, but no antialiased edges: the layer's edges are transparent anyway, and
@@ -101,15 +212,19 @@ void drawLayer(QPainter& painter, const QPixmap& layer, QPointF centre, qreal tu
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.translate(centre);
     if (std::abs(rest) > 1e-6) painter.rotate(rest);
-    painter.drawPixmap(QRectF(-side / 2, -side / 2, side, side), layer,
-                       QRectF(QPointF(0, 0), QSizeF(layer.size())));
+    painter.drawImage(QRectF(-side / 2, -side / 2, side, side), layer,
+                      QRectF(QPointF(0, 0), QSizeF(layer.size())));
     painter.restore();
 }
 
 } // namespace
 
+void forgetRingLayers() {
+    RingLayers::instance().forget();
+}
+
 void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fraction,
-                   const RingMotion& motion, const QColor& primary) {
+                   const RingMotion& motion, const QColor& primary, RingDrawing drawing) {
     fraction = Ring::clampFraction(fraction);
     const qreal size = std::min(square.width(), square.height());
     const QPointF centre = square.center();
@@ -120,6 +235,10 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
                              .arg(size)
                              .arg(primary.rgba())
                              .arg(ratio);
+    const bool ready = drawing == RingDrawing::readyLayers;
+    RingLayers& layers = RingLayers::instance();
+    // Drawn on the layer thread too: what the drawings need is taken here.
+    const QColor tint = Skins::palette(skin).tint;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -127,15 +246,15 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
     // 1. Ticks. A capsule of width w is a line with round caps drawn with a pen of width w; the
     // lit ones' glow is two wider, fainter pens under them.
     const int lit = Ring::litTicks(fraction);
-    const QPixmap& ticks = ringLayer(
-        QStringLiteral("ticks|%1|%2").arg(look).arg(lit), side, ratio, [&](QPainter& p, QPointF c) {
+    const QImage& ticks = layers.layer(
+        QStringLiteral("ticks|") + look, lit, side, ratio, ready,
+        [size, lit, skin, primary, tint](QPainter& p, QPointF c) {
             QVector<QLineF> litLines, unlitLines;
-            const qreal turn = 0;
             for (int i = 0; i < Ring::tickCount; ++i) {
-                const bool isLit = Ring::tickLit(i, fraction);
+                const bool isLit = i < lit;
                 const qreal width = isLit ? 2.5 : 2;
                 const qreal half = ((isLit ? size * 0.075 : size * 0.05) - width) / 2;
-                const qreal angle = (Ring::tickAngle(i) + turn) * M_PI / 180;
+                const qreal angle = Ring::tickAngle(i) * M_PI / 180;
                 // Clockwise from 12 o'clock on a screen whose y grows downward.
                 const QPointF direction(std::sin(angle), -std::cos(angle));
                 const QPointF middle = c + direction * (size * 0.5);
@@ -153,7 +272,7 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
                               Qt::RoundCap));
                 p.drawLines(litLines);
             }
-            p.setPen(QPen(Skins::palette(skin).tint, 2.5, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(tint, 2.5, Qt::SolidLine, Qt::RoundCap));
             p.drawLines(litLines);
         });
     // Drawn once per lit count and turned as one layer while the ring spins.
@@ -166,8 +285,8 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
     const qreal diameter = size * 0.72;
     const qreal line = size * 0.065;
     const qreal badge = size * 0.4;
-    const QPixmap& base =
-        ringLayer(QStringLiteral("base|%1").arg(look), side, ratio, [&](QPainter& p, QPointF c) {
+    const QImage& base = layers.layer(
+        QStringLiteral("base|") + look, 0, side, ratio, false, [&](QPainter& p, QPointF c) {
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(withOpacity(primary, 0.08), line, Qt::SolidLine, Qt::FlatCap));
             p.drawEllipse(c, diameter / 2, diameter / 2);
@@ -179,16 +298,15 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
             p.setPen(QPen(withOpacity(Qt::white, skin == Skin::nightfall ? 0.28 : 0.9), 1));
             p.drawEllipse(c, badge / 2 - 0.5, badge / 2 - 0.5);
             const QRectF badgeBox(c.x() - badge / 2, c.y() - badge / 2, badge, badge);
-            Icons::paintSymbol(p, badgeBox, "internaldrive", Skins::palette(skin).tint,
-                               size * 0.18);
+            Icons::paintSymbol(p, badgeBox, "internaldrive", tint, size * 0.18);
         });
     // The arc ends on a whole degree: easing to a new fraction then passes through a few layers,
     // each drawn once and kept, instead of drawing the arc and its glow again at every frame.
     const double arcEnd = std::round(Ring::arcSpan(fraction) * 360) / 360;
-    const QPixmap& still = ringLayer(
-        QStringLiteral("still|%1|%2").arg(look).arg(arcEnd, 0, 'g', 17), side, ratio,
-        [&](QPainter& p, QPointF c) {
-            p.drawPixmap(QPointF(0, 0), base);
+    const QImage& still = layers.layer(
+        QStringLiteral("still|") + look, arcEnd, side, ratio, ready,
+        [base, diameter, line, arcEnd, skin](QPainter& p, QPointF c) {
+            p.drawImage(QPointF(0, 0), base);
             const QRectF box(c.x() - diameter / 2, c.y() - diameter / 2, diameter, diameter);
             QPainterPath arc;
             arc.arcMoveTo(box, 90);
@@ -204,8 +322,8 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
 
     // 4. The dashed inner ring, a small layer turned the other way.
     const qreal innerSide = std::ceil(size * 0.56 + 6);
-    const QPixmap& inner = ringLayer(
-        QStringLiteral("inner|%1").arg(look), innerSide, ratio, [&](QPainter& p, QPointF c) {
+    const QImage& inner = layers.layer(
+        QStringLiteral("inner|") + look, 0, innerSide, ratio, false, [&](QPainter& p, QPointF c) {
             const qreal width = 1.5;
             QPen dashed(skin == Skin::nightfall ? withOpacity(Nightfall::violet, 0.8)
                                                 : withOpacity(Hibernia::navy, 0.35),
@@ -223,32 +341,34 @@ void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fr
                                                       : QColor(Qt::transparent);
     if (glowColor.alpha() > 0 && motion.glowOpacity > 0) {
         // Kept per step of the swell (a hundredth of opacity, a quarter point of radius): the
-        // pulse passes through a few dozen looks and each is drawn once.
+        // pulse passes through a few dozen looks and each is drawn once. Opacity and radius swell
+        // together, so the step's place along the swell orders them.
         const qreal opacity = std::round(motion.glowOpacity * 100) / 100;
         const qreal spread = std::round(motion.glowRadius * 4) / 4;
         const qreal r = badge / 2;
         const qreal outer = r + spread;
         const qreal haloSide = std::ceil(2 * outer + 2);
-        const QPixmap& halo =
-            ringLayer(QStringLiteral("halo|%1|%2|%3").arg(look).arg(opacity).arg(spread), haloSide,
-                      ratio, [&](QPainter& p, QPointF c) {
-                          // The soft shadow of a disc: half its strength at the disc's edge, gone a
-                          // radius beyond; only the part around the badge, which would hide the
-                          // rest.
-                          QRadialGradient glow(c, outer);
-                          const QColor tint = withOpacity(glowColor, opacity);
-                          glow.setColorAt(0, tint);
-                          glow.setColorAt(std::max(0.0, (r - spread / 2) / outer), tint);
-                          glow.setColorAt(r / outer, withOpacity(tint, 0.5));
-                          glow.setColorAt((r + spread / 2) / outer, withOpacity(tint, 0.12));
-                          glow.setColorAt(1, withOpacity(tint, 0));
-                          p.setPen(Qt::NoPen);
-                          p.setBrush(glow);
-                          QPainterPath ring;
-                          ring.addEllipse(c, outer, outer);
-                          ring.addEllipse(c, r - 0.5, r - 0.5);
-                          p.drawPath(ring);
-                      });
+        const double step = std::round(opacity * 100) * 1000 + std::round(spread * 4);
+        const QImage& halo =
+            layers.layer(QStringLiteral("halo|") + look, step, haloSide, ratio, ready,
+                         [glowColor, opacity, spread, r, outer](QPainter& p, QPointF c) {
+                             // The soft shadow of a disc: half its strength at the disc's edge,
+                             // gone a radius beyond; only the part around the badge, which would
+                             // hide the rest.
+                             QRadialGradient glow(c, outer);
+                             const QColor shade = withOpacity(glowColor, opacity);
+                             glow.setColorAt(0, shade);
+                             glow.setColorAt(std::max(0.0, (r - spread / 2) / outer), shade);
+                             glow.setColorAt(r / outer, withOpacity(shade, 0.5));
+                             glow.setColorAt((r + spread / 2) / outer, withOpacity(shade, 0.12));
+                             glow.setColorAt(1, withOpacity(shade, 0));
+                             p.setPen(Qt::NoPen);
+                             p.setBrush(glow);
+                             QPainterPath ring;
+                             ring.addEllipse(c, outer, outer);
+                             ring.addEllipse(c, r - 0.5, r - 0.5);
+                             p.drawPath(ring);
+                         });
         drawLayer(painter, halo, centre, 0, haloSide);
     }
     painter.restore();

@@ -57,10 +57,19 @@ struct RingMotion {
     qreal glowRadius = 16;
 };
 
+// How the ring's layers (drawn once, kept and blitted) are come by when one is missing: drawn
+// there and then, or, for a ring in motion, drawn on a thread of their own while the nearest kept
+// layer of the same kind (a few degrees of arc, one tick, one step of the glow away) stands in
+// for the frame or two that takes, so a turning ring never draws a layer on the window's thread.
+enum class RingDrawing { exact, readyLayers };
+
 // Draws the ring in the square `square` (its side is the ring's size). `primary` is the
 // scheme's primary text colour (white in dark schemes, black in light ones).
 void paintScanRing(QPainter& painter, const QRectF& square, Skin skin, double fraction,
-                   const RingMotion& motion, const QColor& primary);
+                   const RingMotion& motion, const QColor& primary,
+                   RingDrawing drawing = RingDrawing::exact);
+// Drops every kept layer, so tests can set a layer drawn aside beside one drawn afresh.
+void forgetRingLayers();
 
 // The band of the sweep at a point of its loop (0 → parked before the leading edge, 1 → past
 // the trailing edge) for a view of width `width` and height `height`.

@@ -16,6 +16,8 @@ ScanRing::ScanRing(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
         shown_ = Ring::clampFraction(v.toDouble());
         update();
     });
+    // Settled: drawn once more with its own layers, not those that stood in while it moved.
+    connect(&ease_, &QAbstractAnimation::finished, this, [this] { update(); });
     auto loop = [this](QVariantAnimation& a, int ms, qreal to) {
         a.setStartValue(0.0);
         a.setEndValue(to);
@@ -122,7 +124,11 @@ void ScanRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
     const Skin skin = skinOf(this);
-    paintScanRing(painter, square, skin, shown_, motion_, Skins::palette(skin, palette()).text);
+    // In motion the next frame comes anyway and shows a layer once it is drawn; at rest, as the
+    // ease ends, the ring shows its own.
+    const bool moving = looping() || ease_.state() == QAbstractAnimation::Running;
+    paintScanRing(painter, square, skin, shown_, motion_, Skins::palette(skin, palette()).text,
+                  moving ? RingDrawing::readyLayers : RingDrawing::exact);
 }
 
 } // namespace bramwick

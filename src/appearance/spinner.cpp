@@ -1,6 +1,9 @@
 #include "appearance/spinner.h"
 
+#include <set>
+
 #include <QPainter>
+#include <QTimer>
 
 #include "appearance/motion.h"
 #include "appearance/skin_settings.h"
@@ -8,23 +11,66 @@
 
 namespace bramwick {
 
+namespace {
+
+// The spinners' clock: it runs while one of them turns.
+class SpinnerClock {
+  public:
+    static SpinnerClock& instance() {
+        static SpinnerClock* clock = new SpinnerClock; // never deleted: a spinner may outlive main
+        return *clock;
+    }
+    void add(Spinner* spinner) {
+        turning_.insert(spinner);
+        if (!timer_.isActive()) timer_.start();
+    }
+    void remove(Spinner* spinner) {
+        turning_.erase(spinner);
+        if (turning_.empty()) timer_.stop();
+    }
+
+  private:
+    SpinnerClock() {
+        timer_.setInterval(60);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            // A step repaints only: no spinner starts or stops from inside it.
+            for (Spinner* spinner : turning_)
+                spinner->step();
+        });
+    }
+    QTimer timer_;
+    std::set<Spinner*> turning_;
+};
+
+} // namespace
+
 Spinner::Spinner(QWidget* parent) : QWidget(parent) {
     setFixedSize(16, 16);
-    timer_.setInterval(60);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        angle_ = (angle_ + 30) % 360;
-        update();
-    });
     connect(&SkinSettings::instance(), &SkinSettings::animateScansChanged, this, [this] {
         if (isVisible()) follow();
     });
 }
 
-void Spinner::follow() {
-    if (Motion::loopsAllowed())
-        timer_.start();
+Spinner::~Spinner() {
+    setTurning(false);
+}
+
+void Spinner::step() {
+    angle_ = (angle_ + 30) % 360;
+    update();
+}
+
+void Spinner::setTurning(bool turning) {
+    if (turning == turning_) return;
+    turning_ = turning;
+    if (turning)
+        SpinnerClock::instance().add(this);
     else
-        timer_.stop();
+        SpinnerClock::instance().remove(this);
+}
+
+void Spinner::follow() {
+    setTurning(Motion::loopsAllowed());
 }
 
 void Spinner::paintEvent(QPaintEvent*) {
@@ -41,7 +87,7 @@ void Spinner::showEvent(QShowEvent*) {
 }
 
 void Spinner::hideEvent(QHideEvent*) {
-    timer_.stop();
+    setTurning(false);
 }
 
 } // namespace bramwick

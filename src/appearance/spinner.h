@@ -1,10 +1,11 @@
 // The windows' one spinner, for work whose length is not known (a category being scanned, the
 // tray's quick clean): a small arc that turns only while it is on screen and looping motion is
 // allowed (the motion switch on, "animateScans" on, no reduced motion), following a change of the
-// setting while it is shown. Otherwise it rests, its arc drawn still.
+// setting while it is shown. Otherwise it rests, its arc drawn still. Every turning spinner steps
+// on one clock, so the rows measured at once repaint in one frame instead of each at its own
+// moment.
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 
 namespace bramwick {
@@ -14,8 +15,11 @@ class Spinner : public QWidget {
 
   public:
     explicit Spinner(QWidget* parent = nullptr);
+    ~Spinner() override;
     QSize sizeHint() const override { return {16, 16}; }
-    bool turning() const { return timer_.isActive(); }
+    bool turning() const { return turning_; }
+    // One step of the arc (the clock's work).
+    void step();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,7 +29,8 @@ class Spinner : public QWidget {
   private:
     // Turns or rests as looping motion is allowed now.
     void follow();
-    QTimer timer_;
+    void setTurning(bool turning);
+    bool turning_ = false;
     int angle_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "mainwindow/disk_header.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -89,9 +90,17 @@ DiskHeader::DiskHeader(Store& store, QWidget* parent) : QWidget(parent), store_(
     layout->addWidget(skinned_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
-    for (auto signal : {&Store::diskChanged, &Store::scanningAllChanged, &Store::statesChanged,
-                        &Store::categoriesChanged})
+    for (auto signal : {&Store::diskChanged, &Store::scanningAllChanged, &Store::categoriesChanged})
         connect(&store_, signal, this, &DiskHeader::refresh);
+    connect(&store_, &Store::statesChanged, this, [this] {
+        if (std::exchange(refreshAsked_, true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (std::exchange(refreshAsked_, false)) refresh();
+            },
+            Qt::QueuedConnection);
+    });
     connect(&store_.vitals(), &StoreVitals::vitalsChanged, this, &DiskHeader::refreshVitals);
     chooseLayout();
     refresh();

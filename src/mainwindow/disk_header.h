@@ -3,7 +3,8 @@
 // vitals sample exists, and "Clean All Safe". Classic draws it as one plain row with a drive
 // symbol and a bar; nightfall and hibernia as tiles with the disk ring. It follows the store and
 // the window's skin; it starts nothing but the vitals sampling, which runs exactly while the
-// header is on screen (one sample at once when it appears, then the store's 2 s timer).
+// header is on screen (one sample at once when it appears, then the store's 2 s timer). The
+// states of the categories, which a scan changes many times a turn, are read once a turn.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +98,7 @@ class DiskHeader : public QWidget {
     void fill(Parts& parts, bool skinned);
 
     Store& store_;
+    bool refreshAsked_ = false; // one refresh on the next turn for the states changed in this one
     Parts classicParts_;
     Parts skinnedParts_;
     QWidget* classic_ = nullptr;

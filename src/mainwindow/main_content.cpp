@@ -158,10 +158,13 @@ void MainContent::refresh(std::size_t newRows) {
         slowestRefresh_ = std::max(slowestRefresh_, double(timer.nsecsElapsed()) / 1e6);
     if (!complete) {
         scheduleMoreRows();
-    } else if (scrollToTop_) {
+        return;
+    }
+    if (scrollToTop_) {
         scrollToTop_ = false;
         list_->scrollArea()->verticalScrollBar()->setValue(0);
     }
+    emit this->complete();
 }
 
 void MainContent::scheduleMoreRows() {

@@ -80,6 +80,9 @@ class MainContent : public QWidget {
     // A row's details: its Details button, or the clean of a dangerous or review-only category,
     // which is never cleaned from the card.
     void detailsRequested(const ListValues::DetailsRequest& request);
+    // Every row of the list is made and shown: the end of the first build, and of each refresh
+    // after it.
+    void complete();
 
   protected:
     bool event(QEvent* event) override;

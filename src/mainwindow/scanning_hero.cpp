@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -135,9 +136,19 @@ ScanningHero::ScanningHero(Store& store, QWidget* parent)
     right->addStretch(1);
     row->addLayout(right);
 
-    for (auto signal : {&Store::scanningAllChanged, &Store::statesChanged,
-                        &Store::scannedThisPassChanged, &Store::categoriesChanged})
+    // A new scan and a new list show at once: the card comes in with them.
+    for (auto signal : {&Store::scanningAllChanged, &Store::categoriesChanged})
         connect(&store_, signal, this, &ScanningHero::refresh);
+    for (auto signal : {&Store::statesChanged, &Store::scannedThisPassChanged})
+        connect(&store_, signal, this, [this] {
+            if (std::exchange(refreshAsked_, true)) return;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (std::exchange(refreshAsked_, false)) refresh();
+                },
+                Qt::QueuedConnection);
+        });
     refresh();
 }
 

@@ -1,8 +1,9 @@
 // The progress card shown while every category is measured (nightfall and hibernia only): the
 // scan ring, the percentage of categories done, which one is measured now and what was found so
 // far. It follows the store: the percentage counts up over 0.4 s and the bytes found over 0.5 s,
-// and the progress line cross-fades, while transitions are allowed. Its row (scanning_hero_row.h)
-// shows it exactly while a full scan runs in a skin other than classic.
+// and the progress line cross-fades, while transitions are allowed. What a scan changes many times
+// a turn (the categories' states, those measured) it reads once a turn. Its row
+// (scanning_hero_row.h) shows it exactly while a full scan runs in a skin other than classic.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,7 @@ class ScanningHero : public SkinTile {
 
   private:
     Store& store_;
+    bool refreshAsked_ = false; // one refresh on the next turn for the progress made in this one
     ScanRing* ring_;
     NumberLabel* percent_;
     FadingLabel* line_;

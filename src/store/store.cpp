@@ -57,6 +57,9 @@ Store::Store(StoreServices services, QObject* parent)
             this, [this, problem] { historyWritten(problem); }, Qt::QueuedConnection);
     });
 
+    connect(&uninstalls_, &StoreUninstalls::uninstallingChanged, this,
+            [this] { managingApps_.clear(); });
+
     diskTimer_.setInterval(diskInterval);
     connect(&diskTimer_, &QTimer::timeout, this, [this] { diskTick(); });
     diskTimer_.start();
@@ -257,6 +260,7 @@ QCoro::Task<> Store::scanAll() {
     }
     firstScanWanted_ = false; // any full scan is the first one
     if (scanningAll_) co_return;
+    managingApps_.clear(); // applications installed or removed since are found again
     scannedThisPass_.clear();
     emit scannedThisPassChanged();
     auto scanning = operation(
@@ -578,13 +582,27 @@ void Store::openFullDiskAccessSettings() {
     services_.openFullDiskAccessSettings();
 }
 
-std::optional<DesktopEntry::Installed> Store::managingApp(const ManagedBy& app) const {
+namespace {
+
+std::vector<std::string> managingIds(const ManagedBy& app) {
     std::vector<std::string> ids = app.desktopIDs;
     ids.push_back(app.bundleID);
-    return DesktopEntry::firstInstalled(ids);
+    return ids;
+}
+
+} // namespace
+
+std::optional<DesktopEntry::Installed> Store::managingApp(const ManagedBy& app) const {
+    std::vector<std::string> ids = managingIds(app);
+    if (auto kept = managingApps_.find(ids); kept != managingApps_.end()) return kept->second;
+    auto installed = DesktopEntry::firstInstalled(ids);
+    managingApps_.emplace(std::move(ids), installed);
+    return installed;
 }
 
 void Store::openApp(const ManagedBy& app) {
+    // What the user starts is looked up as the menus offer it now.
+    managingApps_.erase(managingIds(app));
     auto installed = managingApp(app);
     if (!installed)
         setReport(StoreText::notInstalledReport(app));

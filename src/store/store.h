@@ -197,7 +197,9 @@ class Store final : public QObject, private StoreContext {
     void openFullDiskAccessSettings();
     // The installed application that opens what a category's managing application manages:
     // the first of its desktop ids (then its bundle id, also a Flatpak's) whose entry the
-    // desktop's menus offer; none when none is installed.
+    // desktop's menus offer; none when none is installed. The list asks at every refresh and a
+    // lookup reads the menus' folders, so the answer is kept until the next full scan or
+    // uninstall, or until `openApp` looks again.
     std::optional<DesktopEntry::Installed> managingApp(const ManagedBy& app) const;
     // Starts it; when none is installed, or it cannot be started, the report says so.
     void openApp(const ManagedBy& app);
@@ -316,6 +318,9 @@ class Store final : public QObject, private StoreContext {
     LevelOverrides::Overrides levelOverrides_;
     std::vector<CustomFolder> customFolders_;
     std::map<std::string, CategoryState> states_;
+    // managingApp's answers by the ids looked up.
+    mutable std::map<std::vector<std::string>, std::optional<DesktopEntry::Installed>>
+        managingApps_;
     std::map<std::string, CategoryWork> work_;
     std::optional<Disk> disk_;
     bool scanningAll_ = false;

@@ -5,7 +5,10 @@
 #include <limits>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
 #include <QVBoxLayout>
@@ -213,6 +216,34 @@ TEST(ScanRingArithmetic, AngularGradientsRunClockwiseFromTwelve) {
     EXPECT_EQ(Ring::arcStops(Skin::classic)[1].second, Hibernia::deepGreen);
 }
 
+// A turning ring never draws a layer on the window's thread once its kind has one: the nearest
+// stands in and its own is drawn aside, the very layer a drawing at once makes.
+TEST(ScanRingLayers, InMotionTheNearestStandsInUntilItsOwnIsDrawnAside) {
+    needApplication();
+    const RingMotion still{0, 0, 0.45, 12};
+    auto drawn = [&](double fraction, RingDrawing drawing) {
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintScanRing(painter, QRectF(10, 10, 77, 77), Skin::nightfall, fraction, still, Qt::white,
+                      drawing);
+        return image;
+    };
+    const QImage quarter = drawn(0.25, RingDrawing::exact);
+    const QImage threeQuarters = drawn(0.75, RingDrawing::exact);
+    ASSERT_NE(quarter, threeQuarters);
+    forgetRingLayers();
+
+    EXPECT_EQ(drawn(0.25, RingDrawing::readyLayers), quarter) << "the first of its kind, at once";
+    EXPECT_EQ(drawn(0.75, RingDrawing::readyLayers), quarter) << "the nearest stands in";
+    QElapsedTimer waited;
+    waited.start();
+    while (drawn(0.75, RingDrawing::readyLayers) != threeQuarters && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(drawn(0.75, RingDrawing::readyLayers), threeQuarters) << "its own, drawn aside";
+    EXPECT_EQ(drawn(0.25, RingDrawing::exact), quarter) << "kept beside it";
+}
+
 TEST(Motion, TheSwitchStopsEverythingAndTheSettingOrReducedMotionStopOnlyLoops) {
     Motion::setReducedMotion(false);
     Motion::setEnabled(true);
@@ -269,6 +300,37 @@ TEST(Motion, WithoutLoopsTheRingRestsBrightAndTheSweepIsParked) {
     EXPECT_FALSE(ring->looping());
     window.show();
     EXPECT_TRUE(ring->looping());
+    ASSERT_FALSE(Settings::standard().remove("animateScans"));
+    Motion::setEnabled(false);
+}
+
+// The spinners step on one clock: one that goes while it turns leaves the others turning.
+TEST(Motion, ASpinnerGoneWhileTurningLeavesTheOthersTurning) {
+    needApplication();
+    Motion::setEnabled(true);
+    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    QWidget window;
+    auto* first = new Spinner(&window);
+    auto* second = new Spinner(&window);
+    window.show();
+    ASSERT_TRUE(first->turning());
+    ASSERT_TRUE(second->turning());
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    second->installEventFilter(&paints);
+    delete first;
+    QElapsedTimer waited;
+    waited.start();
+    while (paints.count < 3 && waited.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(paints.count, 3) << "still stepping";
+    second->hide();
+    EXPECT_FALSE(second->turning());
     ASSERT_FALSE(Settings::standard().remove("animateScans"));
     Motion::setEnabled(false);
 }

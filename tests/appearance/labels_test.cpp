@@ -1,11 +1,16 @@
 // Texts that fit any width: where a long word may break, and a one-line text cut to its room.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "appearance/elided_label.h"
 #include "appearance/labels.h"
+#include "appearance/line_limited_label.h"
 #include "appearance_support.h"
 
 using namespace bramwick;
@@ -55,4 +60,50 @@ TEST(ElidedLabel, TakesTheRoomItIsGivenUpToItsTextAndSaysItAllWhenCut) {
     EXPECT_EQ(name->toolTip(), text);
     EXPECT_EQ(name->accessibleName(), text);
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
+}
+
+// A layout asks for a height many times in one pass and the label keeps its last answer: each
+// change that moves the height must be heard at once, at the very width asked before.
+TEST(LineLimitedLabel, ItsHeightFollowsTheTextTheFontAndTheMarginsAtTheSameWidth) {
+    needApplication();
+    QWidget column;
+    auto* lines = new QVBoxLayout(&column);
+    auto* label = new LineLimitedLabel(2, &column);
+    lines->addWidget(label);
+    lines->addStretch(1);
+    const QString word = QStringLiteral("Caches ");
+    label->setFullText(word);
+    column.resize(200, 300);
+    column.show();
+    const int spacing = label->fontMetrics().lineSpacing();
+    const int one = label->heightForWidth(200);
+    EXPECT_EQ(label->height(), one);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        int lines; // of the text shown after it, at width 200
+    } changes[] = {
+        {"a text of many lines, held to two", [&] { label->setFullText(word.repeated(40)); }, 2},
+        {"back to one word", [&] { label->setFullText(word); }, 1},
+        {"two paragraphs", [&] { label->setFullText(word + '\n' + word); }, 2},
+    };
+    for (const auto& change : changes) {
+        change.make();
+        EXPECT_EQ(label->heightForWidth(200), one + (change.lines - 1) * spacing) << change.what;
+        EXPECT_EQ(label->text().count('\n') + 1, change.lines) << change.what;
+    }
+
+    label->setFullText(word);
+    label->setContentsMargins(0, 5, 0, 7);
+    EXPECT_EQ(label->heightForWidth(200), one + 12) << "new margins";
+    label->setContentsMargins(0, 0, 0, 0);
+    QFont larger = label->font();
+    larger.setPixelSize(label->fontMetrics().height() * 2);
+    label->setFont(larger);
+    EXPECT_GT(label->heightForWidth(200), one) << "a larger font";
+    // The layout hears of it: the label is laid out at its new height.
+    QCoreApplication::sendPostedEvents();
+    lines->activate();
+    EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
 }

@@ -1,4 +1,7 @@
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -482,6 +485,56 @@ TEST(StorePlatform, TheRelaunchWaitsForTheProcessToEndThenStartsTheProgramWhole)
     ::waitpid(script, &status, 0);
     EXPECT_EQ(test::readFile(folder + "/marker"), program + "\n");
     test::removeTree(folder);
+}
+
+// The list asks at every refresh: the answer is kept, and looked up again by a full scan, an
+// uninstall or an Open.
+TEST(StoreDesktop, TheManagingAppIsLookedUpAgainByAFullScanAnUninstallOrAnOpen) {
+    test::clearHome();
+    std::string system = test::makeTemporaryFolder("data-dirs");
+    test::EnvironmentChange dataDirs("XDG_DATA_DIRS", system);
+    test::StoreHarness h;
+    h.catalog = {test::category("caches")};
+    auto store = h.make();
+    test::deliver();
+    h.user.runAll();
+    test::deliver();
+    const ManagedBy app{"Editor", "org.example.Editor", {"editor"}, "Editor"};
+    const std::string entry = system + "/applications/editor.desktop";
+    auto install = [&] {
+        test::makeFile(entry, 0);
+        std::ofstream(entry) << "[Desktop Entry]\nName=Editor\nExec=/bin/true\n";
+    };
+    auto remove = [&] { std::filesystem::remove(entry); };
+    const std::optional<DesktopEntry::Installed> editor =
+        DesktopEntry::Installed{"editor", "Editor"};
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;    // on the disk
+        std::function<void()> lookAgain; // what makes the store look again; none: kept
+        std::optional<DesktopEntry::Installed> seen;
+    } steps[] = {
+        {"not installed", [] {}, [] {}, std::nullopt},
+        {"installed, kept until a scan", install, [] {}, std::nullopt},
+        {"a full scan", [] {},
+         [&] {
+             auto scanning = store->scanAll();
+             h.user.runAll();
+             test::deliver();
+         },
+         editor},
+        {"removed, kept until an uninstall", remove, [] {}, editor},
+        {"an uninstall", [] {}, [&] { emit store->uninstalls().uninstallingChanged(); },
+         std::nullopt},
+        {"installed again, then Open", install, [&] { store->openApp(app); }, editor},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        step.lookAgain();
+        EXPECT_EQ(store->managingApp(app), step.seen) << step.what;
+    }
+    test::removeTree(system);
 }
 
 TEST(StoreDesktop, OpenStartsTheFirstInstalledOfTheAppsIdsOrSaysNoneIsInstalled) {

@@ -1,5 +1,6 @@
 #include "app/gui/application.h"
 
+#include <algorithm>
 #include <malloc.h>
 #include <memory>
 
@@ -8,12 +9,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include "app/gui/ending_signals.h"
 #include "app/gui/package_manager_updates.h"
 #include "appearance/icons.h"
+#include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
 #include "store/store_services.h"
 
@@ -34,10 +37,14 @@ void tell(const QString& title, const QString& message, std::function<void()> do
 // Qt's painter hands every large fill to the threads of the global pool and waits for them, and
 // makes those threads the first time it needs them: in the main window's first frame, while the
 // first scan starts its own threads, which costs that frame tens of milliseconds waiting for the
-// process's memory map. So they are made here, before any window shows, and kept.
+// process's memory map. So they are made here, before any window shows, and kept. A fill waits
+// for the last of the threads it woke, and while a scan keeps every processor busy each of them
+// may wait its turn for one: a quarter of the processors shares the work with fewer such waits.
 void startPaintingThreads() {
+    QThreadPool& painting = *QThreadPool::globalInstance();
+    painting.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
     StorePlatform::makeEveryThread(
-        *QThreadPool::globalInstance(), [](bool) {}, 1000);
+        painting, [](bool) {}, 1000);
 }
 
 } // namespace
@@ -104,15 +111,22 @@ void Application::start() {
     ensureUpdater();
 }
 
-// The window's first frame is painted, then the first scan starts (on the next turn, when the
-// whole frame is drawn); at the latest after a second, for a window system that shows nothing.
+// The window's first frame is painted and its list's rows are made, then the first scan starts
+// (on the next turn, when the whole frame is drawn); at the latest after a second, for a window
+// system that shows nothing. The rows are made a few a turn, each turn laying the list out and
+// painting it again: done while the scan's threads hold every processor, those turns would wait
+// for one; done first, they take a few tenths of a second of a machine at rest.
 void Application::releaseFirstScanAfterFirstFrame(MainWindowFrame& window) {
     auto* once = new QObject(&window); // whichever comes first ends the other with it
     auto release = [once, store = QPointer<Store>(store_.get())] {
         if (store) store->releaseFirstScan();
         once->deleteLater();
     };
-    connect(&window, &MainWindowFrame::firstPaint, once, release);
+    connect(&window, &MainWindowFrame::firstPaint, once, [&window, once, release] {
+        auto* content = qobject_cast<MainContent*>(window.content());
+        if (!content || !content->refreshPending()) return release();
+        connect(content, &MainContent::complete, once, release);
+    });
     QTimer::singleShot(1000, once, release);
 }
 

@@ -14,6 +14,7 @@
 #include "appearance/skin_settings.h"
 #include "engine/auto_clean.h"
 #include "gui_support.h"
+#include "mainwindow/main_content.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheets.h"
 
@@ -201,6 +202,36 @@ TEST(Scenes, TheWindowAtLaunchPaintsBeforeTheFirstScanStarts) {
     }
     EXPECT_TRUE(scenes.store().lastScan().has_value()) << "the first scan ran once painted";
     scenes.mainWindow()->removeEventFilter(&watch);
+}
+
+// The list's rows are made a few a turn: a first frame drawn before they are all made still
+// holds the first scan until they are, so those turns do not wait for processors the scan holds.
+TEST(Scenes, TheWindowAtLaunchMakesItsRowsBeforeTheFirstScanStarts) {
+    ScenesHarness h(false, false);
+    for (int i = 0; i < 3 * int(MainContent::rowsPerTurn); ++i)
+        h.store.catalog.push_back(test::category("category-" + std::to_string(i)));
+    Application::Options options;
+    options.trayAvailable = false;
+    options.updates = std::make_unique<test::FakeUpdates>();
+    options.sheets = h.sheets;
+    Application scenes(h.store.services(), std::move(options));
+    scenes.start();
+    auto* content = qobject_cast<MainContent*>(scenes.mainWindow()->content());
+    ASSERT_NE(content, nullptr);
+    std::optional<bool> rowsToMakeAtScan;
+    QObject::connect(&scenes.store(), &Store::scanningAllChanged, content, [&] {
+        if (scenes.store().scanningAll() && !rowsToMakeAtScan)
+            rowsToMakeAtScan = content->refreshPending();
+    });
+    EXPECT_TRUE(content->refreshPending()) << "rows still to make";
+    scenes.mainWindow()->grab(); // the first frame
+    for (int round = 0; round < 5; ++round) {
+        test::settle();
+        h.store.user.runAll();
+    }
+    EXPECT_TRUE(scenes.store().lastScan().has_value()) << "the first scan ran";
+    ASSERT_TRUE(rowsToMakeAtScan.has_value());
+    EXPECT_FALSE(*rowsToMakeAtScan) << "every row made before the scan";
 }
 
 TEST(Scenes, TheSettingsWindowFollowsItsPageAndKeepInDockAppliesAtOnce) {
