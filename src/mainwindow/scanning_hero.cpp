@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 #include "appearance/motion.h"
 #include "appearance/window_dressing.h"
 #include "base/text.h"
+#include "store/next_turn.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -136,15 +136,8 @@ ScanningHero::ScanningHero(Store& store, QWidget* parent)
     for (auto signal : {&Store::scanningAllChanged, &Store::categoriesChanged})
         connect(&store_, signal, this, &ScanningHero::refresh);
     for (auto signal : {&Store::statesChanged, &Store::scannedThisPassChanged})
-        connect(&store_, signal, this, [this] {
-            if (std::exchange(refreshAsked_, true)) return;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (std::exchange(refreshAsked_, false)) refresh();
-                },
-                Qt::QueuedConnection);
-        });
+        connect(&store_, signal, this,
+                [this] { onNextTurn(this, refreshAsked_, [this] { refresh(); }); });
     refresh();
 }
 
