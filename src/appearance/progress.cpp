@@ -100,7 +100,7 @@ class RingLayers {
                 return *near;
             }
         }
-        return keep(kind, position, drawn(side, ratio, draw));
+        return keep(kind, position, drawn(blank(side, ratio), side, draw));
     }
 
     void forget() {
@@ -115,15 +115,21 @@ class RingLayers {
     };
     static constexpr std::size_t capacity = 160;
 
-    static QImage drawn(qreal side, qreal ratio, const Draw& draw) {
+    static QImage blank(qreal side, qreal ratio) {
         QImage image(QSizeF(side * ratio, side * ratio).toSize(),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
+        return image;
+    }
+
+    static QImage drawn(QImage image, qreal side, const Draw& draw) {
         image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        draw(p, QPointF(side / 2, side / 2));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            draw(p, QPointF(side / 2, side / 2));
+        }
         return image;
     }
 
@@ -183,8 +189,11 @@ class RingLayers {
             made->setExpiryTimeout(-1);
             return made;
         }();
-        thread->start([this, kind, position, side, ratio, draw = std::move(draw)] {
-            QImage image = drawn(side, ratio, draw);
+        // The image is made here, from the heap of the thread that keeps it: made on the layer
+        // thread, every kept layer would hold on to memory in that thread's heap of its own.
+        thread->start([this, kind, position, side, canvas = blank(side, ratio),
+                       draw = std::move(draw)]() mutable {
+            QImage image = drawn(std::move(canvas), side, draw);
             QCoreApplication* application = QCoreApplication::instance();
             if (!application) return;
             QMetaObject::invokeMethod(

@@ -1,7 +1,6 @@
 #include "mainwindow/disk_header.h"
 
 #include <cmath>
-#include <utility>
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -17,6 +16,7 @@
 #include "appearance/window_dressing.h"
 #include "base/text.h"
 #include "mainwindow/number_label.h"
+#include "store/next_turn.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -92,15 +92,8 @@ DiskHeader::DiskHeader(Store& store, QWidget* parent) : QWidget(parent), store_(
 
     for (auto signal : {&Store::diskChanged, &Store::scanningAllChanged, &Store::categoriesChanged})
         connect(&store_, signal, this, &DiskHeader::refresh);
-    connect(&store_, &Store::statesChanged, this, [this] {
-        if (std::exchange(refreshAsked_, true)) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (std::exchange(refreshAsked_, false)) refresh();
-            },
-            Qt::QueuedConnection);
-    });
+    connect(&store_, &Store::statesChanged, this,
+            [this] { onNextTurn(this, refreshAsked_, [this] { refresh(); }); });
     connect(&store_.vitals(), &StoreVitals::vitalsChanged, this, &DiskHeader::refreshVitals);
     chooseLayout();
     refresh();

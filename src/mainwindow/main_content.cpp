@@ -12,6 +12,7 @@
 #include "appearance/icons.h"
 #include "appearance/tiles.h"
 #include "engine/settings_keys.h"
+#include "store/next_turn.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -123,14 +124,7 @@ void MainContent::setHideEmpty(bool hide) {
 }
 
 void MainContent::schedule() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (pending_) refresh(rowsPerTurn);
-        },
-        Qt::QueuedConnection);
+    onNextTurn(this, pending_, [this] { refresh(rowsPerTurn); });
 }
 
 void MainContent::refreshNow() {

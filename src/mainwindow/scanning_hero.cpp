@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -15,6 +14,7 @@
 #include "base/text.h"
 #include "mainwindow/fading_label.h"
 #include "mainwindow/number_label.h"
+#include "store/next_turn.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -140,15 +140,8 @@ ScanningHero::ScanningHero(Store& store, QWidget* parent)
     for (auto signal : {&Store::scanningAllChanged, &Store::categoriesChanged})
         connect(&store_, signal, this, &ScanningHero::refresh);
     for (auto signal : {&Store::statesChanged, &Store::scannedThisPassChanged})
-        connect(&store_, signal, this, [this] {
-            if (std::exchange(refreshAsked_, true)) return;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (std::exchange(refreshAsked_, false)) refresh();
-                },
-                Qt::QueuedConnection);
-        });
+        connect(&store_, signal, this,
+                [this] { onNextTurn(this, refreshAsked_, [this] { refresh(); }); });
     refresh();
 }
 

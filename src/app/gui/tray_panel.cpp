@@ -22,6 +22,7 @@
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/edition.h"
+#include "store/next_turn.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
@@ -369,15 +370,8 @@ void TrayPanel::build() {
 void TrayPanel::scheduleRefresh() {
     // A scan changes the states many times a second: one refresh per turn of the event loop,
     // and none while the panel is hidden (it refreshes when it shows).
-    if (refreshQueued_ || !isVisible()) return;
-    refreshQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshQueued_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    if (!isVisible()) return;
+    onNextTurn(this, refreshQueued_, [this] { refresh(); });
 }
 
 void TrayPanel::setConfirming(bool confirming) {

@@ -165,19 +165,26 @@ class FirstPaint : public QObject {
   private:
     std::function<void()> seen_;
 };
+
+// The scenes without a tray, so the window opens at launch: made and started in one go, as the
+// program does, before the event loop turns.
+std::unique_ptr<Application> startedWithTheWindow(ScenesHarness& h) {
+    Application::Options options;
+    options.trayAvailable = false;
+    options.updates = std::make_unique<test::FakeUpdates>();
+    options.sheets = h.sheets;
+    auto scenes = std::make_unique<Application>(h.store.services(), std::move(options));
+    scenes->start();
+    return scenes;
+}
 } // namespace
 
 // A window opening at launch draws its first frame before the first scan starts, then the scan
 // runs as it would without the window.
 TEST(Scenes, TheWindowAtLaunchPaintsBeforeTheFirstScanStarts) {
     ScenesHarness h(false, false);
-    Application::Options options;
-    options.trayAvailable = false;
-    options.updates = std::make_unique<test::FakeUpdates>();
-    options.sheets = h.sheets;
-    // Made and started in one go, as the program does, before the event loop turns.
-    Application scenes(h.store.services(), std::move(options));
-    scenes.start();
+    auto started = startedWithTheWindow(h);
+    Application& scenes = *started;
     ASSERT_NE(scenes.mainWindow(), nullptr);
     EXPECT_FALSE(scenes.store().scanningAll()) << "held, though the window asked for it";
     std::optional<bool> scanWhenPainted;
@@ -210,12 +217,8 @@ TEST(Scenes, TheWindowAtLaunchMakesItsRowsBeforeTheFirstScanStarts) {
     ScenesHarness h(false, false);
     for (int i = 0; i < 3 * int(MainContent::rowsPerTurn); ++i)
         h.store.catalog.push_back(test::category("category-" + std::to_string(i)));
-    Application::Options options;
-    options.trayAvailable = false;
-    options.updates = std::make_unique<test::FakeUpdates>();
-    options.sheets = h.sheets;
-    Application scenes(h.store.services(), std::move(options));
-    scenes.start();
+    auto started = startedWithTheWindow(h);
+    Application& scenes = *started;
     auto* content = qobject_cast<MainContent*>(scenes.mainWindow()->content());
     ASSERT_NE(content, nullptr);
     std::optional<bool> rowsToMakeAtScan;
