@@ -86,40 +86,21 @@ std::optional<std::string> physical(const std::string& standardisedPath,
     return *parent == "/" ? "/" + name : *parent + "/" + name;
 }
 
-bool insidePhotoLibrary(const std::string& path) {
+bool insidePhotoLibrary(std::string_view path) {
+    constexpr std::string_view library = ".photoslibrary";
     std::size_t start = 0;
     while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (Text::endsWith(Text::asciiLowercased(path.substr(start, end - start)),
-                           ".photoslibrary"))
+        std::size_t end = std::min(path.find('/', start), path.size());
+        std::string_view component = path.substr(start, end - start);
+        if (component.size() >= library.size() &&
+            std::equal(library.begin(), library.end(), component.end() - library.size(),
+                       [](char lower, char c) {
+                           return lower == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                       }))
             return true;
         start = end + 1;
     }
     return false;
-}
-
-// The checks of isRemovable that depend on the form of the path.
-bool refused(const std::string& path, const std::vector<std::string>& bundles) {
-    if (insidePhotoLibrary(path)) return true;
-    std::string google = Catalog::expand("~/Library/Application Support/Google");
-    if (Paths::within(path, google)) {
-        bool updater = false;
-        for (const char* allowed : updaterPaths)
-            updater = updater || path == Catalog::expand(allowed);
-        if (!updater) return true;
-    }
-    // A browser profile, what lies in it, and a folder that holds one (a Flatpak browser's data
-    // folder) would take the saved passwords along.
-    static const std::vector<std::string> profiles = LinuxLocations::browserProfiles();
-    for (const auto& profile : profiles) {
-        if (Paths::within(path, profile)) return true;
-        struct stat st {};
-        if (Paths::within(profile, path) && ::lstat(profile.c_str(), &st) == 0) return true;
-    }
-    for (const auto& bundle : bundles)
-        if (!bundle.empty() && Paths::within(bundle, path)) return true;
-    return protectedPaths().contains(path);
 }
 
 bool isGone(int error) {
@@ -152,33 +133,67 @@ class ProtectedIdentities {
 // The judgement of one clean or move, made once for all its items.
 class Judge {
   public:
-    explicit Judge(const std::string& ownBundlePath) : bundles_(bundlesFor(ownBundlePath)) {}
+    explicit Judge(const std::string& ownBundlePath)
+        : bundles_(bundlesFor(ownBundlePath)),
+          google_(Catalog::expand("~/Library/Application Support/Google")) {
+        for (const char* allowed : updaterPaths)
+            updater_.push_back(Catalog::expand(allowed));
+    }
 
-    bool byPath(const std::string& path) const {
+    // The path with its ".." and doubled slashes undone, when it may be removed as named.
+    std::optional<std::string> byPath(const std::string& path) const {
+        // Held items are judged again by the path the system names: most often the very path
+        // judged just before.
+        if (!lastAllowed_.empty() && path == lastAllowed_) return lastAllowed_;
         if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
-            return false;
+            return std::nullopt;
         std::string lexical = Paths::standardised(path);
-        if (refused(lexical, bundles_)) return false;
-        if (auto real = physical(lexical, resolved_);
-            real && *real != lexical && refused(*real, bundles_))
-            return false;
-        return componentCount(lexical) > 2;
+        if (refused(lexical)) return std::nullopt;
+        if (auto real = physical(lexical, resolved_); real && *real != lexical && refused(*real))
+            return std::nullopt;
+        if (componentCount(lexical) <= 2) return std::nullopt;
+        if (lexical == path) lastAllowed_ = lexical;
+        return lexical;
     }
     bool byIdentity(Identity id) const { return !protected_.contains(id); }
     bool held(const HeldItem& item) const {
-        return byPath(item.path) && !refused(item.path, bundles_) && byIdentity(item.identity());
+        auto lexical = byPath(item.path);
+        return lexical && (*lexical == item.path || !refused(item.path)) &&
+               byIdentity(item.identity());
     }
 
     // The folders the items are held in, followed as Held::hold follows them.
     Held::FollowedFolders& followed() const { return followed_; }
 
   private:
+    // The checks that depend on the form of the path.
+    bool refused(const std::string& path) const {
+        if (insidePhotoLibrary(path)) return true;
+        if (Paths::within(path, google_) &&
+            std::find(updater_.begin(), updater_.end(), path) == updater_.end())
+            return true;
+        // A browser profile, what lies in it, and a folder that holds one (a Flatpak browser's
+        // data folder) would take the saved passwords along.
+        static const std::vector<std::string> profiles = LinuxLocations::browserProfiles();
+        for (const auto& profile : profiles) {
+            if (Paths::within(path, profile)) return true;
+            struct stat st {};
+            if (Paths::within(profile, path) && ::lstat(profile.c_str(), &st) == 0) return true;
+        }
+        for (const auto& bundle : bundles_)
+            if (!bundle.empty() && Paths::within(bundle, path)) return true;
+        return protectedPaths().contains(path);
+    }
+
     std::vector<std::string> bundles_;
+    std::string google_;
+    std::vector<std::string> updater_; // what of google_ may go
     ProtectedIdentities protected_;
     // Kept for one clean or move: a folder swapped for a link meanwhile is still caught, since
     // every item is then held without following links and checked against what the scan found.
     mutable ResolvedFolders resolved_;
     mutable Held::FollowedFolders followed_;
+    mutable std::string lastAllowed_;
 };
 
 std::optional<std::string> defaultTrash(const HeldItem& item) {
@@ -306,13 +321,14 @@ enum class Judged { held, settled };
 Judged judge(const ScanItem& item, const Judge& judgement, Outcome& outcome, bool goneIsClean,
              std::optional<HeldItem>& held) {
     auto fail = [&](std::string reason) { outcome.failures.push_back({item, std::move(reason)}); };
-    if (!judgement.byPath(item.url)) {
+    // From here on only the path that was judged removable is used: the system would read
+    // "link/.." as the folder above the link's target, and "link/" as the target itself.
+    const auto judged = judgement.byPath(item.url);
+    if (!judged) {
         fail(protectedReason);
         return Judged::settled;
     }
-    // From here on only the path that was judged removable is used: the system would read
-    // "link/.." as the folder above the link's target, and "link/" as the target itself.
-    const std::string path = Paths::standardised(item.url);
+    const std::string& path = *judged;
     auto holding = Held::hold(path, &judgement.followed());
     if (auto* error = std::get_if<int>(&holding)) {
         if (goneIsClean && isGone(*error) && item.found && !goneFromItsFolder(path, *item.found))
