@@ -18,6 +18,7 @@
 #include "appearance/icons.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
+#include "platform/processor_turns.h"
 #include "store/store_services.h"
 
 namespace bramwick {
@@ -40,11 +41,14 @@ void tell(const QString& title, const QString& message, std::function<void()> do
 // process's memory map. So they are made here, before any window shows, and kept. A fill waits
 // for the last of the threads it woke, and while a scan keeps every processor busy each of them
 // may wait its turn for one: a quarter of the processors shares the work with fewer such waits.
+// This thread and those ask for short turns, so that each of them, woken for a frame, takes a
+// processor from the lowered scan at once instead of at the end of the scan's turn.
 void startPaintingThreads() {
+    ProcessorTurns::askShortTurns();
     QThreadPool& painting = *QThreadPool::globalInstance();
     painting.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
     StorePlatform::makeEveryThread(
-        painting, [](bool) {}, 1000);
+        painting, [](bool) { ProcessorTurns::askShortTurns(); }, 1000);
 }
 
 } // namespace
