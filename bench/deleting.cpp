@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -96,8 +97,17 @@ CleanupCategory category(CleanAction::Kind kind) {
 
 struct Timing {
     double ours = 0, theirs = 0;
+    double oursProcessor = 0, theirsProcessor = 0; // user and system time
     bool agree = true;
 };
+
+// The user and system time the calling thread has taken so far.
+double threadProcessorSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // One clean of `items` by the cleaner, and one run of `tool` over `theirs`, in the order given
 // (what runs second meets the disk still busy with what the first removed).
@@ -114,13 +124,16 @@ Timing pair(const std::vector<std::string>& ours, const std::vector<std::string>
         ::sync();
         if ((turn == 0) == oursFirst) {
             auto start = Clock::now();
+            const double processor = threadProcessorSeconds();
             outcome = Cleaner::clean(items, category(kind));
             timing.ours = since(start);
+            timing.oursProcessor = threadProcessorSeconds() - processor;
         } else {
             run = bench::run(tool, output);
         }
     }
     timing.theirs = run.seconds;
+    timing.theirsProcessor = run.cpu;
     timing.agree = outcome.cleaned.size() == ours.size() && run.status == 0;
     for (const auto& path : ours)
         timing.agree = timing.agree && !fs::exists(fs::symlink_status(path));
@@ -160,6 +173,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> cleaned, trashed;
     double cleanOurs = 0, cleanRm = 0, trashOurs = 0, trashGio = 0;
+    double cleanOursProcessor = 0, cleanRmProcessor = 0;
     constexpr int rounds = 5;
     for (int round = 0; round < rounds; ++round) {
         auto ours = cacheItems(cache + "/items-ours", count);
@@ -169,6 +183,8 @@ int main(int argc, char** argv) {
         cleaned.push_back(clean.ours / clean.theirs);
         cleanOurs += clean.ours / rounds;
         cleanRm += clean.theirs / rounds;
+        cleanOursProcessor += clean.oursProcessor / rounds;
+        cleanRmProcessor += clean.theirsProcessor / rounds;
         agree = agree && clean.agree;
 
         ours = cacheItems(cache + "/items-ours", count);
@@ -184,6 +200,9 @@ int main(int argc, char** argv) {
     std::printf("goal 3: cleaning %zu items: ours %.3f s, rm -rf %.3f s, ratio %.2f (target <= "
                 "1.0)\n",
                 count, cleanOurs, cleanRm, bench::median(cleaned));
+    std::printf("  of it processor time (user and system): ours %.3f s, rm -rf %.3f s; the rest "
+                "is waiting for the disk\n",
+                cleanOursProcessor, cleanRmProcessor);
     std::printf("goal 3: moving %zu items to the Trash: ours %.3f s, gio trash %.3f s, ratio %.2f "
                 "(target <= 1.0)%s\n",
                 count, trashOurs, trashGio, bench::median(trashed), agree ? "" : "  MISMATCH");
