@@ -1,11 +1,31 @@
 #include "base/paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 namespace bramwick::Paths {
 
+namespace {
+
+// Whether `path` is spelled as standardised() spells it: absolute, with no empty, "." or ".."
+// component and no slash at its end. Most paths a scan lists are.
+bool isStandard(std::string_view path) {
+    if (path.empty() || path.front() != '/') return false;
+    if (path.size() == 1) return true;
+    for (std::size_t start = 1;;) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 std::string standardised(std::string_view path) {
+    if (isStandard(path)) return std::string(path);
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -20,6 +40,7 @@ std::string standardised(std::string_view path) {
         start = end + 1;
     }
     std::string out;
+    out.reserve(path.size() + 1);
     for (auto part : parts) {
         out += '/';
         out += part;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -82,6 +83,7 @@ std::optional<std::string> physical(const std::string& standardisedPath,
     if (known == resolved.end()) known = resolved.emplace(folder, Paths::resolved(folder)).first;
     const auto& parent = known->second;
     if (!parent) return std::nullopt;
+    if (*parent == folder) return standardisedPath; // no link on the way, most often
     std::string name = Scanner::lastComponent(standardisedPath);
     return *parent == "/" ? "/" + name : *parent + "/" + name;
 }
@@ -859,6 +861,9 @@ Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& categor
     std::vector<AdminItem> batch;
     std::optional<WentFolders> went;
     if (category.action.kind == CleanAction::Kind::trash) went.emplace();
+    const auto emptiedInPlace = LinuxLocations::emptiedInPlace();
+    const std::unordered_set<std::string> emptied(emptiedInPlace.begin(), emptiedInPlace.end());
+    outcome.cleaned.reserve(items.size());
     for (const auto& item : items) {
         // Asked to end: what is left stays, and what went so far is what the clean reports.
         if (Ending::requested()) {
@@ -879,8 +884,7 @@ Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& categor
         switch (category.action.kind) {
         case CleanAction::Kind::delete_:
         case CleanAction::Kind::command:
-            if (S_ISREG(held->seen.st_mode) &&
-                LinuxLocations::isEmptiedInPlace(Paths::standardised(item.url)))
+            if (S_ISREG(held->seen.st_mode) && emptied.contains(Paths::standardised(item.url)))
                 emptyHeld(item, *held, outcome);
             else
                 removeHeld(item, *held, remove, outcome);

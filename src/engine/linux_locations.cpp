@@ -314,11 +314,12 @@ bool isListedFile(std::string_view root) {
     return false;
 }
 
-bool isEmptiedInPlace(const std::string& path) {
+std::vector<std::string> emptiedInPlace() {
+    std::vector<std::string> out;
     for (const auto& [id, addition] : table())
         for (const auto& file : addition.emptied)
-            if (Catalog::expand(resolve(file)) == path) return true;
-    return false;
+            out.push_back(Catalog::expand(resolve(file)));
+    return out;
 }
 
 std::vector<std::string> browserProfiles() {

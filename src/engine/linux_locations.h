@@ -73,9 +73,9 @@ void nameLinuxPlaces(std::vector<CleanupCategory>& rows,
 // for what it holds.
 bool isListedFile(std::string_view root);
 
-// Whether `path` (absolute, as a scan lists it) is one of the table's files that a clean empties
-// in place rather than removes.
-bool isEmptiedInPlace(const std::string& path);
+// The table's files that a clean empties in place rather than removes, as a scan lists them
+// (absolute).
+std::vector<std::string> emptiedInPlace();
 
 // The browser profile folders (passwords, sign-in cookies) of this platform, expanded: never
 // removed, whatever category or leftover reaches them.

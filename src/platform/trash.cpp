@@ -583,7 +583,8 @@ std::vector<std::string> trashesFor(const std::string& path) {
 
 void forgetInfo(const HeldItem& item) {
     // Most removals are nowhere near a trash: only a folder named "files" can be one's.
-    if (Paths::lastComponent(Paths::parent(item.path)) != "files") return;
+    const std::string_view path = item.path;
+    if (!path.substr(0, std::min(path.rfind('/'), path.size())).ends_with("/files")) return;
     constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     for (const auto& trash : trashesFor(item.path)) {
         UniqueFd trashFd = Held::openFolder(trash);
