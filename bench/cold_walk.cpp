@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     struct Tool {
         std::string name;
         std::vector<std::string> command;
-        std::vector<double> seconds;
+        std::vector<double> seconds = {};
+        std::vector<double> processor = {}; // user and system time
         bool failed = false;
     };
     std::vector<Tool> tools;
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
             bench::Run run = bench::run(tool.command, base + "/output.txt");
             tool.failed = tool.failed || run.status != 0;
             tool.seconds.push_back(run.seconds);
+            tool.processor.push_back(run.cpu);
         }
 
     bool failed = false;
@@ -171,9 +173,18 @@ int main(int argc, char** argv) {
     const Tool& ours = tools.back();
     for (const Tool& tool : tools) {
         failed = failed || tool.failed;
-        std::printf("  %-28s %7.3f s%s\n", tool.name.c_str(), median(tool),
+        std::printf("  %-28s %7.3f s, %6.3f s of processor time%s\n", tool.name.c_str(),
+                    median(tool), bench::median(tool.processor),
                     tool.failed ? "  FAILED (exit status not 0)" : "");
     }
+    // A walk cannot end before its processor time, shared by every processor, has passed: where
+    // the disk answers quickly, that time (nearly all of it the kernel's, looking each name up
+    // and reading its inode) is what bounds a cold walk.
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const double floor = bench::median(ours.processor) / processors;
+    std::printf("  bramwick's processor time shared by %u processors: at least %.3f s, %.2fx "
+                "gdu's time\n",
+                processors, floor, withGdu ? floor / median(tools.front()) : 0.0);
     for (std::size_t t = 0; t + 1 < tools.size(); ++t)
         std::printf("  bramwick takes %.2fx the time of %s\n", median(ours) / median(tools[t]),
                     tools[t].name.c_str());
