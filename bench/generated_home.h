@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -315,14 +316,28 @@ inline std::string prepare(const std::string& root, std::size_t files) {
         fs::remove_all(root);
         std::printf("generating a home of about %zu files under %s ...\n", files, home.c_str());
         std::fflush(stdout);
-        auto start = std::chrono::steady_clock::now();
-        generate(home, files);
-        std::printf(
-            "  %zu files in %.1f s\n", written.load(),
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        // Gigabytes just written are still going to the disk for a while; what is timed next
-        // should not share the machine with that.
-        ::sync();
+        // A child process writes it: the threads it writes with end with it. Left here, they
+        // would go on doing this process's parallel work later, at the priority they were made
+        // with, where the program measured makes its own from a lowered thread.
+        pid_t child = ::fork();
+        if (child == 0) {
+            auto start = std::chrono::steady_clock::now();
+            generate(home, files);
+            std::printf(
+                "  %zu files in %.1f s\n", written.load(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            std::fflush(stdout);
+            // Gigabytes just written are still going to the disk for a while; what is timed
+            // next should not share the machine with that.
+            ::sync();
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "generating the home under %s failed\n", home.c_str());
+            std::exit(1);
+        }
         std::ofstream{marker};
     }
     return home;
