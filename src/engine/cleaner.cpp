@@ -88,23 +88,6 @@ std::optional<std::string> physical(const std::string& standardisedPath,
     return *parent == "/" ? "/" + name : *parent + "/" + name;
 }
 
-bool insidePhotoLibrary(std::string_view path) {
-    constexpr std::string_view library = ".photoslibrary";
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = std::min(path.find('/', start), path.size());
-        std::string_view component = path.substr(start, end - start);
-        if (component.size() >= library.size() &&
-            std::equal(library.begin(), library.end(), component.end() - library.size(),
-                       [](char lower, char c) {
-                           return lower == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-                       }))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 bool isGone(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
@@ -783,6 +766,23 @@ void moveOne(const ScanItem& item, const Judge& judgement, const Destination& de
 
 } // namespace
 
+bool insidePhotoLibrary(std::string_view path) {
+    constexpr std::string_view library = ".photoslibrary";
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        std::string_view component = path.substr(start, end - start);
+        if (component.size() >= library.size() &&
+            std::equal(library.begin(), library.end(), component.end() - library.size(),
+                       [](char lower, char c) {
+                           return lower == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                       }))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 const std::unordered_set<std::string>& protectedPaths() {
     static const std::unordered_set<std::string> paths = [] {
         std::vector<std::string> listed{Edition::home()};
@@ -861,8 +861,7 @@ Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& categor
     std::vector<AdminItem> batch;
     std::optional<WentFolders> went;
     if (category.action.kind == CleanAction::Kind::trash) went.emplace();
-    const auto emptiedInPlace = LinuxLocations::emptiedInPlace();
-    const std::unordered_set<std::string> emptied(emptiedInPlace.begin(), emptiedInPlace.end());
+    const auto emptied = LinuxLocations::emptiedInPlace();
     outcome.cleaned.reserve(items.size());
     for (const auto& item : items) {
         // Asked to end: what is left stays, and what went so far is what the clean reports.
@@ -884,7 +883,8 @@ Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& categor
         switch (category.action.kind) {
         case CleanAction::Kind::delete_:
         case CleanAction::Kind::command:
-            if (S_ISREG(held->seen.st_mode) && emptied.contains(Paths::standardised(item.url)))
+            if (S_ISREG(held->seen.st_mode) &&
+                std::ranges::find(emptied, Paths::standardised(item.url)) != emptied.end())
                 emptyHeld(item, *held, outcome);
             else
                 removeHeld(item, *held, remove, outcome);

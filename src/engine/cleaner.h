@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -93,6 +94,10 @@ bool isRemovable(const std::string& path, const std::string& ownBundlePath = {})
 // resolved), and by identity: none of the protected folders under another path (a bind mount
 // of the home shows them all again elsewhere).
 bool isRemovable(const HeldItem& item, const std::string& ownBundlePath = {});
+
+// Whether a folder on the path (or its last part) is a photo library: a name ending in
+// ".photoslibrary", in any case.
+bool insidePhotoLibrary(std::string_view path);
 
 // Whether the item was left, whole or in part, only because the program was asked to end
 // (Ending::request): no application holds it.

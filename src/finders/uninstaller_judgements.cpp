@@ -5,6 +5,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
+#include "engine/cleaner.h"
 #include "engine/linux_locations.h"
 #include "platform/running_apps.h"
 
@@ -70,18 +71,6 @@ std::vector<std::string> forms(const std::string& path) {
     return out;
 }
 
-bool insidePhotoLibrary(const std::string& path) {
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (Text::asciiLowercased(path.substr(start, end - start)).ends_with(".photoslibrary"))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 bool isVendorName(const std::string& name) {
@@ -134,7 +123,7 @@ bool isSystemApplication(const std::string& appPath, const std::optional<std::st
 }
 
 std::string keptReason(const std::string& path, const Roots& roots) {
-    if (insidePhotoLibrary(path)) return "Photos library — Bramwick never touches one";
+    if (Cleaner::insidePhotoLibrary(path)) return "Photos library — Bramwick never touches one";
     if (path.starts_with(roots.expand("~/Library/Application Support/Google")))
         return "Holds Chrome's saved passwords and sign-ins";
     for (const auto& profile : LinuxLocations::browserProfiles())
