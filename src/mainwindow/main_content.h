@@ -21,11 +21,12 @@
 #include "mainwindow/category_list.h"
 #include "mainwindow/level_filter_bar.h"
 #include "mainwindow/list_values.h"
-#include "platform/settings.h"
 #include "settings/save_notice.h"
 #include "store/store.h"
 
 namespace bramwick {
+
+class Settings;
 
 class MainContent : public QWidget {
     Q_OBJECT

@@ -10,9 +10,9 @@
 
 #include <QLabel>
 
-#include "platform/settings.h"
-
 namespace bramwick {
+
+class Settings;
 
 class SaveNotice : public QLabel {
     Q_OBJECT

@@ -18,13 +18,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/settings.h"
 #include "store/store.h"
 
 namespace bramwick {
 
 class AutoCleanForm;
 class SaveNotice;
+class Settings;
 
 class ScheduleSheet : public QDialog {
     Q_OBJECT

@@ -46,6 +46,10 @@
 
 namespace bramwick {
 
+namespace StoredLists {
+struct Unreadable;
+}
+
 // The facets work through the store's pools and report through its banner and its history, as
 // its StoreContext.
 class Store final : public QObject, private StoreContext {
@@ -345,9 +349,7 @@ class Store final : public QObject, private StoreContext {
     std::optional<std::string> historyUnsaved_;
 
     // Stored values that could not be read, kept aside before their key is written again.
-    std::optional<nlohmann::json> unreadableLog_;
-    std::optional<nlohmann::json> unreadableOverrides_;
-    std::optional<nlohmann::json> unreadableFolders_;
+    std::unique_ptr<StoredLists::Unreadable> unreadable_;
 };
 
 } // namespace bramwick

@@ -19,6 +19,7 @@
 #include "engine/scanner.h"
 #include "finders/category_items.h"
 #include "platform/desktop_entry.h"
+#include "platform/settings.h"
 #include "platform/tree_size.h"
 #include "store/to_qstring.h"
 

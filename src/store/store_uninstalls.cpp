@@ -4,6 +4,8 @@
 
 #include "base/paths.h"
 #include "store/store.h"
+#include "store/store_context.h"
+#include "store/work_answers.h"
 
 namespace bramwick {
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "app/gui/gui_support.h"
+#include "platform/settings.h"
 #include "sheets/history_sheet.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheet_values.h"

@@ -19,6 +19,7 @@
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
 #include "platform/processor_turns.h"
+#include "platform/settings.h"
 #include "store/store_services.h"
 
 namespace bramwick {
