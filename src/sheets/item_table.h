@@ -47,6 +47,10 @@ class ItemTable : public QTableView {
   signals:
     void selectionChangedByIds();
 
+  protected:
+    // The view's own selection by a rectangle stays as it is beside the selection by ids.
+    using QTableView::setSelection;
+
   private:
     void pushSelectionToView();
     void pullSelectionFromView();
