@@ -59,13 +59,17 @@ TEST(DriveTrash, AnItemOnTheSystemsMemoryFileSystemIsRefusedNotHidden) {
 
 TEST(DriveTrash, TheTrashCategoryShowsAndEmptiesEveryDrivesTrashAsTheDesktopDoes) {
     // In a child with a mount namespace of its own, so no mount outlives the test: a drive (an
-    // ext4 image, mounted in a temporary folder and again at /mnt) and a tmpfs.
+    // ext4 image, mounted in the home the test stands in with and again at /mnt), a tmpfs, and
+    // another drive outside that home, whose Trash is the real user's to keep.
     if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
     test::clearHome();
     std::string root = test::makeTemporaryFolder("drives");
-    std::string image = root + "/drive.img", drive = test::makeFolder(root + "/drive"),
-                memory = test::makeFolder(root + "/memory"), report = root + "/report";
-    if (shell("truncate -s 16M " + image) != 0 || shell("mkfs.ext4 -q -F " + image) != 0) {
+    std::string image = root + "/drive.img", drive = test::makeFolder(test::home() + "/drive"),
+                memory = test::makeFolder(root + "/memory"), report = root + "/report",
+                otherImage = root + "/other.img", other = test::makeFolder(root + "/other");
+    if (shell("truncate -s 16M " + image) != 0 || shell("mkfs.ext4 -q -F " + image) != 0 ||
+        shell("truncate -s 16M " + otherImage) != 0 ||
+        shell("mkfs.ext4 -q -F " + otherImage) != 0) {
         test::removeTree(root);
         GTEST_SKIP() << "mkfs.ext4 is not there";
     }
@@ -76,10 +80,13 @@ TEST(DriveTrash, TheTrashCategoryShowsAndEmptiesEveryDrivesTrashAsTheDesktopDoes
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("none", memory.c_str(), "tmpfs", 0, nullptr) != 0 ||
             shell("mount -o loop " + image + " " + drive) != 0 ||
+            shell("mount -o loop " + otherImage + " " + other) != 0 ||
             ::mount(drive.c_str(), "/mnt", nullptr, MS_BIND, nullptr) != 0)
             ::_exit(77);
         std::ofstream out(report);
         auto say = [&](const std::string& line) { out << line << "\n"; };
+        // With a stand-in home, a drive outside it keeps its Trash out of sight and reach.
+        test::makeFile(other + "/.Trash-" + id + "/files/kept.txt", 1000);
 
         // An item of the drive goes to the drive's own trash, and the Trash category shows it,
         // saying which drive it is on.
@@ -93,9 +100,10 @@ TEST(DriveTrash, TheTrashCategoryShowsAndEmptiesEveryDrivesTrashAsTheDesktopDoes
         auto outcome = Cleaner::clean(items, trash);
         for (const auto& failure : outcome.failures)
             say("clean: " + failure.reason);
-        say(fmt::format("left {} files, {} records",
+        say(fmt::format("left {} files, {} records; {} on the other drive",
                         Files::names(drive + "/.Trash-" + id + "/files").size(),
-                        Files::names(drive + "/.Trash-" + id + "/info").size()));
+                        Files::names(drive + "/.Trash-" + id + "/info").size(),
+                        Files::names(other + "/.Trash-" + id + "/files").size()));
 
         // Where the desktop's Trash refuses (glib's own trash, through gio), so do we.
         bool gio = ::access("/usr/bin/gio", X_OK) == 0;
@@ -121,8 +129,8 @@ TEST(DriveTrash, TheTrashCategoryShowsAndEmptiesEveryDrivesTrashAsTheDesktopDoes
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no private mount namespace or loop device here";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-    EXPECT_EQ(said, fmt::format("listed {}/.Trash-{}/files/beach.jpg · On the drive at {}\n"
-                                "left 0 files, 0 records\n"
+    EXPECT_EQ(said, fmt::format("listed {}/.Trash-{}/files/beach.jpg · On the drive at ~/drive\n"
+                                "left 0 files, 0 records; 1 on the other drive\n"
                                 "{}: trashed\n{}: refused\n/mnt: refused\n",
-                                drive, id, drive, drive, memory));
+                                drive, id, drive, memory));
 }
