@@ -1,7 +1,10 @@
 // The Trash of other drives, as the user meets it: what goes there, what the Trash category shows
 // and empties, and what is refused because the desktop's Trash would never show it.
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sched.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 #include "platform/mounts.h"
 #include "platform/trash.h"
 #include "support/fixture.h"
+#include "support/hung_mount.h"
 
 using namespace bramwick;
 
@@ -133,4 +137,68 @@ TEST(DriveTrash, TheTrashCategoryShowsAndEmptiesEveryDrivesTrashAsTheDesktopDoes
                                 "left 0 files, 0 records; 1 on the other drive\n"
                                 "{}: trashed\n{}: refused\n/mnt: refused\n",
                                 drive, id, drive, memory));
+}
+
+namespace {
+
+// In a process of its own with a mount namespace of its own: a FUSE drive in the home that does
+// not answer, and another inside an item of ~/.cache. What the Trash lists, and what cleaning
+// it and that item does, a line each, with how long each took.
+test::Role quietDrives("quiet-drives", [](const std::vector<std::string>&) -> int {
+    if (!test::enterPrivateMounts()) return 77;
+    const std::string home = test::home();
+    auto data = test::makeFile(home + "/.cache/tool/data.bin", 100'000);
+    test::HungMount far(home + "/mnt/nas");
+    test::HungMount inside(home + "/.cache/tool/nas");
+    if (!far.mounted() || !inside.mounted()) return 78;
+    auto seconds = [](auto since) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    };
+    std::ostringstream out;
+    auto began = std::chrono::steady_clock::now();
+    const CleanupCategory& trash = *Catalog::find("trash");
+    auto items = Scanner::items(trash);
+    for (const auto& item : items)
+        out << "listed " << item.url << " · " << item.note.value_or("") << "\n";
+    auto outcome = Cleaner::clean(items, trash);
+    for (const auto& failure : outcome.failures)
+        out << "trash: " << failure.reason << "\n";
+    auto cache = Scanner::items(*Catalog::find("dot-cache"));
+    auto cleaned = Cleaner::clean(cache, *Catalog::find("dot-cache"));
+    for (const auto& failure : cleaned.failures)
+        out << "cache: " << failure.reason << "\n";
+    out << "data.bin " << (test::exists(data) ? "kept" : "removed") << "\n";
+    std::fprintf(stdout, "%.1f\n%s", seconds(began), out.str().c_str());
+    return 0;
+});
+
+} // namespace
+
+TEST(DriveTrash, ADriveThatDoesNotAnswerHoldsNeitherAScanNorAClean) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    std::string home = test::makeTemporaryFolder("quiet-home");
+    auto run = test::runRole("quiet-drives", {}, {"BRAMWICK_HOME=" + home});
+    test::removeTree(home);
+    if (run.status == 77) GTEST_SKIP() << "no private mount namespace here";
+    if (run.status == 78) GTEST_SKIP() << "no FUSE here (/dev/fuse)";
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto firstLine = run.output.find('\n');
+    double took = std::stod(run.output.substr(0, firstLine));
+    std::string said = run.output.substr(firstLine + 1);
+    // Two scans and two cleans, each drive given about 2 s once.
+    EXPECT_LT(took, 12) << said;
+    EXPECT_NE(said.find("listed " + home +
+                        "/mnt/nas · The drive at ~/mnt/nas did not answer; "
+                        "its Trash was not measured\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("trash: The drive at ~/mnt/nas did not answer, so ~/mnt/nas was left "
+                        "alone\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("cache: ~/.cache/tool/nas is another mounted file system and was left "
+                        "alone\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("data.bin removed\n"), std::string::npos) << said;
 }
