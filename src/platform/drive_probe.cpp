@@ -191,6 +191,7 @@ std::optional<Helper> start(const std::vector<std::string>& arguments, const std
     std::vector<std::string> argv{"bramwick", flag};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (auto& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
