@@ -14,6 +14,7 @@
 #include "app/gui/tray_panel.h"
 #include "app/gui/tray_values.h"
 #include "appearance/skin_settings.h"
+#include "base/text.h"
 #include "gui_support.h"
 
 using namespace bramwick;
@@ -416,4 +417,59 @@ TEST(PanelBadge, TheSparkleOnCleanAllSafeReadsAtThreeToOneOnItsCapsuleInEverySki
                                     contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)));
         EXPECT_GE(best, 3.0) << Skins::rawValue(skin).toStdString();
     }
+}
+
+// Sizes are written with the locale's decimal mark, as the desktop's own byte counts are (the
+// digits and the English units stay): the mark of each locale, from Qt's locale data.
+TEST(LocaleSizes, EachLocaleWritesItsOwnDecimalMark) {
+    struct Case {
+        const char* locale;
+        const char* gigabytes; // 31,720,000,000 bytes
+        const char* megabytes; // 1,500,000 bytes
+    } cases[] = {
+        {"C", "31.72 GB", "1.5 MB"},
+        {"en_US", "31.72 GB", "1.5 MB"},
+        {"de_DE", "31,72 GB", "1,5 MB"},
+        {"fr_FR", "31,72 GB", "1,5 MB"},
+        {"de_CH", "31.72 GB", "1.5 MB"},
+        {"pt_BR", "31,72 GB", "1,5 MB"},
+        {"ar_EG", "31\u066b72 GB", "1\u066b5 MB"},
+    };
+    for (const auto& c : cases) {
+        Application::useNumbersOf(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(Text::byteCount(31'720'000'000), c.gigabytes) << c.locale;
+        EXPECT_EQ(Text::byteCount(1'500'000), c.megabytes) << c.locale;
+        EXPECT_EQ(Text::byteCount(12'000), "12 KB") << c.locale << ": whole numbers as they are";
+    }
+    Application::useNumbersOf(QLocale::c());
+    EXPECT_EQ(Text::byteCount(2'250'000'000), "2.25 GB");
+}
+
+// Under a German locale the main window and the tray's panel write sizes "31,72 GB", as the
+// dates beside them are German.
+TEST(LocaleSizes, TheWindowAndThePanelWriteSizesInTheUsersLocale) {
+    struct German {
+        German() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~German() {
+            QLocale::setDefault(QLocale::system());
+            Application::useNumbersOf(QLocale::c());
+        }
+    } german;
+    ScenesHarness h(true, false);
+    h.store.catalog = {test::category("caches")};
+    h.store.contents["caches"] = {test::item("a", 1'500'000)};
+    h.store.disk = disk(500 * GB, 31'720'000'000);
+    h.start();
+    h.scenes->openMainWindow();
+    h.scenes->showPanel(std::nullopt);
+    test::settle();
+    TrayPanel* panel = h.scenes->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(labelText(panel, "panelFree"), "31,72 GB free");
+    EXPECT_EQ(labelText(panel, "safeTotal"), "1,5 MB");
+    QStringList texts;
+    for (auto* label : h.scenes->mainWindow()->findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains("31,72 GB")) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.join('\n').contains("31.72")) << texts.join(" | ").toStdString();
 }
