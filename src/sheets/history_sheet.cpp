@@ -1,6 +1,8 @@
 #include "sheets/history_sheet.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "appearance/window_dressing.h"
@@ -59,6 +61,7 @@ HistorySheet::HistorySheet(Store& store, QWidget* parent) : QWidget(parent), sto
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
     auto* done = sheetButton(QStringLiteral("Done"), "done");
+    done_ = done;
     connect(done, &QPushButton::clicked, this, [this] { closeSheet(this); });
     footer->addWidget(done);
     layout->addLayout(footer);
@@ -73,6 +76,16 @@ void HistorySheet::showLog() {
     const bool empty = store_.log().empty();
     empty_->setVisible(empty);
     listBlock_->setVisible(!empty);
+}
+
+void HistorySheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The sheet opens with the keyboard on Done, not on the list's first record, which would
+    // look chosen; Tab goes back to the list, where the arrows move from record to record.
+    if (!event->spontaneous() && !opened_) {
+        opened_ = true;
+        done_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void HistorySheet::changeEvent(QEvent* event) {

@@ -19,6 +19,7 @@ class HistorySheet : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void showLog();
@@ -26,6 +27,8 @@ class HistorySheet : public QWidget {
     QWidget* empty_;
     QWidget* listBlock_; // the list's header and the list
     HistoryList* list_;
+    QWidget* done_;
+    bool opened_ = false;
 };
 
 } // namespace bramwick
