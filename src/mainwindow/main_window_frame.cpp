@@ -49,8 +49,9 @@ MainWindowFrame::MainWindowFrame(Store& store, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget(scroll_);
     page->setObjectName(QStringLiteral("mainWindowPage"));
-    page->setAutoFillBackground(false);
     scroll_->setWidget(page);
+    // Set after it is given to the area, which fills what it holds: the backdrop shows through.
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
     auto* column = new QVBoxLayout(page);
