@@ -340,9 +340,12 @@ ReportText uninstallReport(std::string_view appName, const UninstallCount& count
     const std::string size = Text::byteCount(count.size);
     const std::string_view trashed = ". Empty the Trash to free the space.";
     std::string message;
-    if (count.appMoved && count.appByCommand)
+    if (count.appMoved && count.appByCommand && count.leftovers.empty())
+        message = concat({"Uninstalled ", appName, "."});
+    else if (count.appMoved && count.appByCommand)
+        // The application went by its own command: only the leftovers are in the Trash.
         message = concat({"Uninstalled ", appName, " and moved ", leftovers, " to the Trash (",
-                          size, ")", trashed});
+                          Text::byteCount(totalSize(count.leftovers)), ")", trashed});
     else if (count.appMoved)
         message =
             concat({"Moved ", appName, " and ", leftovers, " to the Trash (", size, ")", trashed});

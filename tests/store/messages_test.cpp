@@ -341,11 +341,16 @@ TEST(StoreText, UninstallTextsCountWhatWasReallyRemoved) {
     const std::vector<Case> cases = {
         {{u1},
          {{flatpak, removed(u1)}, {}},
+         // Only the leftover went to the Trash: the application was uninstalled by its command.
          {"Uninstalled Foo",
           "Uninstalled Foo and moved 1 leftover item" + trash +
-              "1.5 MB). Empty the Trash to free the space.",
+              "500 KB). Empty the Trash to free the space.",
           false},
          StoreText::RecordText{"Uninstalled Foo: 1.5 MB", "Cache — /l/u1"}},
+        {{},
+         {{flatpak}, {}},
+         {"Uninstalled Foo", "Uninstalled Foo.", false},
+         StoreText::RecordText{"Uninstalled Foo: 1 MB", ""}},
         {{u1},
          {{plan.app, removed(u1)}, {}},
          {"Uninstalled Foo",
