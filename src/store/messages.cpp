@@ -378,7 +378,10 @@ std::optional<RecordText> uninstallRecord(std::string_view appName, const Uninst
 
 ReportText maintenanceReport(std::string_view name, bool succeeded, std::string_view output,
                              std::int64_t gain) {
-    std::string message = output.empty() ? "Done." : std::string(output);
+    std::string message = !output.empty() ? std::string(output)
+                          : succeeded
+                              ? std::string("Done.")
+                              : std::string("It did not finish, and said nothing about why.");
     if (succeeded && gain >= 1)
         message = "Free space went up by " + Text::byteCount(gain) + ".\n\n" + message;
     return {std::string(name), message, !succeeded};

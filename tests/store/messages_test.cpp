@@ -278,7 +278,7 @@ TEST(StoreText, MaintenanceTexts) {
          true},
         {true, "", 0, {"Logs", "Done.", false}, false},
         {false, "denied", 2'000'000'000, {"Logs", "denied", true}, false},
-        {false, "", -1, {"Logs", "Done.", true}, false},
+        {false, "", -1, {"Logs", "It did not finish, and said nothing about why.", true}, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StoreText::maintenanceReport("Logs", c.succeeded, c.output, c.gain), c.report);
