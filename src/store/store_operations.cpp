@@ -171,9 +171,9 @@ QCoro::Task<> Store::finish(CleanupCategory category, Cleaner::Outcome outcome, 
     refreshDisk();
     const std::int64_t gain = gainSince(before);
     const std::int64_t freed = StoreText::freedBy(outcome);
-    std::string message =
-        StoreText::cleanMessage(verb, outcome.cleaned.size(), freed, wentToTrash, gain,
-                                outcome.failures, outcome.extraCommandProblem, outcome.notKept);
+    std::string message = StoreText::cleanMessage(
+        verb, outcome.cleaned.size(), freed, wentToTrash, gain, outcome.failures,
+        outcome.extraCommandProblem, outcome.notKept, outcome.alreadyGone.size());
     setReport({category.name, message, !outcome.failures.empty()});
 }
 
@@ -305,6 +305,8 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
         auto outcome = co_await cleaning;
         if (!outcome) continue;
         for (const ScanItem& item : outcome->cleaned) {
+            // What was already gone went nowhere, and freed nothing (its size is 0).
+            if (Cleaner::wasAlreadyGone(*outcome, item)) continue;
             // An item that went by its own command (a Flatpak uninstalled) is not in the Trash.
             if (category.action.kind == CleanAction::Kind::trash && !item.command) {
                 ++trashed.items;

@@ -119,9 +119,7 @@ TEST(StoreClean, ADeleteSaysWhatTheDiskGainedAndListsFailures) {
     auto again = store->clean(caches(), {item("open", 10)});
     h.user.runAll();
     EXPECT_NE(store->report()->id, before);
-    EXPECT_EQ(store->report()->message,
-              "Removed 0 items (Zero KB). The system can take a minute to show the freed space in "
-              "its total.\n\n1 could not be removed:\n\u2022 open: It is in use");
+    EXPECT_EQ(store->report()->message, "1 could not be removed:\n\u2022 open: It is in use");
     EXPECT_EQ(store->log().size(), 1u);
 }
 
@@ -327,7 +325,7 @@ TEST(StoreCleanAllSafe, TakesWhatItsTotalShowsAndReportsOnce) {
     // One record for the run.
     ASSERT_EQ(store->log().size(), 1u);
     EXPECT_EQ(store->log()[0].title, "Cleaned all safe categories");
-    EXPECT_EQ(store->log()[0].detail, "Freed 137 bytes. Free space went up by Zero KB.");
+    EXPECT_EQ(store->log()[0].detail, "Freed 137 bytes.");
     EXPECT_EQ(store->safeTotal(), 0);
 }
 
@@ -412,7 +410,7 @@ TEST(StoreCleanAllSafe, CountsWhatWentToTheTrashApartFromWhatItFreed) {
     EXPECT_EQ(store->report()->message,
               "Moved to Trash 2 items (223.2 MB). Empty the Trash to free the space.");
     EXPECT_EQ(store->log()[0].detail,
-              "Freed 3 MB. Moved to Trash 2 items (223.2 MB). Free space went up by Zero KB.");
+              "Freed 3 MB. Moved to Trash 2 items (223.2 MB).");
 
     // Nothing deleted: the title does not say anything was freed.
     h.contents["downloads"] = {item("new.iso", 5'000'000)};
@@ -439,7 +437,7 @@ TEST(StoreCleanAllSafe, LeavesACategoryToTheCleanAlreadyWorkingOnIt) {
     const Record byHand{"Category caches: 150 bytes", "a, b"};
     const Record automatic{"Automatic clean (test): 150 bytes", "Category caches"};
     const Record allSafeNothing{"Cleaned all safe categories",
-                                "Freed Zero KB. Free space went up by Zero KB."};
+                                "Freed Zero KB."};
     const Record automaticNothing{"Automatic clean (test): Zero KB",
                                   "Nothing to remove \u2014 everything safe was already clean."};
     for (const Case& c : std::vector<Case>{
