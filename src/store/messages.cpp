@@ -286,10 +286,17 @@ std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& y
            "); empty the Trash to free that space.";
 }
 
-std::string unfinishedDetail(const std::string& detail) {
-    return concat(
-        {detail, detail.empty() ? "" : " ",
-         "The run was stopped before its end; what it had not reached was left as it is."});
+std::string unfinishedDetail(const std::string& detail, std::string_view partway) {
+    return concat({detail, detail.empty() ? "" : " ", "The run was stopped before its end",
+                   partway.empty() ? "" : ", at ", partway,
+                   "; what it had not reached was left as it is."});
+}
+
+RecordText runRecord(const RunSoFar& soFar, std::optional<std::int64_t> gain) {
+    if (soFar.kind == RunSoFar::Kind::allSafe)
+        return allSafeRecord(soFar.freed, gain, soFar.trashed);
+    return {AutoClean::recordTitle(soFar.reason, soFar.freed),
+            AutoClean::recordDetail(soFar.taken, soFar.skipped, soFar.freed, soFar.inUse)};
 }
 
 RecordText allSafeRecord(std::int64_t freed, std::optional<std::int64_t> gain,

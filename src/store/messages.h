@@ -11,6 +11,7 @@
 
 #include "base/failure_reason.h"
 #include "base/shell.h"
+#include "engine/auto_clean.h"
 #include "engine/cleaner.h"
 #include "engine/models.h"
 #include "finders/uninstaller.h"
@@ -124,8 +125,9 @@ struct ToTrash {
 std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
                            const TrashContents& trash = {}, const ToTrash& toTrash = {});
 // The detail of a run's record kept while it runs: what it says so far, and that the run did not
-// reach its end when that is how it is found.
-std::string unfinishedDetail(const std::string& detail);
+// reach its end when that is how it is found; `partway` names the category it was cleaning then,
+// of which something went.
+std::string unfinishedDetail(const std::string& detail, std::string_view partway = {});
 // The record and the report after Clean All Safe. `freed` counts what was deleted; `trashed`,
 // what went to the Trash, is counted apart ("Moved to Trash 2 items (223 MB). Empty the Trash to
 // free the space."). The drive's gain is said only where it agrees with `freed` (shownGain);
@@ -140,6 +142,23 @@ RecordText allSafeRecord(std::int64_t freed, std::optional<std::int64_t> gain,
 ReportText allSafeReport(std::int64_t freed, const std::vector<Cleaner::Failure>& failures,
                          const std::vector<std::string>& extraCommandProblems = {},
                          bool stopped = false, const TrashContents& trashed = {});
+// What a run of cleans (Clean All Safe, the automatic clean) has done so far: everything its
+// record is made of, kept with the record while it runs, so that the record of a run killed in the
+// middle of a category can still count what that category lost.
+struct RunSoFar {
+    enum class Kind { allSafe, automatic };
+    Kind kind = Kind::allSafe;
+    std::int64_t freed = 0;
+    TrashContents trashed;                // Clean All Safe: what went to the Trash
+    std::string reason;                   // the automatic clean: why it ran
+    std::vector<std::string> taken;       // the automatic clean: its plan's categories
+    std::vector<AutoClean::Skip> skipped; // the automatic clean: what its plan left out
+    std::int64_t inUse = 0;               // the automatic clean: items left as in use
+    bool operator==(const RunSoFar&) const = default;
+};
+// The run's record as it stands; `gain` is the drive's change since it began, when known.
+RecordText runRecord(const RunSoFar& soFar, std::optional<std::int64_t> gain);
+
 // Whether any of the failures is the system's limit of open files being reached.
 bool reachedOpenFileLimit(const std::vector<Cleaner::Failure>& failures);
 

@@ -236,6 +236,19 @@ TEST(StoreText, CleanAllSafeTexts) {
     EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 2'000'000'000).detail, "Freed 1.5 MB.");
     EXPECT_EQ(StoreText::allSafeRecord(0, -300).detail, "Freed Zero KB.");
     EXPECT_EQ(StoreText::allSafeRecord(1'500'000, std::nullopt).detail, "Freed 1.5 MB.");
+    // A run's record made again from what it is made of, as the next start does after a kill.
+    StoreText::RunSoFar automatic;
+    automatic.kind = StoreText::RunSoFar::Kind::automatic;
+    automatic.freed = 600'000;
+    automatic.reason = "weekly";
+    automatic.taken = {"A", "B"};
+    automatic.skipped = {{"C", "in use"}};
+    EXPECT_EQ(
+        StoreText::runRecord(automatic, std::nullopt),
+        (StoreText::RecordText{"Automatic clean (weekly): 600 KB", "A, B\nSkipped: C (in use)"}));
+    EXPECT_EQ(StoreText::unfinishedDetail("Freed 1.2 MB.", "NPM Cache"),
+              "Freed 1.2 MB. The run was stopped before its end, at NPM Cache; what it had not "
+              "reached was left as it is.");
     EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 1'500'000, {2, 223'100'000}).detail,
               "Freed 1.5 MB. Moved to Trash 2 items (223.1 MB). Free space went up by 1.5 MB.");
 

@@ -409,8 +409,7 @@ TEST(StoreCleanAllSafe, CountsWhatWentToTheTrashApartFromWhatItFreed) {
     EXPECT_EQ(store->report()->title, "Freed 3 MB");
     EXPECT_EQ(store->report()->message,
               "Moved to Trash 2 items (223.2 MB). Empty the Trash to free the space.");
-    EXPECT_EQ(store->log()[0].detail,
-              "Freed 3 MB. Moved to Trash 2 items (223.2 MB).");
+    EXPECT_EQ(store->log()[0].detail, "Freed 3 MB. Moved to Trash 2 items (223.2 MB).");
 
     // Nothing deleted: the title does not say anything was freed.
     h.contents["downloads"] = {item("new.iso", 5'000'000)};
@@ -436,8 +435,7 @@ TEST(StoreCleanAllSafe, LeavesACategoryToTheCleanAlreadyWorkingOnIt) {
     using Record = std::pair<std::string, std::string>;
     const Record byHand{"Category caches: 150 bytes", "a, b"};
     const Record automatic{"Automatic clean (test): 150 bytes", "Category caches"};
-    const Record allSafeNothing{"Cleaned all safe categories",
-                                "Freed Zero KB."};
+    const Record allSafeNothing{"Cleaned all safe categories", "Freed Zero KB."};
     const Record automaticNothing{"Automatic clean (test): Zero KB",
                                   "Nothing to remove \u2014 everything safe was already clean."};
     for (const Case& c : std::vector<Case>{
@@ -650,13 +648,16 @@ TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
                                       std::filesystem::path(next.folder) / entry.path().filename(),
                                       std::filesystem::copy_options::overwrite_existing);
         next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
+        next.contents = h.contents; // the disk as the kill left it
         auto restarted = next.make();
+        next.user.runAll(); // what is left of the category it was in is measured
         ASSERT_EQ(restarted->log().size(), 1u);
         EXPECT_EQ(restarted->log()[0].title, "Cleaned all safe categories");
         EXPECT_TRUE(restarted->log()[0].detail.starts_with("Freed 4 KB."))
             << restarted->log()[0].detail;
         EXPECT_TRUE(restarted->log()[0].detail.ends_with(
-            "The run was stopped before its end; what it had not reached was left as it is."))
+            "The run was stopped before its end, at Category logs; what it had not reached was "
+            "left as it is."))
             << restarted->log()[0].detail;
         EXPECT_EQ(savedRecords(next.folder).size(), 1u) << "saved once it is taken in";
         restarted.reset();
@@ -677,4 +678,47 @@ TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
         << "the finished run's words, not the kept ones";
     Settings stored(file);
     EXPECT_FALSE(stored.contains(SettingsKeys::runUnderway));
+}
+
+// Killed in the middle of a category (a cache of many files partly deleted), the record the
+// next start takes in counts what that category lost, measured then.
+TEST(StoreCleanAllSafe, AKillInTheMiddleOfACategoryCountsWhatItRemoved) {
+    test::StoreHarness h;
+    h.catalog = {test::category("logs"), test::category("npm"), test::category("caches")};
+    h.contents["logs"] = {item("old.log", 4'000)};
+    h.contents["npm"] = {item("_cacache", 2'000'000), item("_logs", 100'000)};
+    h.contents["caches"] = {item("big-cache", 900'000)};
+    auto store = h.make();
+    auto running = store->cleanAllSafe();
+    // Up to the moment npm's clean is under way.
+    auto reached = [&] {
+        auto run = StoredLists::runUnderway(*h.settings);
+        return run && run->reachedName == "Category npm";
+    };
+    while (h.user.pending() > 0 && !reached())
+        h.user.run();
+    ASSERT_TRUE(reached());
+    ASSERT_EQ(h.cleans.size(), 1u) << "npm's clean has not ended";
+
+    // SIGKILL: the settings as they are, opened by the next start over the disk the kill left:
+    // 1.2 MB of the cache gone, its logs untouched.
+    h.settings->settle();
+    test::StoreHarness next;
+    for (const auto& entry : std::filesystem::directory_iterator(h.folder))
+        if (entry.path().filename().string().starts_with("settings.json"))
+            std::filesystem::copy(entry.path(),
+                                  std::filesystem::path(next.folder) / entry.path().filename(),
+                                  std::filesystem::copy_options::overwrite_existing);
+    next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
+    next.contents = h.contents;
+    next.onDisk[item("_cacache", 0).url] = 800'000;
+    auto restarted = next.make();
+    next.user.runAll();
+    ASSERT_EQ(restarted->log().size(), 1u);
+    EXPECT_EQ(restarted->log()[0].title, "Cleaned all safe categories");
+    EXPECT_EQ(restarted->log()[0].detail,
+              "Freed 1.2 MB. The run was stopped before its end, at Category npm; what it had not "
+              "reached was left as it is.");
+    next.settings->settle();
+    EXPECT_FALSE(Settings(next.folder + "/settings.json").contains(SettingsKeys::runUnderway));
 }
