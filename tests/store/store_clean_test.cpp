@@ -616,6 +616,21 @@ TEST(StoreCleanAllSafe, MeasuresTheTrashAgainAfterTheRunWhenItPutSomethingThere)
               (std::vector<std::string>{"mine", Store::trashId, "caches", Store::trashId}));
 }
 
+// What a kill (SIGKILL) leaves for the next start: the settings files as they are, opened by
+// `next` over the disk as `killed` left it.
+namespace {
+void startAfterKill(test::StoreHarness& killed, test::StoreHarness& next) {
+    killed.settings->settle();
+    for (const auto& entry : std::filesystem::directory_iterator(killed.folder))
+        if (entry.path().filename().string().starts_with("settings.json"))
+            std::filesystem::copy(entry.path(),
+                                  std::filesystem::path(next.folder) / entry.path().filename(),
+                                  std::filesystem::copy_options::overwrite_existing);
+    next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
+    next.contents = killed.contents;
+}
+} // namespace
+
 // A run leaves one record. Killed before its end (SIGKILL), it leaves that record as it stood
 // after its last finished category, which the next start puts in the history; a category whose
 // removal a quit stopped halfway counts what went of it.
@@ -640,15 +655,7 @@ TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
     EXPECT_EQ(h.cleans.size(), 1u);
     EXPECT_TRUE(savedRecords(h.folder).empty()) << "the run's record is not in the history yet";
     {
-        // What a kill now leaves: the settings files as they are, opened by the next start.
-        h.settings->settle();
-        for (const auto& entry : std::filesystem::directory_iterator(h.folder))
-            if (entry.path().filename().string().starts_with("settings.json"))
-                std::filesystem::copy(entry.path(),
-                                      std::filesystem::path(next.folder) / entry.path().filename(),
-                                      std::filesystem::copy_options::overwrite_existing);
-        next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
-        next.contents = h.contents; // the disk as the kill left it
+        startAfterKill(h, next);
         auto restarted = next.make();
         next.user.runAll(); // what is left of the category it was in is measured
         ASSERT_EQ(restarted->log().size(), 1u);
@@ -700,17 +707,9 @@ TEST(StoreCleanAllSafe, AKillInTheMiddleOfACategoryCountsWhatItRemoved) {
     ASSERT_TRUE(reached());
     ASSERT_EQ(h.cleans.size(), 1u) << "npm's clean has not ended";
 
-    // SIGKILL: the settings as they are, opened by the next start over the disk the kill left:
-    // 1.2 MB of the cache gone, its logs untouched.
-    h.settings->settle();
+    // SIGKILL: 1.2 MB of the cache gone, its logs untouched.
     test::StoreHarness next;
-    for (const auto& entry : std::filesystem::directory_iterator(h.folder))
-        if (entry.path().filename().string().starts_with("settings.json"))
-            std::filesystem::copy(entry.path(),
-                                  std::filesystem::path(next.folder) / entry.path().filename(),
-                                  std::filesystem::copy_options::overwrite_existing);
-    next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
-    next.contents = h.contents;
+    startAfterKill(h, next);
     next.onDisk[item("_cacache", 0).url] = 800'000;
     auto restarted = next.make();
     next.user.runAll();
