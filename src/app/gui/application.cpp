@@ -16,8 +16,10 @@
 #include "app/gui/ending_signals.h"
 #include "app/gui/package_manager_updates.h"
 #include "appearance/icons.h"
+#include "base/text.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
+#include "platform/heap.h"
 #include "platform/processor_turns.h"
 #include "platform/settings.h"
 #include "store/store_services.h"
@@ -56,6 +58,11 @@ void startPaintingThreads() {
 
 Application::Application(StoreServices services, Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
+    // The program stays in the tray all day: every scan frees what its threads allocated, and
+    // that must not stay with the process, a little more after every rescan.
+    Heap::shareFewHeaps();
+    // Before the store is made, so no size it writes has another mark.
+    useNumbersOf(QLocale());
     if (!options_.trayAvailable) options_.openWindowAtLaunch = true;
     // Every window of the run carries it, the taskbar entry Keep in Dock leaves included.
     QApplication::setWindowIcon(Icons::programIcon());
@@ -65,6 +72,13 @@ Application::Application(StoreServices services, Options options, QObject* paren
     // "Quit & Reopen" quits as every other quit does, letting a clean under way finish first.
     services.quitApplication = [this] { quit(); };
     store_ = std::make_unique<Store>(std::move(services));
+    auto giveBack = [store = store_.get()] {
+        if (!store->scanningAll() && !store->cleaningAll() && !store->autoCleaning())
+            Heap::giveBackFreed();
+    };
+    for (auto ended : {&Store::scanningAllChanged, &Store::cleaningAllChanged,
+                       &Store::autoCleaningChanged, &Store::reportChanged})
+        connect(store_.get(), ended, this, giveBack);
 
     appMode_ = std::make_unique<AppMode>(settings);
     connect(appMode_.get(), &AppMode::policyDecided, this, [this](ActivationPolicy policy) {
@@ -83,6 +97,12 @@ Application::Application(StoreServices services, Options options, QObject* paren
     });
     if (!options_.updates)
         options_.updates = std::make_unique<PackageManagerUpdates>(settings, tell);
+}
+
+void Application::useNumbersOf(const QLocale& locale) {
+    const QString mark = locale.decimalPoint();
+    const QList<uint> points = mark.toUcs4();
+    Text::setDecimalMark(points.size() == 1 ? static_cast<char32_t>(points.front()) : U'.');
 }
 
 Application::~Application() {

@@ -7,6 +7,7 @@
 // chosen card says it is chosen.
 #include <chrono>
 #include <csignal>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
