@@ -12,7 +12,7 @@ SANITIZE_UBSAN ?= halt_on_error=1:print_stacktrace=1
 # `make test-sanitize` builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer in
 # a folder of its own, so the ordinary build is left as it is.
 SANITIZE_DIR ?= build-sanitize
-# `make build-clang` builds everything with clang++ 14 in a folder of its own.
+# `make test-clang` builds everything with clang++ 14 in a folder of its own.
 CLANG_DIR ?= build-clang
 # `make lint` analyses what changed since this branch left LINT_BASE.
 LINT_BASE ?= main
@@ -29,7 +29,7 @@ CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	-DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) -DBRAMWICK_WERROR=ON >/dev/null
 
 .PHONY: all deps test-deps deb-deps configure program build run test test-sanitize lint lint-all \
-	build-clang bench screenshots deb clean
+	test-clang bench screenshots deb clean
 
 all: build
 
@@ -80,13 +80,14 @@ test-sanitize: test-deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/leak-suppressions.txt \
 		ctest --output-on-failure -j $(JOBS) --timeout 1800
 
-# Everything built with clang++ 14 as well, warnings as errors, so a slip that GCC lets through
-# shows on the day it is made.
-build-clang: test-deps
+# Everything built with clang++ 14 as well, warnings as errors, and every behavioural test run
+# on that build, so a slip that GCC lets through shows on the day it is made.
+test-clang: test-deps
 	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 		-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) \
 		-DBRAMWICK_WERROR=ON >/dev/null
 	@cmake --build $(CLANG_DIR) -j $(JOBS)
+	cd $(CLANG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE lint
 
 bench: build
 	@bench/run-all.sh $(BUILD_DIR)

@@ -32,7 +32,7 @@ test=(
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # make test checks the code's layout with clang-format 14; make lint analyses it with clang-tidy.
     clang-format-14 clang-tidy-14
-    # make build-clang builds everything with clang++ 14 as well.
+    # make test-clang builds and tests everything with clang++ 14 as well.
     clang-14
     fonts-dejavu-core
     # The tests build their AppImages with mksquashfs and follow the program's file calls on a
