@@ -43,14 +43,14 @@
 #include "store/store_uninstalls.h"
 #include "store/store_values.h"
 #include "store/store_vitals.h"
-#include "store/stored_lists.h"
 #include "store/work.h"
 
 namespace bramwick {
 
 namespace StoredLists {
+struct RunUnderway;
 struct Unreadable;
-}
+} // namespace StoredLists
 
 // The facets work through the store's pools and report through its banner and its history, as
 // its StoreContext.
