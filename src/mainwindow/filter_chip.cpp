@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
+#include "appearance/focus_mark.h"
 #include "appearance/icons.h"
 #include "appearance/paint_kit.h"
 #include "appearance/typography.h"
@@ -156,10 +158,9 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(x, capsuleRect.top(), capsuleRect.right() - x, capsuleRect.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, countText(chip_.showsTotal));
     painter.setOpacity(1);
-    if (hasFocus()) {
-        painter.setPen(QPen(Skins::palette(look_).selection, 1, Qt::DotLine));
-        painter.drawPath(PaintKit::capsule(capsuleRect.adjusted(-2, -2, 2, 2)));
-    }
+    if (showsFocusMark(this))
+        paintFocusMark(painter, PaintKit::capsule(capsuleRect.adjusted(-3, -3, 3, 3)),
+                       Skins::palette(look_).focus);
 }
 
 } // namespace bramwick
