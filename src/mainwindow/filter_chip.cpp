@@ -40,8 +40,16 @@ FilterChip::FilterChip(Store& store, DropHover& hover, QWidget* parent)
     connect(&hover_, &DropHover::changed, this, qOverload<>(&QWidget::update));
 }
 
+void FilterChip::showChosen() {
+    const QSignalBlocker quiet(this);
+    setChecked(chip_.selected);
+}
+
 void FilterChip::show(const ListValues::Chip& chip, Skin look) {
-    setChecked(chip.selected);
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(chip.selected);
+    }
     if (chip == chip_ && look == look_) return;
     const bool resized = chip.showsTotal != chip_.showsTotal || chip.total != chip_.total ||
                          chip.counted.size() != chip_.counted.size() || look != look_;

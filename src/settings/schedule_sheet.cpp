@@ -123,7 +123,9 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
         switches_[category.id] = toggle;
         sizes_[category.id] = size;
         std::string id = category.id;
-        connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) {
+        // Turned by a click, a key or a switch-access tool's Toggle alike; the sheet's own
+        // refresh sets it with its signals blocked.
+        connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {
             if (on)
                 excluded_.erase(id);
             else

@@ -96,7 +96,10 @@ SkinCard::SkinCard(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(
 }
 
 void SkinCard::setSelected(bool selected) {
-    setChecked(selected);
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(selected);
+    }
     if (selected == selected_) return;
     selected_ = selected;
     update();
