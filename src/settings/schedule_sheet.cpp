@@ -99,6 +99,8 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Every row has its switch, which Tab scrolls into view: the list is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     list_ = list;
     auto* rows = new QVBoxLayout(list);

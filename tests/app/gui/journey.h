@@ -39,6 +39,8 @@ class RealWindow {
     ~RealWindow();
 
     Store& store() { return scenes_->store(); }
+    // The settings file of the window's own, which its controls write.
+    Settings& settings() { return *settings_; }
     QWidget* window() const;
     WindowTop& top() const;
 
