@@ -305,6 +305,15 @@ std::pair<QPixmap, QPixmap> unfocusedAndFocused(Skin skin, const std::function<Q
     return {unfocused, focused};
 }
 
+// Makes a button in one of the skins' looks.
+std::function<QWidget*()> capsule(const char* text, bool prominent, bool large) {
+    return [=] {
+        auto* button = new QPushButton(QString::fromUtf8(text));
+        skinPill(button, prominent, large);
+        return button;
+    };
+}
+
 QLabel* picture(const QPixmap& pixmap) {
     auto* shown = new QLabel;
     shown->setPixmap(pixmap);
@@ -318,24 +327,9 @@ BRAMWICK_SHOT(focus_marks, 720, 860) {
     Vitals vitals;
     vitals.sampled = true;
     const std::pair<const char*, std::function<QWidget*()>> controls[] = {
-        {"prominent large",
-         [] {
-             auto* b = new QPushButton("Clean All Safe\u2026");
-             skinPill(b, true, true);
-             return b;
-         }},
-        {"prominent",
-         [] {
-             auto* b = new QPushButton("Clean");
-             skinPill(b, true, false);
-             return b;
-         }},
-        {"pill",
-         [] {
-             auto* b = new QPushButton("Details");
-             skinPill(b, false, false);
-             return b;
-         }},
+        {"prominent large", capsule("Clean All Safe\u2026", true, true)},
+        {"prominent", capsule("Clean", true, false)},
+        {"pill", capsule("Details", false, false)},
         {"tinted",
          [] {
              auto* b = new QPushButton("Clean");
