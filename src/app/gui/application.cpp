@@ -16,6 +16,7 @@
 #include "app/gui/ending_signals.h"
 #include "app/gui/package_manager_updates.h"
 #include "appearance/icons.h"
+#include "appearance/keyboard_menus.h"
 #include "base/text.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
@@ -65,6 +66,7 @@ Application::Application(StoreServices services, Options options, QObject* paren
     if (!options_.trayAvailable) options_.openWindowAtLaunch = true;
     // Every window of the run carries it, the taskbar entry Keep in Dock leaves included.
     QApplication::setWindowIcon(Icons::programIcon());
+    installKeyboardMenus();
     if (!services.settings) services.settings = &Settings::standard();
     settings_ = services.settings;
     Settings& settings = *settings_;
