@@ -98,10 +98,12 @@ screenshots: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bramwick_screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/bramwick_screenshots $(BUILD_DIR)/screenshots
 
-# The Debian package, $(BUILD_DIR)/deb/bramwick_<version>_<arch>.deb, checked by lintian.
+# The Debian package, $(BUILD_DIR)/deb/bramwick_<version>_<arch>.deb, checked by lintian: an
+# error or a warning fails; the informational and pedantic tags it shows are explained in the
+# README.
 deb: deb-deps program
 	@cd $(BUILD_DIR) && cpack -G DEB -B "$$PWD/deb" | grep 'package:'
-	lintian --fail-on error $(BUILD_DIR)/deb/bramwick_*.deb
+	lintian -I --pedantic --fail-on error,warning $(BUILD_DIR)/deb/bramwick_*.deb
 
 clean:
 	rm -rf $(BUILD_DIR)
