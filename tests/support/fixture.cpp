@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -92,9 +93,13 @@ std::optional<std::string> smallScreenPlatform() {
         ~Config() { ::unlink(path.c_str()); }
     };
     static const Config config;
-    std::ofstream(config.path)
-        << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 720, )"
-           R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    // A test that runs itself again on another screen names its size ("1366x768").
+    int width = 1280, height = 720;
+    if (const char* size = std::getenv("BRAMWICK_TEST_SCREEN"))
+        if (std::sscanf(size, "%dx%d", &width, &height) != 2) width = 1280, height = 720;
+    std::ofstream(config.path) << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": )"
+                               << width << R"(, "height": )" << height
+                               << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     return "offscreen:configfile=" + config.path;
 }
 
