@@ -19,6 +19,7 @@ extern char** environ;
 #include <gtest/gtest.h>
 
 #include "base/edition.h"
+#include "platform/drive_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -282,6 +283,8 @@ ProgramRun runRole(const std::string& name, const std::vector<std::string>& argu
 // Every test binary runs with its own temporary home, set before anything reads it; a role
 // (bramwick::test::Role) runs alone, under the home it was given.
 int main(int argc, char** argv) {
+    // The program's look at a drive that may not answer runs this very binary again.
+    if (auto status = bramwick::DriveProbe::serveIfAsked(argc, argv)) return *status;
     if (const char* role = std::getenv(bramwick::test::roleVariable)) {
         auto found = bramwick::test::roles().find(role);
         const char* home = std::getenv("BRAMWICK_HOME");
