@@ -350,7 +350,6 @@ class Store final : public QObject, private StoreContext {
     QTimer autoCleanTimer_;
     bool autoCleaning_ = false;
     std::optional<AutoCleanRun> lastAutoClean_;
-    std::size_t writesToken_ = 0;
     // Why the last background write of the history failed, until one succeeds.
     std::optional<std::string> historyUnsaved_;
 
