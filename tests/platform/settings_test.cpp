@@ -281,6 +281,83 @@ TEST_F(SettingsTest, TwoProgramsOverOneFileKeepEachOthersChanges) {
     EXPECT_EQ(stored["unusedAppDays"], 30);
 }
 
+// Another program wrote the file (an older version, a backup put back, a hand): there is no
+// index. The first reader, whatever it is, reads the file whole once and leaves the index, so
+// every later one reads only the settings; a save keeps the list as it was spelled, with the new
+// record in front.
+TEST_F(SettingsTest, AFileWithoutAnIndexIsReadWholeOnceAndThenThroughTheIndexItsReaderLeft) {
+    using nlohmann::json;
+    const std::string tricky = R"({"detail": "a \"quoted\" ]} \\", "id": "A"})";
+    const json both = json::array({json::parse(tricky), {{"id", "B"}}});
+    struct Case {
+        const char* name;
+        std::string text;
+        json list;
+        bool indexed;
+    } cases[] = {
+        {"pretty, keys sorted, the list among the settings",
+         "{\n  \"animateScans\": true,\n  \"cleanupLog\": [\n    " + tricky +
+             ",\n    {\"id\": \"B\"}\n  ],\n  \"skin\": \"classic\"\n}\n",
+         both, true},
+        {"compact, the list first",
+         R"({"cleanupLog":[)" + tricky + R"(,{"id":"B"}],"skin":"classic","animateScans":true})",
+         both, true},
+        {"an empty list", "{\"skin\": \"classic\", \"animateScans\": true, \"cleanupLog\": [ \n ]}",
+         json::array(), false},
+        {"the list in a text, as an older version kept it",
+         R"({"skin":"classic","animateScans":true,"cleanupLog":"[{\"id\":\"A\"},{\"id\":\"B\"}]"})",
+         json::array({{{"id", "A"}}, {{"id", "B"}}}), false},
+    };
+    const std::string index = file + ".index";
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::removeTree(folder + "/bramwick");
+        test::makeFolder(folder + "/bramwick");
+        std::ofstream(file) << c.text;
+        {
+            Settings first(file);
+            EXPECT_FALSE(first.loadProblem());
+            EXPECT_EQ(first.string("skin"), "classic");
+            EXPECT_EQ(first.boolean("animateScans"), true);
+            EXPECT_FALSE(first.contains("cleanupLog"));
+            ASSERT_TRUE(first.list().text);
+            EXPECT_EQ(json::parse(*first.list().text), c.list);
+        }
+        EXPECT_EQ(test::readFile(file), c.text) << "reading never changes the file";
+        ASSERT_EQ(test::exists(index), c.indexed);
+        const auto indexInode = inode(index);
+
+        Settings later(file);
+        EXPECT_EQ(later.string("skin"), "classic");
+        EXPECT_EQ(json::parse(*later.list().text), c.list);
+        EXPECT_EQ(inode(index), indexInode) << "a later reader reads through the index";
+
+        later.addToList(R"({"id":"C"})");
+        EXPECT_FALSE(later.settle());
+        json expected = c.list;
+        expected.insert(expected.begin(), json::object({{"id", "C"}}));
+        auto stored = json::parse(test::readFile(file));
+        EXPECT_EQ(stored["cleanupLog"], expected);
+        EXPECT_EQ(stored["skin"], "classic");
+        EXPECT_EQ(json::parse(*Settings(file).list().text), expected);
+    }
+
+    // Where the index cannot be written, every reader reads the file whole, and reads it right.
+    test::removeTree(folder + "/bramwick");
+    test::makeFolder(index);
+    std::ofstream(file) << cases[0].text;
+    for (int run = 0; run < 2; ++run) {
+        Settings reader(file);
+        EXPECT_FALSE(reader.loadProblem());
+        EXPECT_EQ(reader.string("skin"), "classic");
+        EXPECT_EQ(json::parse(*reader.list().text), both);
+    }
+}
+
 // A program killed after saving a change in the journal but before folding it in: every reader
 // finds the change, and the next save folds it in once.
 TEST_F(SettingsTest, AChangeLeftInTheJournalIsReadUntilASaveFoldsItIn) {
