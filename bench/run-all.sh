@@ -52,7 +52,7 @@ echo "== --duplicates against jdupes and rmlint"
 BRAMWICK_HOME="$work/duplicates" "$build/bench/bench_duplicates" "$build/bramwick"
 rm -rf "$work/duplicates"
 
-echo "== --pictures on 12-megapixel photos"
+echo "== --pictures on 12-megapixel photos, and a second run over the sketches the first kept"
 BRAMWICK_HOME="$work/pictures" "$build/bench/bench_pictures" "$build/bramwick"
 
 echo "== an uninstall plan among many applications' entries, against du over its leftovers"
@@ -105,6 +105,6 @@ echo "== load at the end: $(uptime)"
 
 echo
 echo "== the goals, each measured beside its peer (load average at the start $load_start, at the end $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors)"
-for goal in 1 2 3 4 5; do
+for goal in 1 2 3 4 5 6; do
     grep -h "^goal $goal:" "$log" || echo "goal $goal: no benchmark printed its figure"
 done

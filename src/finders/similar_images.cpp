@@ -16,6 +16,7 @@
 #include "engine/scanner.h"
 #include "finders/file_digest.h"
 #include "finders/picture_files.h"
+#include "finders/picture_sketches.h"
 
 namespace bramwick::SimilarImages {
 
@@ -90,13 +91,27 @@ bool bestFirst(const Candidate& a, const Candidate& b) {
     return FileWalk::olderThenShallower(a.url, a.modified, b.url, b.modified);
 }
 
-std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64_t minimumBytes) {
+std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64_t minimumBytes,
+                               PictureSketches* sketches) {
     auto files = FileWalk::regularFiles(roots, minimumBytes, hasPictureExtension);
-    // Only the header of each picture is read, in parallel.
     std::vector<std::optional<std::pair<int, int>>> sizes(files.size());
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-        sizes[i] = PictureFiles::storedSize(files[i].path, files[i].identity);
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PictureSketches::Sketch* kept = sketches ? sketches->find(files[i].found) : nullptr;
+        if (kept && kept->sized)
+            sizes[i] = kept->storedSize;
+        else
+            unknown.push_back(i);
+    }
+    // Only the header of each picture is read, in parallel.
+    tbb::parallel_for(std::size_t{0}, unknown.size(), [&](std::size_t k) {
+        const auto& file = files[unknown[k]];
+        sizes[unknown[k]] = PictureFiles::storedSize(file.path, file.identity);
     });
+    // Without the decoders nothing was learnt of the pictures they would have read.
+    if (sketches && !PictureFiles::unreadable())
+        for (std::size_t i : unknown)
+            sketches->keepSize(files[i].found, sizes[i]);
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!sizes[i] || sizes[i]->first < 65 || sizes[i]->second < 65)
@@ -108,18 +123,29 @@ std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64
     return candidates;
 }
 
-std::vector<Candidate> representatives(const std::vector<Candidate>& candidates) {
+std::vector<Candidate> representatives(const std::vector<Candidate>& candidates,
+                                       PictureSketches* sketches) {
     std::map<std::int64_t, std::vector<std::size_t>> bySize;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         bySize[candidates[i].size].push_back(i);
     std::vector<std::size_t> shared;
-    for (const auto& [size, list] : bySize)
-        if (list.size() >= 2) shared.insert(shared.end(), list.begin(), list.end());
     std::vector<std::optional<FileDigest::Digest>> digests(candidates.size());
+    for (const auto& [size, list] : bySize)
+        if (list.size() >= 2)
+            for (std::size_t i : list) {
+                const auto* kept = sketches ? sketches->find(candidates[i].found) : nullptr;
+                if (kept && kept->digest)
+                    digests[i] = kept->digest;
+                else
+                    shared.push_back(i);
+            }
     tbb::parallel_for(std::size_t{0}, shared.size(), [&](std::size_t k) {
         const Candidate& c = candidates[shared[k]];
         digests[shared[k]] = FileDigest::sha256(c.url, c.identity, c.size);
     });
+    if (sketches)
+        for (std::size_t i : shared)
+            if (digests[i]) sketches->keepDigest(candidates[i].found, *digests[i]);
 
     std::vector<bool> kept(candidates.size(), true);
     for (const auto& [size, list] : bySize) {
@@ -158,17 +184,34 @@ std::optional<Outline> outline(const std::string& path) {
 
 namespace {
 
-// The outlines of the candidates `wanted` marks (none for the others), drawn in parallel.
+// The outlines of the candidates `wanted` marks (none for the others): those `sketches` kept,
+// and the others drawn in parallel.
 std::vector<std::optional<Outline>> outlinesOf(const std::vector<Candidate>& candidates,
-                                               const std::vector<bool>& wanted) {
+                                               const std::vector<bool>& wanted,
+                                               PictureSketches* sketches) {
     std::vector<std::optional<Outline>> result(candidates.size());
+    std::vector<std::size_t> drawn;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!wanted[i]) continue;
+        const auto* kept = sketches ? sketches->find(candidates[i].found) : nullptr;
+        if (kept && kept->outlined) {
+            if (kept->outline) result[i] = Outline{*kept->outline};
+        } else {
+            drawn.push_back(i);
+        }
+    }
     tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, candidates.size(), 1),
+        tbb::blocked_range<std::size_t>(0, drawn.size(), 1),
         [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i)
-                if (wanted[i]) result[i] = outlineOf(candidates[i].url, candidates[i].identity);
+            for (std::size_t k = range.begin(); k != range.end(); ++k)
+                result[drawn[k]] =
+                    outlineOf(candidates[drawn[k]].url, candidates[drawn[k]].identity);
         },
         tbb::simple_partitioner());
+    if (sketches && !PictureFiles::unreadable())
+        for (std::size_t i : drawn)
+            sketches->keepOutline(candidates[i].found,
+                                  result[i] ? std::optional(result[i]->grey) : std::nullopt);
     return result;
 }
 
@@ -193,8 +236,9 @@ std::vector<bool> pairable(const std::vector<Candidate>& candidates) {
 
 } // namespace
 
-std::vector<std::optional<Outline>> outlines(const std::vector<Candidate>& candidates) {
-    return outlinesOf(candidates, std::vector<bool>(candidates.size(), true));
+std::vector<std::optional<Outline>> outlines(const std::vector<Candidate>& candidates,
+                                             PictureSketches* sketches) {
+    return outlinesOf(candidates, std::vector<bool>(candidates.size(), true), sketches);
 }
 
 std::optional<Grid> detail(const std::string& path) {
@@ -354,9 +398,9 @@ class Shortlists {
 class Grouping {
   public:
     Grouping(const std::vector<Candidate>& candidates, const KeeperOrder& keepers,
-             const Shortlists& shortlists, DecodedPictures::Draw draw)
+             const Shortlists& shortlists, DecodedPictures::Draw draw, PictureSketches* sketches)
         : candidates_(candidates), keepers_(keepers), shortlists_(shortlists),
-          cache_(std::move(draw)), used_(keepers.order.size(), false) {}
+          cache_(std::move(draw)), sketches_(sketches), used_(keepers.order.size(), false) {}
 
     std::vector<Group> run(const std::vector<std::optional<Outline>>& outlines) {
         std::vector<Group> found;
@@ -402,7 +446,7 @@ class Grouping {
         for (std::size_t q = r + 1; q < first_ + lists_.size() && now.size() < heldGrids / 2; ++q) {
             std::size_t i = keepers_.order[q];
             if (used_[i]) continue;
-            auto left = unused(lists_[q - first_]);
+            auto left = undecided(i, unused(lists_[q - first_]));
             if (left.empty()) continue;
             now.push_back(i);
             now.insert(now.end(), left.begin(), left.end());
@@ -415,22 +459,51 @@ class Grouping {
         cache_.prefetch(next);
     }
 
+    // The pictures of `list` whose sameness to keeper i no earlier scan decided: only they need
+    // drawing.
+    std::vector<std::size_t> undecided(std::size_t i, std::vector<std::size_t> list) const {
+        if (sketches_)
+            std::erase_if(list, [&](std::size_t j) {
+                return sketches_->sameContent(candidates_[i].found, candidates_[j].found)
+                    .has_value();
+            });
+        return list;
+    }
+
     // The pictures of keeper i's shortlist with the same content as i, each then used.
     std::vector<Candidate> copiesOf(std::size_t i, const std::vector<std::size_t>& shortlist,
                                     std::size_t r) {
-        std::vector<std::size_t> now{i};
-        now.insert(now.end(), shortlist.begin(), shortlist.end());
-        if (!cache_.ready(candidates_[i]) || !cache_.ready(candidates_[shortlist[0]]))
-            drawAhead(now, r);
-        auto keeperGrid = cache_.grid(candidates_[i]);
-        if (!keeperGrid) return {}; // cannot be drawn: no group, and it stays used
+        const std::vector<std::size_t> drawn = undecided(i, shortlist);
+        std::shared_ptr<const Grid> keeperGrid;
+        if (!drawn.empty()) {
+            std::vector<std::size_t> now{i};
+            now.insert(now.end(), drawn.begin(), drawn.end());
+            if (!cache_.ready(candidates_[i]) || !cache_.ready(candidates_[drawn[0]]))
+                drawAhead(now, r);
+            keeperGrid = cache_.grid(candidates_[i]); // none: it cannot be drawn, and is no keeper
+        }
+        // A verdict is the pictures' own only when the decoders were there to draw them.
+        const bool keep = sketches_ && !PictureFiles::unreadable();
         std::vector<Candidate> copies;
-        for (std::size_t s = 0; s < shortlist.size(); ++s) {
-            std::size_t j = shortlist[s];
-            if (!cache_.ready(candidates_[j]))
-                drawAhead({shortlist.begin() + static_cast<std::ptrdiff_t>(s), shortlist.end()}, r);
-            auto grid = cache_.grid(candidates_[j]);
-            if (!grid || !sameContent(*keeperGrid, *grid)) continue; // may join a later group
+        std::size_t next = 0; // in `drawn`
+        for (std::size_t j : shortlist) {
+            std::optional<bool> same;
+            if (next < drawn.size() && drawn[next] == j) {
+                same = false;
+                if (keeperGrid) {
+                    if (!cache_.ready(candidates_[j]))
+                        drawAhead({drawn.begin() + static_cast<std::ptrdiff_t>(next), drawn.end()},
+                                  r);
+                    auto grid = cache_.grid(candidates_[j]);
+                    same = grid && sameContent(*keeperGrid, *grid);
+                }
+                ++next;
+                if (keep)
+                    sketches_->keepSameContent(candidates_[i].found, candidates_[j].found, *same);
+            } else {
+                same = sketches_->sameContent(candidates_[i].found, candidates_[j].found);
+            }
+            if (!*same) continue; // may join a later group
             used_[j] = true;
             copies.push_back(candidates_[j]);
         }
@@ -441,6 +514,7 @@ class Grouping {
     const KeeperOrder& keepers_;
     const Shortlists& shortlists_;
     DecodedPictures cache_;
+    PictureSketches* sketches_;
     std::vector<bool> used_;
     std::size_t first_ = 0;
     std::vector<std::vector<std::size_t>> lists_;
@@ -450,11 +524,11 @@ class Grouping {
 
 std::vector<Group> groups(const std::vector<Candidate>& candidates,
                           const std::vector<std::optional<Outline>>& outlines,
-                          DecodedPictures::Draw draw) {
+                          DecodedPictures::Draw draw, PictureSketches* sketches) {
     std::size_t n = std::min(candidates.size(), outlines.size());
     KeeperOrder keepers = keeperOrder(candidates, n);
     Shortlists shortlists(candidates, outlines, keepers);
-    return Grouping(candidates, keepers, shortlists, std::move(draw)).run(outlines);
+    return Grouping(candidates, keepers, shortlists, std::move(draw), sketches).run(outlines);
 }
 
 std::vector<ScanItem> rows(const Group& group) {
@@ -477,9 +551,15 @@ std::vector<ScanItem> rows(const Group& group) {
 }
 
 std::vector<ScanItem> items(const std::vector<std::string>& roots, std::int64_t minimumBytes) {
-    auto candidates = representatives(collect(roots, minimumBytes));
-    if (candidates.size() < 2) return {};
-    auto found = groups(candidates, outlinesOf(candidates, pairable(candidates)));
+    PictureSketches sketches(PictureSketches::standardFile());
+    auto candidates = representatives(collect(roots, minimumBytes, &sketches), &sketches);
+    if (candidates.size() < 2) {
+        sketches.save();
+        return {};
+    }
+    auto found =
+        groups(candidates, outlinesOf(candidates, pairable(candidates), &sketches), {}, &sketches);
+    sketches.save();
     std::vector<ScanItem> items;
     for (const auto& group : found) {
         auto more = rows(group);
