@@ -29,7 +29,7 @@ FoundEntry found(std::uint64_t inode) {
 }
 
 std::vector<unsigned char> grey(unsigned char value) {
-    return std::vector<unsigned char>(32 * 32, value);
+    return std::vector<unsigned char>(1024, value); // 32 x 32
 }
 
 std::int64_t now() {
