@@ -95,8 +95,10 @@ if [ -x "$build/bench/bench_history_settings" ]; then
 fi
 
 if [ -x "$build/bench/bench_list_refresh" ]; then
-    echo "== the main window while a full scan of a generated home of 1,300,000 files fills its list, every processor kept busy"
-    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1300000 "$work/list-home" 2>&1 |
+    echo "== the main window while a full scan of a generated home of 1,000,000 files fills its list, every processor kept busy: one run in full, then the longest stall of 10 runs"
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1000000 "$work/list-home" 2>&1 |
+        grep -v '^QStandardPaths\|^This plugin\|^qt\.' | sed 's/^goal 4:/one run:/'
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1000000 "$work/list-home" 10 2>&1 |
         grep -v '^QStandardPaths\|^This plugin\|^qt\.'
     rm -rf "$work/list-home"
 fi

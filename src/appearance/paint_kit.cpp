@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QHash>
 #include <QMarginsF>
+#include <QPaintEngine>
 
 namespace bramwick::PaintKit {
 
@@ -255,6 +256,32 @@ void strokeGlow(QPainter& painter, const QPainterPath& path, const QColor& color
         painter.drawPath(path);
     }
     painter.restore();
+}
+
+void drawInPieces(QPainter& painter, const QRectF& reach, const std::function<void()>& draw) {
+    // Fewer than the 96 spans from which the raster engine shares a blend out.
+    constexpr int rows = 64;
+    const QTransform device = painter.deviceTransform();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || device.type() > QTransform::TxScale) {
+        draw();
+        return;
+    }
+    // In the device's pixels, where the repainted region's rectangles have whole edges: each
+    // piece's edges are those edges or whole rows, so the pieces cover the region exactly, no
+    // pixel drawn twice or left out.
+    QRegion area(device.mapRect(reach).toAlignedRect());
+    if (const QRegion repainted = engine->systemClip(); !repainted.isEmpty()) area &= repainted;
+    const QTransform back = device.inverted();
+    for (const QRect& rect : area)
+        for (int top = rect.top(); top <= rect.bottom(); top += rows) {
+            const int height = std::min(rows, rect.bottom() + 1 - top);
+            painter.save();
+            painter.setClipRect(back.mapRect(QRectF(rect.left(), top, rect.width(), height)),
+                                Qt::IntersectClip);
+            draw();
+            painter.restore();
+        }
 }
 
 } // namespace bramwick::PaintKit

@@ -2,6 +2,8 @@
 // shadows drawn from cached pixmaps so repainting a card costs a few blits.
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -41,5 +43,13 @@ QMarginsF shadowMargins(qreal radius, QPointF offset = {});
 // shapes that change every frame (the ring's arc) and cannot be cached.
 void strokeGlow(QPainter& painter, const QPainterPath& path, const QColor& color, qreal width,
                 qreal radius, Qt::PenCapStyle cap = Qt::RoundCap, int steps = 5);
+
+// Draws on this thread alone what `draw` draws within `reach` (in the painter's coordinates): a
+// piece at a time, each one rectangle of what is being repainted and at most 64 rows of the
+// device tall, clipped to it. Qt's raster engine hands a blend of more rows (or of a clip of
+// several rectangles) to the threads of the global pool and waits for the last of them, and
+// while every processor is busy each of those may wait its turn for one; an animation repainted
+// at every frame must not. Drawn once, as it is, when the painter is turned or sheared.
+void drawInPieces(QPainter& painter, const QRectF& reach, const std::function<void()>& draw);
 
 } // namespace bramwick::PaintKit

@@ -139,9 +139,11 @@ void paintTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin sk
         pixmap = QPixmap::fromImage(std::move(image));
         cache.insert(key, new QPixmap(pixmap), static_cast<int>(pixmap.width() * pixmap.height()));
     }
-    painter.drawPixmap(
-        QPointF(std::floor(shape.x()) - margins.left(), std::floor(shape.y()) - margins.top()),
-        pixmap);
+    // Repainted behind whatever moves over the card (the scan ring at every frame of its turn).
+    const QPointF origin(std::floor(shape.x()) - margins.left(),
+                         std::floor(shape.y()) - margins.top());
+    PaintKit::drawInPieces(painter, QRectF(origin, pixmap.deviceIndependentSize()),
+                           [&] { painter.drawPixmap(origin, pixmap); });
 }
 
 void paintTileBorder(QPainter& painter, const QRectF& shape, qreal radius, Skin skin) {
