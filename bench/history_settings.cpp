@@ -206,7 +206,6 @@ int main(int argc, char** argv) {
     ::setenv("BRAMWICK_HOME", foreignHome.c_str(), 1);
     const bench::Run firstRun = bench::run({program, "--report"}, folder + "/report.txt");
     std::vector<double> foreign, without;
-    long foreignPeak = 0, nonePeak = 0;
     for (int run = 0; run < 15; ++run) {
         ::setenv("BRAMWICK_HOME", emptyHome.c_str(), 1);
         const bench::Run bare = bench::run({program, "--report"}, folder + "/report.txt");
@@ -218,14 +217,12 @@ int main(int argc, char** argv) {
         }
         without.push_back(bare.seconds);
         foreign.push_back(with.seconds);
-        foreignPeak = std::max(foreignPeak, with.peakKb);
-        nonePeak = std::max(nonePeak, bare.peakKb);
     }
     std::printf("--report, history written by another program without an index: the first run "
-                "%.1f ms and %ld MB (it reads the file whole and leaves the index), then %.1f ms "
-                "and %ld MB, with none %.1f ms and %ld MB\n",
-                firstRun.seconds * 1000, firstRun.peakKb / 1024, bench::median(foreign) * 1000,
-                foreignPeak / 1024, bench::median(without) * 1000, nonePeak / 1024);
+                "%.1f ms (it reads the file whole and leaves the index), then %.1f ms, with none "
+                "%.1f ms\n",
+                firstRun.seconds * 1000, bench::median(foreign) * 1000,
+                bench::median(without) * 1000);
     std::printf("goal 1: --report with %zu history records written by another program (no "
                 "index) beside none: ratio %.2f (target <= 1.20)\n",
                 reported, bench::median(foreign) / bench::median(without));
