@@ -14,6 +14,7 @@
 #include "base/edition.h"
 #include "base/shell.h"
 #include "platform/admin.h"
+#include "platform/drive_probe.h"
 #include "platform/files.h"
 #ifdef BRAMWICK_WITH_WINDOWS
 #include "app/gui/window_run.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     bramwick::Files::raiseOpenFileLimit();
     bramwick::Shell::resetChildSignal();
     if (argc == 2 && std::string(argv[1]) == bramwick::Admin::removalFlag) return removeListed();
+    // A look at a drive that may not answer, made in a process of its own.
+    if (auto status = bramwick::DriveProbe::serveIfAsked(argc, argv)) return *status;
     // A home that is not there would read as an empty one, and an empty value would fall back
     // to the real home the variable was set to keep out of reach.
     if (auto problem = bramwick::Edition::sandboxProblem()) {

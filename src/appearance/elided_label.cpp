@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QResizeEvent>
 
 namespace bramwick {
@@ -14,9 +15,17 @@ ElidedLabel::ElidedLabel(QWidget* parent, const char* name) : QLabel(parent) {
     if (name) setObjectName(QString::fromLatin1(name));
 }
 
+QString ElidedLabel::oneLine(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral(R"(\r\n|[\n\r\x{2028}\x{2029}])"));
+    if (!text.contains(breaks)) return text;
+    QString line = text;
+    return line.replace(breaks, QStringLiteral(" \u23CE "));
+}
+
 void ElidedLabel::setFullText(const QString& text) {
     if (text == full_ && !text.isEmpty()) return;
     full_ = text;
+    line_ = oneLine(text);
     setAccessibleName(text);
     updateGeometry();
     fit();
@@ -25,7 +34,7 @@ void ElidedLabel::setFullText(const QString& text) {
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
     // To the next whole pixel: the text's width is not a whole number of them.
-    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(line_)));
     return {text + m.left() + m.right() + 2 * margin(),
             fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
 }
@@ -33,7 +42,7 @@ QSize ElidedLabel::sizeHint() const {
 QSize ElidedLabel::minimumSizeHint() const {
     // A few letters and the ellipsis: enough to tell rows apart.
     const QSize whole = sizeHint();
-    const QString least = full_.left(3) + QChar(0x2026);
+    const QString least = line_.left(3) + QChar(0x2026);
     const QMargins m = contentsMargins();
     return {std::min(whole.width(),
                      fontMetrics().horizontalAdvance(least) + m.left() + m.right() + 2 * margin()),
@@ -55,11 +64,11 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::fit() {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = QFontMetricsF(font()).horizontalAdvance(full_) <= room
-                              ? full_
-                              : fontMetrics().elidedText(full_, Qt::ElideRight, std::max(room, 0));
+    const QString shown = QFontMetricsF(font()).horizontalAdvance(line_) <= room
+                              ? line_
+                              : fontMetrics().elidedText(line_, Qt::ElideRight, std::max(room, 0));
     if (text() != shown) setText(shown);
-    // Cut, the whole text shows on hovering over it.
+    // Cut or made one line, the whole text shows on hovering over it.
     const QString tip = shown == full_ ? QString() : full_;
     if (toolTip() != tip) setToolTip(tip);
 }

@@ -53,23 +53,41 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-// The output file of one run, closed and removed however the run ends.
-struct OutputFile {
-    std::string path;
-    UniqueFd fd;
-    ~OutputFile() {
-        fd.reset();
-        if (!path.empty()) ::unlink(path.c_str());
+// A file of no name in the temporary folder that only this run holds: nothing is left behind
+// however the run ends, the program killed in the middle of it included. Where the file system
+// has no unnamed files, a private named one, unlinked at once. Throws std::system_error when
+// none can be made.
+UniqueFd unnamedFile(const char* what) {
+    const std::string folder = Edition::temporaryDirectory();
+    UniqueFd file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!file) {
+        std::string name = folder + "/bramwick-" + Text::newUuid() + ".log";
+        file.reset(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (file) ::unlink(name.c_str());
     }
+    if (!file) throw std::system_error(errno, std::generic_category(), what);
+    return file;
+}
 
-    // A new private file in the temporary folder. Throws std::system_error when none can be made.
-    static OutputFile create() {
-        std::string path = Edition::temporaryDirectory() + "/bramwick-" + Text::newUuid() + ".log";
-        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!fd) throw std::system_error(errno, std::generic_category(), "cannot create " + path);
-        return {std::move(path), std::move(fd)};
+// Where `program` is found on the search path (or itself, when it names a path): an executable
+// regular file. None when it is not installed, so nothing is started for it.
+bool installed(const std::string& program) {
+    auto runnable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::access(path.c_str(), X_OK) == 0;
+    };
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return runnable(program);
+    std::string_view folders = searchPath;
+    while (!folders.empty()) {
+        auto colon = folders.find(':');
+        std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (!folder.empty() && runnable(std::string(folder) + "/" + program)) return true;
     }
-};
+    return false;
+}
 
 // Whether the command has written more than a run keeps, going by the file's size.
 bool overflowing(int fd) {
@@ -115,16 +133,7 @@ Waited waitFor(pid_t pid, double seconds, int& status, const std::function<bool(
 // as for arguments, and no other program can change it on the way. Throws std::system_error when
 // it cannot be stored.
 UniqueFd storedInput(const std::string& input) {
-    UniqueFd file(
-        ::open(Edition::temporaryDirectory().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!file) {
-        // A file system without unnamed files: a private named one, unlinked at once.
-        std::string name =
-            Edition::temporaryDirectory() + "/bramwick-" + Text::newUuid() + ".input";
-        file.reset(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (file) ::unlink(name.c_str());
-    }
-    if (!file) throw std::system_error(errno, std::generic_category(), "cannot store the input");
+    UniqueFd file = unnamedFile("cannot store the input");
     for (std::size_t done = 0; done < input.size();) {
         ssize_t n = ::write(file.get(), input.data() + done, input.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -301,11 +310,15 @@ Result runWithInput(const std::vector<std::string>& arguments, double timeout,
     timeout = std::min(timeout, 9.0e15);
     // Nothing new starts once the program is ending: it would outlive it.
     if (bramwick::Ending::requested()) return {-1, "Not started: Bramwick is quitting."};
-    OutputFile log = OutputFile::create();
+    // A tool that is not installed is not started: env would say just this, after trying it
+    // in every folder of the path.
+    if (!arguments.empty() && !installed(arguments[0]))
+        return {127, fmt::format("/usr/bin/env: '{}': No such file or directory\n", arguments[0])};
+    UniqueFd log = unnamedFile("cannot create the output file");
     UniqueFd inputFile = input ? storedInput(*input) : UniqueFd();
-    pid_t pid = spawn(arguments, inputFile, log.fd.get());
-    Ending ending = waitAndStop(pid, timeout, log.fd.get());
-    return resultOf(ending, collectedOutput(log.fd.get()), timeout, arguments);
+    pid_t pid = spawn(arguments, inputFile, log.get());
+    Ending ending = waitAndStop(pid, timeout, log.get());
+    return resultOf(ending, collectedOutput(log.get()), timeout, arguments);
 }
 
 } // namespace bramwick::Shell

@@ -1,5 +1,6 @@
 // The one way the program runs an external command: through /usr/bin/env with a fixed search
-// path, output and errors collected together in a private temporary file, stopped at a time limit.
+// path, output and errors collected together in a temporary file of no name (nothing is left
+// behind, however the program ends), stopped at a time limit.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,8 @@ inline constexpr std::size_t outputLimit = 64'000'000;
 // same happens within 0.1 s once the program is asked to end (Ending::request), so nothing it
 // started outlives it, and nothing starts after that (status -1, with the line that says so).
 // Throws std::system_error only when the output file cannot be made or the command cannot be
-// launched; a program missing from the path is env's own non-zero status.
+// launched. A program missing from the path is not started at all: status 127 and env's own
+// words, as env would have ended.
 Result run(const std::vector<std::string>& arguments, double timeout);
 
 // The same with `input` as the command's standard input (any size; none means empty).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <ctime>
 #include <langinfo.h>
@@ -15,7 +16,43 @@
 
 namespace bramwick::Text {
 
+namespace {
+std::atomic<char32_t> processDecimalMark{U'.'};
+
+std::string utf8(char32_t c) {
+    if (c < 0x80) return std::string(1, static_cast<char>(c));
+    std::string out;
+    if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+        if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+}
+} // namespace
+
+void setDecimalMark(char32_t mark) {
+    // A mark that is no character (nothing, a surrogate, past Unicode) would spoil every size.
+    const bool character = mark != 0 && mark <= 0x10FFFF && (mark < 0xD800 || mark > 0xDFFF);
+    processDecimalMark = character ? mark : U'.';
+}
+
+char32_t decimalMark() {
+    return processDecimalMark;
+}
+
 std::string byteCount(std::int64_t bytes) {
+    return byteCount(bytes, processDecimalMark);
+}
+
+std::string byteCount(std::int64_t bytes, char32_t decimalMark) {
     if (bytes == 0) return "Zero KB";
     std::string sign = bytes < 0 ? "-" : "";
     // Magnitude in unsigned arithmetic so that the most negative value has one too.
@@ -42,7 +79,7 @@ std::string byteCount(std::int64_t bytes) {
             std::string fraction = fmt::format("{:0{}}", scaled % one, d);
             while (!fraction.empty() && fraction.back() == '0')
                 fraction.pop_back();
-            if (!fraction.empty()) number += "." + fraction;
+            if (!fraction.empty()) number += utf8(decimalMark) + fraction;
         }
         return sign + number + " " + units[k];
     }

@@ -13,8 +13,17 @@ namespace bramwick::Text {
 
 // A byte count in file style with decimal units: "Zero KB", "1 byte", "532 bytes", "12 KB",
 // "1.5 MB", "2.25 GB". KB shows no decimals, MB one, GB and above two; trailing zeros are
-// dropped, and a value that rounds up to 1000 moves into the next unit.
+// dropped, and a value that rounds up to 1000 moves into the next unit. The number's decimal
+// mark is `decimalMark` ("2,25 GB" in German and French); the digits and the units are the same
+// in every locale, as the desktop's own byte counts keep them.
+std::string byteCount(std::int64_t bytes, char32_t decimalMark);
+// The same with the process's decimal mark: "." until `setDecimalMark` names another. The
+// windows set the locale's as they start, so every size they, the tray and the notifications
+// show follows it; the command-line modes never set one, so their output reads the same
+// everywhere. Safe to call from any thread.
 std::string byteCount(std::int64_t bytes);
+void setDecimalMark(char32_t mark);
+char32_t decimalMark();
 
 // Valid UTF-8 with every invalid byte sequence replaced by U+FFFD.
 std::string repairUtf8(std::string_view text);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,6 +28,7 @@
 #include "engine/scanner.h"
 #include "platform/admin.h"
 #include "platform/bundle.h"
+#include "platform/drive_probe.h"
 #include "platform/late_mounts.h"
 #include "platform/mounts.h"
 #include "platform/safe_copy.h"
@@ -301,11 +305,39 @@ std::optional<std::string> stillNeeded(const ScanItem& item, const HeldItem& hel
 // What became of an item that was held and judged.
 enum class Judged { held, settled };
 
+// Why an item on a file system that may not answer (a network or FUSE drive) is left alone: that
+// drive did not answer a look made where a hang cannot hold the clean (DriveProbe). A drive that
+// answered is trusted for a few seconds, so a clean of many of its items looks once.
+std::optional<std::string> silentDrive(const std::string& path) {
+    auto drive = DriveProbe::quietHolder(path);
+    if (!drive) return std::nullopt;
+    static std::mutex mutex;
+    static std::map<std::string, std::chrono::steady_clock::time_point> answered;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        auto last = answered.find(drive->point);
+        if (last != answered.end() && now - last->second < std::chrono::seconds(5))
+            return std::nullopt;
+    }
+    if (DriveProbe::answers(path)) {
+        std::lock_guard lock(mutex);
+        answered[drive->point] = std::chrono::steady_clock::now();
+        return std::nullopt;
+    }
+    return fmt::format("The drive at {} did not answer, so {} was left alone",
+                       Text::homeShortened(drive->point), Text::homeShortened(path));
+}
+
 // Holds the item and judges it as held. On `settled` the item is in the outcome already
 // (refused, failed, or gone before anything was done, which counts as cleaned when `goneIsClean`).
 Judged judge(const ScanItem& item, const Judge& judgement, Outcome& outcome, bool goneIsClean,
              std::optional<HeldItem>& held) {
     auto fail = [&](std::string reason) { outcome.failures.push_back({item, std::move(reason)}); };
+    if (auto silent = silentDrive(Paths::standardised(item.url))) {
+        fail(*silent);
+        return Judged::settled;
+    }
     // From here on only the path that was judged removable is used: the system would read
     // "link/.." as the folder above the link's target, and "link/" as the target itself.
     const auto judged = judgement.byPath(item.url);

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
+#include <fmt/format.h>
 #include <tbb/parallel_for.h>
 
 #include "base/edition.h"
@@ -21,8 +23,10 @@
 #include "engine/project_folders.h"
 #include "engine/scratchpads.h"
 #include "engine/simulators.h"
+#include "platform/drive_probe.h"
 #include "platform/files.h"
 #include "platform/held_item.h"
+#include "platform/mounts.h"
 #include "platform/trash.h"
 #include "platform/tree_size.h"
 #include "platform/walk_folders.h"
@@ -42,12 +46,17 @@ bool walkReaches(const std::string& item, const std::string& nested) {
     if (::fstat(fd.get(), &self) != 0) return false;
     std::string_view rest = std::string_view(nested).substr(item.size() + 1);
     bool reached = false;
+    const auto quiet = Mounts::quietPoints();
     while (!rest.empty()) {
         auto slash = rest.find('/');
         std::string name(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (name.empty()) continue;
         struct stat st {};
+        // The walk never looked at a file system that may not answer: neither does this.
+        if (!quiet->empty() && (::fstat(fd.get(), &st) != 0 ||
+                                Mounts::quietPointAt(*quiet, st.st_dev, st.st_ino, name)))
+            break;
         if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
         bool last = rest.find_first_not_of('/') == std::string_view::npos;
         if (S_ISDIR(st.st_mode) &&
@@ -119,10 +128,38 @@ std::optional<FoundEntry> foundAt(const std::string& path) {
     return foundEntry(st, known ? &folder : nullptr);
 }
 
+namespace {
+
+// What the item's note says of the other file systems its walk left out. `look` tells whether
+// the first may be looked at to tell a btrfs subvolume (never on a drive that may not answer).
+std::string otherFileSystemsNote(const std::vector<std::string>& paths, bool look = true) {
+    if (paths.empty()) return {};
+    const std::string& first = paths.front();
+    std::string kind = "another file system";
+    auto mounts = Mounts::recent();
+    if (mounts && std::any_of(mounts->begin(), mounts->end(),
+                              [&](const Mounts::Mount& mount) { return mount.point == first; })) {
+        kind = "another mounted file system";
+    } else if (look) {
+        struct statfs fs {};
+        if (::statfs(first.c_str(), &fs) == 0 && fs.f_type == 0x9123683E)
+            kind = "a btrfs subvolume";
+    }
+    std::string more;
+    if (paths.size() > 1) more = fmt::format(" (and {} more)", paths.size() - 1);
+    return fmt::format("{} is {}{}: not counted, and a clean leaves it as it is",
+                       Text::homeShortened(first), kind, more);
+}
+
+} // namespace
+
 std::vector<ScanItem> measure(const std::vector<std::string>& paths, NameFunction name,
                               NoteFunction note) {
     std::vector<ScanItem> items(paths.size());
     if (paths.empty()) return items;
+    // A file system that may not answer, mounted right at an item's place, is never looked at:
+    // the item measures nothing, and a clean leaves a mounted file system alone anyway.
+    const auto quiet = Mounts::quietPoints();
     // Every item is looked at before any is measured: one swapped in while the trees are walked
     // carries the identity of what was there first, so a clean never takes the newcomer for what
     // was measured. Each iteration fills its own slot, so the input order is kept without a lock.
@@ -131,16 +168,23 @@ std::vector<ScanItem> measure(const std::vector<std::string>& paths, NameFunctio
         ScanItem item;
         item.id = path;
         item.url = path;
-        item.found = foundAt(path);
+        const bool looked = !Mounts::quietPointAt(*quiet, path);
+        if (looked) item.found = foundAt(path);
         item.name = name ? name(path) : lastComponent(path);
-        item.modified = modified(path);
+        if (looked) item.modified = modified(path);
         if (note) item.note = note(path);
         items[i] = std::move(item);
     });
-    // One walk for all of them: the walkers move on to another tree as one runs out.
-    const std::vector<std::int64_t> sizes = TreeSize::allocatedEach(paths);
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        items[i].size = sizes[i];
+    // One walk for all of them: the walkers move on to another tree as one runs out. What it
+    // left out on other file systems is said in the item's note.
+    const std::vector<TreeSize::Measured> sizes = TreeSize::measureEach(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        items[i].size = sizes[i].bytes;
+        const auto& others = sizes[i].otherFileSystems;
+        if (others.empty() || (others.size() == 1 && others.front() == paths[i])) continue;
+        std::string said = otherFileSystemsNote(others);
+        items[i].note = items[i].note ? *items[i].note + " \u00B7 " + said : said;
+    }
     return items;
 }
 
@@ -223,6 +267,36 @@ bool holdsTheHome(const std::string& path) {
     return false;
 }
 
+// The items of the Trash of a drive that may not answer, as its helper measured them; for one
+// that did not answer in time, one row at its place that says so, and that a clean leaves alone
+// (a mounted file system is never removed).
+std::vector<ScanItem> quietTrashItems(const DriveProbe::TrashAnswer& drive) {
+    const std::string shown = Text::homeShortened(drive.mount.point);
+    if (!drive.answered) {
+        ScanItem item;
+        item.id = item.url = drive.mount.point;
+        item.name = shown;
+        item.note = "The drive at " + shown + " did not answer; its Trash was not measured";
+        return {item};
+    }
+    std::vector<ScanItem> items;
+    for (const auto& entry : drive.entries) {
+        ScanItem item;
+        item.id = item.url = entry.path;
+        item.name = lastComponent(entry.path);
+        item.size = entry.bytes;
+        item.modified = Date(
+            std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(entry.modified)));
+        item.found = FoundEntry{entry.device, entry.inode,    entry.folderDevice, entry.folderInode,
+                                entry.size,   entry.modified, entry.changed};
+        item.note = "On the drive at " + shown;
+        if (!entry.otherFileSystems.empty())
+            *item.note += " \u00B7 " + otherFileSystemsNote(entry.otherFileSystems, false);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 } // namespace
 
 std::vector<ScanItem> keepAndSort(std::vector<ScanItem> items, bool keepEmpty) {
@@ -243,6 +317,7 @@ std::vector<ScanItem> items(const CleanupCategory& category) {
         for (const auto& listed : source.paths) {
             for (auto& path : expandedRoots(listed)) {
                 struct stat st {};
+                if (Mounts::quietPointAt(*Mounts::quietPoints(), path)) continue;
                 if (::stat(path.c_str(), &st) == 0 &&
                     Held::reachedWithoutDeepLinks(Paths::parent(path)))
                     existing.push_back(path); // a dangling link drops, as does one seen below
@@ -268,15 +343,24 @@ std::vector<ScanItem> items(const CleanupCategory& category) {
                                                                   : lastComponent(path);
             };
         // The Trash of each drive, as the drives are mounted now; its items say which drive.
+        // Drives that may not answer are looked at by a helper of their own (DriveProbe).
         std::vector<std::string> roots = source.paths;
         std::unordered_map<std::string, std::string> driveOf; // its files/ folder → the drive
+        std::vector<DriveProbe::TrashAnswer> quietDrives;
         if (auto token = std::find(roots.begin(), roots.end(), LinuxLocations::driveTrashes);
             token != roots.end()) {
             roots.erase(token);
-            for (const auto& trash : Trash::driveTrashes()) {
+            std::vector<Mounts::Mount> local, quiet;
+            for (auto& mount : Trash::shownMounts())
+                if (!Mounts::mayNotAnswer(mount))
+                    local.push_back(std::move(mount));
+                else if (!Mounts::isSystemInternal(mount))
+                    quiet.push_back(std::move(mount));
+            for (const auto& trash : Trash::driveTrashes(local, ::getuid())) {
                 roots.push_back(trash.path + "/files");
                 driveOf.emplace(roots.back(), trash.topDirectory.value_or(""));
             }
+            if (!quiet.empty()) quietDrives = DriveProbe::trashes(quiet, ::getuid());
         }
         NoteFunction note;
         if (!driveOf.empty())
@@ -286,6 +370,11 @@ std::vector<ScanItem> items(const CleanupCategory& category) {
                 return "On the drive at " + Text::homeShortened(drive->second);
             };
         found = excludingNested(measure(children(roots, category.id), name, note), category.id);
+        for (const auto& drive : quietDrives) {
+            auto items = quietTrashItems(drive);
+            found.insert(found.end(), std::make_move_iterator(items.begin()),
+                         std::make_move_iterator(items.end()));
+        }
         break;
     }
     case Source::Kind::projectArtifacts:

@@ -6,9 +6,11 @@
 #include <QLayout>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "appearance/screen_fitter.h"
 #include "appearance/skin_backdrop.h"
 #include "appearance/skin_scene.h"
 #include "appearance/typography.h"
@@ -31,12 +33,32 @@ MainWindowFrame::MainWindowFrame(Store& store, QWidget* parent)
     setAutoFillBackground(true);
     SkinScene::attach(this);
     setWindowTitle(toQString(Edition::displayName));
-    setMinimumSize(leastWidth, leastHeight);
 
-    auto* column = new QVBoxLayout(this);
+    // On a screen smaller than the window's least size (a laptop at 1.25, a full-HD screen at
+    // 2), the window takes the screen and its content scrolls, rather than running past the
+    // screen's edges.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("mainWindowScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // No stop of its own for Tab: the keyboard goes to what it holds, which it scrolls to.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget(scroll_);
+    page->setObjectName(QStringLiteral("mainWindowPage"));
+    scroll_->setWidget(page);
+    // Set after it is given to the area, which fills what it holds: the backdrop shows through.
+    page->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+
+    auto* column = new QVBoxLayout(page);
+    column_ = column;
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    disk_ = new QLabel(this);
+    disk_ = new QLabel(page);
     disk_->setObjectName(QStringLiteral("mainDisk"));
     disk_->setTextFormat(Qt::PlainText);
     disk_->setFont(textFont(TextStyle::title2, QFont::Bold));
@@ -44,7 +66,7 @@ MainWindowFrame::MainWindowFrame(Store& store, QWidget* parent)
 
     // Stand-in for the category list, which replaces it; it claims nothing it does not show.
     auto* placeholder =
-        new QLabel(QStringLiteral("The category list is not part of this build yet."), this);
+        new QLabel(QStringLiteral("The category list is not part of this build yet."), page);
     placeholder->setObjectName(QStringLiteral("mainContent"));
     placeholder->setTextFormat(Qt::PlainText);
     placeholder->setAlignment(Qt::AlignCenter);
@@ -54,6 +76,7 @@ MainWindowFrame::MainWindowFrame(Store& store, QWidget* parent)
 
     connect(&store_, &Store::diskChanged, this, &MainWindowFrame::showDisk);
     showDisk();
+    ScreenFitter::keep(this, {leastWidth, leastHeight});
 }
 
 void MainWindowFrame::showDisk() {
@@ -61,7 +84,7 @@ void MainWindowFrame::showDisk() {
 }
 
 void MainWindowFrame::setContent(QWidget* content) {
-    auto* column = static_cast<QVBoxLayout*>(layout());
+    QVBoxLayout* column = column_;
     // The layout hands back the item that held the old widget: it is ours to delete.
     delete column->replaceWidget(content_, content);
     delete content_;
@@ -71,7 +94,7 @@ void MainWindowFrame::setContent(QWidget* content) {
 }
 
 void MainWindowFrame::setTop(QWidget* top) {
-    auto* column = static_cast<QVBoxLayout*>(layout());
+    QVBoxLayout* column = column_;
     QWidget* old = top_ ? top_ : disk_;
     delete column->replaceWidget(old, top);
     delete old;
@@ -86,11 +109,11 @@ void MainWindowFrame::setTop(QWidget* top) {
 void MainWindowFrame::place() {
     if (placed_) return;
     placed_ = true;
-    resize(minimumSize());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    // Its least size, or the screen's free area when that is smaller, centred on it.
+    const QRect area = ScreenFit::freeArea(this);
+    resize(QSize(leastWidth, leastHeight).boundedTo(area.size()));
+    const QRect centred(area.center() - QPoint(width() / 2, height() / 2), size());
+    move(ScreenFit::keptOn(centred, area));
 }
 
 void MainWindowFrame::present() {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "appearance/skin_backdrop.h"
@@ -18,6 +20,7 @@ class MainWindowFrame : public SkinBackdrop {
     Q_OBJECT
 
   public:
+    // Its least size, where the screen's free area has room for it.
     static constexpr int leastWidth = 1000;
     static constexpr int leastHeight = 620;
 
@@ -30,7 +33,8 @@ class MainWindowFrame : public SkinBackdrop {
     void setTop(QWidget* top);
     QWidget* top() const { return top_; }
     QWidget* content() const { return content_; }
-    // Shows the window, centred on the screen the first time, and brings it to the front.
+    // Shows the window, centred on the screen the first time (never past its free area), and
+    // brings it to the front.
     void present();
     bool painted() const { return painted_; }
     // Closed, yet kept minimised in the taskbar (what "Keep in Dock" means here): the window is
@@ -58,6 +62,8 @@ class MainWindowFrame : public SkinBackdrop {
     void opened();
 
     Store& store_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr; // the top and the content, in the scrolled page
     QLabel* disk_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* top_ = nullptr;

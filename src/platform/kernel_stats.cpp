@@ -240,25 +240,32 @@ std::optional<double> ioStallPercent(const std::string& root) {
     return stallPercent(*text, "some");
 }
 
-MemoryPressure memoryPressure(const std::string& root) {
-    if (auto text = Files::read(root + "/proc/pressure/memory")) {
-        auto full = stallPercent(*text, "full");
-        auto some = stallPercent(*text, "some");
-        if (full || some) {
-            if (full.value_or(0) >= criticalFullStallPercent) return MemoryPressure::critical;
-            if (some.value_or(0) >= warningSomeStallPercent) return MemoryPressure::warning;
-            return MemoryPressure::normal;
-        }
-    }
-    auto text = Files::read(root + "/proc/meminfo");
-    if (!text) return MemoryPressure::normal;
-    auto total = meminfoBytes(*text, "MemTotal");
-    auto available = meminfoBytes(*text, "MemAvailable");
-    if (!total || !available || *total <= 0) return MemoryPressure::normal;
-    double share = static_cast<double>(*available) / static_cast<double>(*total);
-    if (share < criticalAvailableShare) return MemoryPressure::critical;
-    if (share < warningAvailableShare) return MemoryPressure::warning;
+MemoryPressure memoryPressureLevel(std::optional<double> someStallPercent,
+                                   std::optional<double> fullStallPercent,
+                                   std::optional<double> availableShare) {
+    const double some = someStallPercent.value_or(0);
+    const double full = fullStallPercent.value_or(0);
+    const double available = availableShare.value_or(1);
+    const bool littleLeft = available < warningAvailableShare;
+    if (available < criticalAvailableShare || (littleLeft && full >= criticalFullStallPercent))
+        return MemoryPressure::critical;
+    if (littleLeft || some >= warningSomeStallPercent) return MemoryPressure::warning;
     return MemoryPressure::normal;
+}
+
+MemoryPressure memoryPressure(const std::string& root) {
+    std::optional<double> some, full, available;
+    if (auto text = Files::read(root + "/proc/pressure/memory")) {
+        some = stallPercent(*text, "some");
+        full = stallPercent(*text, "full");
+    }
+    if (auto text = Files::read(root + "/proc/meminfo")) {
+        auto total = meminfoBytes(*text, "MemTotal");
+        auto left = meminfoBytes(*text, "MemAvailable");
+        if (total && left && *total > 0)
+            available = static_cast<double>(*left) / static_cast<double>(*total);
+    }
+    return memoryPressureLevel(some, full, available);
 }
 
 ThermalState thermalState(const std::string& root) {

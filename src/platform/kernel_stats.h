@@ -17,13 +17,21 @@ enum class MemoryPressure : std::int32_t { normal = 1, warning = 2, critical = 4
 // How hot the machine runs, from the thermal zones' trip points.
 enum class ThermalState { nominal, fair, serious, critical };
 
-// Memory pressure from /proc/pressure/memory: the share of the last 10 seconds (in percent)
-// that tasks stalled waiting for memory.
-inline constexpr double criticalFullStallPercent = 5.0; // "full": every task stalled
-inline constexpr double warningSomeStallPercent = 10.0; // "some": at least one task stalled
-// Without pressure stall information (kernels built without it): MemAvailable / MemTotal.
-inline constexpr double criticalAvailableShare = 0.05;
+// Memory pressure (memoryPressureLevel) from two figures: the share of the last 10 seconds (in
+// percent) that tasks stalled waiting for memory (/proc/pressure/memory: "some" when at least one
+// task did, "full" when every task did, so "full" never exceeds "some"), and the share of memory
+// still available (MemAvailable / MemTotal). "Under pressure" comes first, from either figure;
+// "out of memory" needs little memory left as well, so that every reading that is critical is
+// also a warning and the meter passes its middle word as pressure rises. A stall on its own
+// (a program held to a memory limit of its own, the page cache thrashing) is pressure, not a
+// machine out of memory.
+inline constexpr double warningSomeStallPercent = 10.0;
 inline constexpr double warningAvailableShare = 0.10;
+// Not below the warning's figures, or "full" could make a reading critical before it warns.
+inline constexpr double criticalFullStallPercent = 10.0;
+inline constexpr double criticalAvailableShare = 0.05;
+static_assert(criticalFullStallPercent >= warningSomeStallPercent);
+static_assert(criticalAvailableShare <= warningAvailableShare);
 // A zone this close below a passive, hot or critical trip point reads as fair.
 inline constexpr double fairMarginCelsius = 10.0;
 
@@ -76,8 +84,12 @@ SwapUsage swapUsage(const std::string& root = "");
 // pressure stall information.
 std::optional<double> cpuStallPercent(const std::string& root = "");
 std::optional<double> ioStallPercent(const std::string& root = "");
-// From /proc/pressure/memory, else from the available share of /proc/meminfo; normal when
-// neither can be read.
+// The level of the stall figures and the available share (above); a figure that could not be
+// read counts as no pressure.
+MemoryPressure memoryPressureLevel(std::optional<double> someStallPercent,
+                                   std::optional<double> fullStallPercent,
+                                   std::optional<double> availableShare);
+// From /proc/pressure/memory and /proc/meminfo; normal when neither can be read.
 MemoryPressure memoryPressure(const std::string& root = "");
 // The worst state over /sys/class/thermal/thermal_zone*; nominal without zones. Temperatures
 // are read on every call, a zone's trip points once a minute.

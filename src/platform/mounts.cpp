@@ -159,6 +159,94 @@ bool identitiesTrustedAt(int fd) {
     return ::fstatfs(fd, &fs) == 0 && identitiesTrusted(static_cast<std::int64_t>(fs.f_type));
 }
 
+bool mayNotAnswer(const Mount& mount) {
+    static const std::vector<std::string_view> network{
+        "nfs",  "nfs4", "cifs",      "smb3",   "smbfs", "ncpfs", "ceph",     "9p",    "afs",
+        "coda", "gfs2", "glusterfs", "lustre", "ocfs2", "davfs", "orangefs", "sshfs", "beegfs"};
+    if (mount.type == "fuse" || mount.type == "fuseblk" || mount.type.starts_with("fuse.") ||
+        mount.type.starts_with("fuseblk."))
+        return true;
+    return std::find(network.begin(), network.end(), mount.type) != network.end();
+}
+
+const Mount* holder(const std::vector<Mount>& mounts, const std::string& path) {
+    const Mount* found = nullptr;
+    for (const auto& mount : mounts) {
+        const std::string& point = mount.point;
+        bool holds =
+            point == path || point == "/" ||
+            (path.size() > point.size() && path.starts_with(point) && path[point.size()] == '/');
+        // Of two at one place the later hides the earlier; a deeper one is nearer.
+        if (holds && (!found || point.size() >= found->point.size())) found = &mount;
+    }
+    return found;
+}
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::vector<QuietPoint> quietPointsOf(const std::vector<Mount>& mounts) {
+    std::vector<QuietPoint> points;
+    for (const auto& mount : mounts) {
+        if (!mayNotAnswer(mount) || mount.point == "/") continue;
+        std::string folder = parentOf(mount.point);
+        // A folder on a quiet file system itself is never looked at: nothing walks there.
+        const Mount* above = holder(mounts, folder);
+        if (above && mayNotAnswer(*above)) continue;
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) continue;
+        points.push_back(
+            {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+             mount.point.substr(folder == "/" ? 1 : folder.size() + 1), mount.point, mount.type});
+    }
+    return points;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<QuietPoint>> quietPoints() {
+    static std::mutex mutex;
+    static std::shared_ptr<const std::vector<Mount>> table;
+    static std::shared_ptr<const std::vector<QuietPoint>> points =
+        std::make_shared<const std::vector<QuietPoint>>();
+    auto now = recent();
+    std::lock_guard lock(mutex);
+    if (!now) return std::make_shared<const std::vector<QuietPoint>>();
+    if (now != table) {
+        points = std::make_shared<const std::vector<QuietPoint>>(quietPointsOf(*now));
+        table = now;
+    }
+    return points;
+}
+
+const QuietPoint* quietPointAt(const std::vector<QuietPoint>& points, std::uint64_t device,
+                               std::uint64_t inode, std::string_view name) {
+    for (const auto& point : points)
+        if (point.folderInode == inode && point.folderDevice == device && point.name == name)
+            return &point;
+    return nullptr;
+}
+
+const QuietPoint* quietPointAt(const std::vector<QuietPoint>& points, const std::string& path) {
+    if (points.empty()) return nullptr;
+    for (const auto& point : points)
+        if (point.point == path) return &point;
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return nullptr;
+    std::string_view name = std::string_view(path).substr(slash + 1);
+    bool named = std::any_of(points.begin(), points.end(),
+                             [&](const QuietPoint& point) { return point.name == name; });
+    struct stat folder {};
+    if (!named || ::stat(parentOf(path).c_str(), &folder) != 0) return nullptr;
+    return quietPointAt(points, static_cast<std::uint64_t>(folder.st_dev),
+                        static_cast<std::uint64_t>(folder.st_ino), name);
+}
+
 bool isSystemInternal(const Mount& mount) {
     // File systems in memory or of the kernel: nothing on them is the user's to keep, and what
     // the desktop would put in a Trash there would vanish with the next start or never show.

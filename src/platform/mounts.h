@@ -51,4 +51,38 @@ bool identitiesTrustedAt(int fd);
 // (/media/<user>/<label>, /mnt/backup, /run/media/<user>/<label>) is the user's.
 bool isSystemInternal(const Mount& mount);
 
+// Whether a file system may stop answering, and hold whoever looks at it until it answers
+// again: a network one (NFS, SMB/CIFS, Ceph, 9p, AFS…) or any FUSE one (sshfs, a mirror…), whose
+// server may be gone. A look at such a file system is made where a hang cannot hold the program.
+bool mayNotAnswer(const Mount& mount);
+
+// The mount that holds `path` (an absolute path with its links resolved): the last mounted at
+// the path or at the folder nearest above it. Null when none does.
+const Mount* holder(const std::vector<Mount>& mounts, const std::string& path);
+
+// A file system that may not answer, where it is mounted, for the walks that must never look at
+// it: looking at its mount point by name asks that file system, not the folder's. `folder` is
+// the folder it is mounted in (its device and inode), `name` its name there. Mount points in a
+// folder that is itself on such a file system are not listed: no walk goes there.
+struct QuietPoint {
+    std::uint64_t folderDevice = 0;
+    std::uint64_t folderInode = 0;
+    std::string name;
+    std::string point;
+    std::string type;
+};
+
+// The quiet points of the mounts as they are now (the table as Mounts::recent reads it, looked
+// at again only when it changed). Empty on a machine without such mounts, or when the table
+// cannot be read. Safe to call from any thread.
+std::shared_ptr<const std::vector<QuietPoint>> quietPoints();
+
+// The quiet point that `name` in the folder `device`/`inode` is, if it is one.
+const QuietPoint* quietPointAt(const std::vector<QuietPoint>& points, std::uint64_t device,
+                               std::uint64_t inode, std::string_view name);
+
+// The quiet point at `path` (the mount point itself, as written or in the folder it names):
+// looked at by its folder, never by the path itself. Null when it is none.
+const QuietPoint* quietPointAt(const std::vector<QuietPoint>& points, const std::string& path);
+
 } // namespace bramwick::Mounts

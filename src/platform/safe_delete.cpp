@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -121,6 +122,14 @@ class Removal {
         bool emptied = false;
     };
 
+    // Whether `name` in the folder is where a file system that may not answer is mounted: it
+    // is never looked at (a look would wait for that file system), only left alone.
+    bool quietPoint(const Frame& folder, const std::string& name) const {
+        return !quiet_->empty() &&
+               Mounts::quietPointAt(*quiet_, static_cast<std::uint64_t>(folder.identity.device),
+                                    static_cast<std::uint64_t>(folder.identity.inode), name);
+    }
+
     // The program is ending: the walk stops where it is, and says so.
     bool stopping() {
         if (onEnding_ == OnEnding::finish || !Ending::requested()) return false;
@@ -148,6 +157,11 @@ class Removal {
             const std::string& entry = listed.name;
             auto entryPath = [&] { return folder.path + "/" + entry; };
             if (removedAsListed(folder, listed, entryPath)) continue;
+            if (quietPoint(folder, entry)) {
+                noteText(Text::homeShortened(entryPath()) +
+                         " is another mounted file system and was left alone");
+                continue;
+            }
             struct stat child {};
             if (::fstatat(folder.fd.get(), entry.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) note("Could not look at", entryPath(), errno);
@@ -208,6 +222,11 @@ class Removal {
                     return pathAt(level) + "/" + entry;
                 };
                 if (removedAsListed(top, listed, entryPath)) continue;
+                if (quietPoint(top, entry)) {
+                    noteText(Text::homeShortened(entryPath()) +
+                             " is another mounted file system and was left alone");
+                    continue;
+                }
                 struct stat child {};
                 if (::fstatat(top.fd.get(), entry.c_str(), &child, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno != ENOENT) note("Could not look at", entryPath(), errno);
@@ -352,6 +371,7 @@ class Removal {
 
     dev_t device_;
     OnEnding onEnding_;
+    std::shared_ptr<const std::vector<Mounts::QuietPoint>> quiet_ = Mounts::quietPoints();
     std::mutex problemMutex_;
     std::optional<std::string> problem_;
 };

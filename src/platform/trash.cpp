@@ -558,9 +558,15 @@ std::vector<Folder> driveTrashes(const std::vector<Mounts::Mount>& mounts, uid_t
     return out;
 }
 
-std::vector<Folder> driveTrashes() {
+std::vector<Mounts::Mount> shownMounts() {
     auto mounts = Mounts::current();
-    return mounts ? driveTrashes(*mounts, ::getuid()) : std::vector<Folder>{};
+    if (!mounts) return {};
+    if (!Edition::isSandboxed()) return *mounts;
+    const std::string home = Paths::resolved(Edition::home()).value_or(Edition::home());
+    std::erase_if(*mounts, [&](const Mounts::Mount& mount) {
+        return mount.point != home && !mount.point.starts_with(home == "/" ? home : home + "/");
+    });
+    return *mounts;
 }
 
 namespace {

@@ -54,8 +54,11 @@ std::variant<Folder, std::string> driveTrash(const std::string& topDirectory, ui
 // only when it is a real folder of the user's with a real files/ folder in it. Nothing is
 // created. Each folder once (two mounts of one drive show it twice), the home trash left out.
 std::vector<Folder> driveTrashes(const std::vector<Mounts::Mount>& mounts, uid_t user);
-// The same for the mounts of this process and its user; empty when they cannot be read.
-std::vector<Folder> driveTrashes();
+// The mounts whose trash the Trash category shows: every mount of this process, or, while a
+// stand-in home (BRAMWICK_HOME) replaces the home, only those mounted at or below it, so that
+// trying the program on a copy never lists or empties the Trash of the user's other drives.
+// Empty when the table cannot be read.
+std::vector<Mounts::Mount> shownMounts();
 
 // The top folder of the mounted file system that holds `path` (links in it resolved).
 std::optional<std::string> mountTop(const std::string& path);

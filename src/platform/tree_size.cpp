@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <tbb/task_arena.h>
 
 #include "base/unique_fd.h"
+#include "platform/mounts.h"
 #include "platform/walk_folders.h"
 
 namespace bramwick::TreeSize {
@@ -85,8 +87,10 @@ class TreeMeasure {
         ino_t inode;
     };
 
-    explicit TreeMeasure(const std::vector<Root>& roots)
-        : devices_(roots.size()), totals_(roots.size()) {
+    TreeMeasure(const std::vector<Root>& roots,
+                std::shared_ptr<const std::vector<Mounts::QuietPoint>> quiet)
+        : devices_(roots.size()), totals_(roots.size()), others_(roots.size()),
+          quiet_(std::move(quiet)) {
         for (std::size_t r = 0; r < roots.size(); ++r)
             devices_[r] = roots[r].device;
     }
@@ -105,6 +109,11 @@ class TreeMeasure {
     }
 
     std::int64_t total(std::size_t root) const { return totals_[root].load(); }
+    std::vector<std::string> others(std::size_t root) {
+        std::lock_guard lock(othersMutex_);
+        std::sort(others_[root].begin(), others_[root].end());
+        return others_[root];
+    }
 
   private:
     // A folder's first entries are measured as they are listed; the rest of a folder this
@@ -117,6 +126,13 @@ class TreeMeasure {
         UniqueDir dir = WalkFolders::openSeen(folder.path, device, folder.inode);
         if (!dir) return;
         int fd = ::dirfd(dir.get());
+        // A file system that may not answer is mounted in this very folder: its name is passed
+        // over unseen, since a look at it would wait for that file system.
+        const bool holdsQuiet =
+            !quiet_->empty() &&
+            std::any_of(quiet_->begin(), quiet_->end(), [&](const Mounts::QuietPoint& point) {
+                return point.folderInode == folder.inode && point.folderDevice == device;
+            });
         std::int64_t sum = 0;
         std::size_t listed = 0;
         std::string later; // the names past the first few thousand, each ended by a NUL
@@ -125,6 +141,10 @@ class TreeMeasure {
             const char* name = entry->d_name;
             if (WalkFolders::isSelfOrParent(name)) continue;
             if (entry->d_type == DT_LNK) continue; // a link counts nothing
+            if (holdsQuiet && Mounts::quietPointAt(*quiet_, device, folder.inode, name)) {
+                otherFileSystem(folder, name);
+                continue;
+            }
             if (++listed <= listedInline) {
                 sum += measureEntry(fd, folder, name,
                                     [&](PendingFolder&& sub) { feeder.add(std::move(sub)); });
@@ -168,11 +188,18 @@ class TreeMeasure {
         if (S_ISDIR(st.st_mode)) {
             if (WalkFolders::entersFolder(fd, name, st, devices_[folder.root]))
                 enter(PendingFolder{folder.path + "/" + name, st.st_ino, folder.root});
+            else
+                otherFileSystem(folder, name);
             return 0;
         }
         if (S_ISLNK(st.st_mode)) return 0;
         if (st.st_nlink > 1 && !firstSighting(folder.root, {st.st_dev, st.st_ino})) return 0;
         return allocated(st);
+    }
+
+    void otherFileSystem(const PendingFolder& folder, const char* name) {
+        std::lock_guard lock(othersMutex_);
+        others_[folder.root].push_back(folder.path + "/" + name);
     }
 
     // A file's other names count nothing in the same tree; in another tree they count again, as
@@ -195,6 +222,9 @@ class TreeMeasure {
 
     std::vector<dev_t> devices_;
     std::vector<std::atomic<std::int64_t>> totals_;
+    std::mutex othersMutex_;
+    std::vector<std::vector<std::string>> others_;
+    std::shared_ptr<const std::vector<Mounts::QuietPoint>> quiet_;
     std::mutex linksMutex_;
     std::unordered_set<Sighting, SightingHash> links_;
 };
@@ -226,24 +256,39 @@ std::int64_t allocated(const std::string& path) {
 }
 
 std::vector<std::int64_t> allocatedEach(const std::vector<std::string>& paths) {
-    std::vector<std::int64_t> sizes(paths.size(), 0);
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(paths.size());
+    for (auto& measured : measureEach(paths))
+        sizes.push_back(measured.bytes);
+    return sizes;
+}
+
+std::vector<Measured> measureEach(const std::vector<std::string>& paths) {
+    std::vector<Measured> sizes(paths.size());
     std::vector<TreeMeasure::Root> folders;
     std::vector<std::size_t> folderOf; // the path of each folder tree
+    auto quiet = Mounts::quietPoints();
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (Mounts::quietPointAt(*quiet, paths[i])) {
+            sizes[i].otherFileSystems.push_back(paths[i]);
+            continue;
+        }
         struct stat st {};
         if (::lstat(paths[i].c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
         if (!S_ISDIR(st.st_mode)) {
-            sizes[i] = allocated(st);
+            sizes[i].bytes = allocated(st);
             continue;
         }
         folders.push_back({paths[i], st.st_dev, st.st_ino});
         folderOf.push_back(i);
     }
     if (folders.empty()) return sizes;
-    TreeMeasure measure(folders);
+    TreeMeasure measure(folders, std::move(quiet));
     measure.walk(folders);
-    for (std::size_t f = 0; f < folders.size(); ++f)
-        sizes[folderOf[f]] = measure.total(f);
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        sizes[folderOf[f]].bytes = measure.total(f);
+        sizes[folderOf[f]].otherFileSystems = measure.others(f);
+    }
     return sizes;
 }
 

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "appearance/screen_fitter.h"
 #include "appearance/skin_backdrop.h"
 #include "appearance/skin_scene.h"
 #include "appearance/typography.h"
@@ -65,7 +66,6 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     setObjectName(QStringLiteral("scheduleSheet"));
     setWindowTitle(QStringLiteral("Scheduled clean"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(480, 560);
     // Dressed like every window, on the skin's backdrop, and following the stored skin.
     SkinScene::attach(this);
     auto* outer = new QVBoxLayout(this);
@@ -158,6 +158,10 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     footer->addStretch(1);
     footer->addWidget(done);
     column->addLayout(footer);
+
+    // 480 x 560 where the screen has room, and never past its free area: its list of categories
+    // scrolls.
+    ScreenFitter::keep(this, {480, 560});
 
     token_ = settings_.subscribe([this](const std::string&) {
         QMetaObject::invokeMethod(this, &ScheduleSheet::refresh, Qt::QueuedConnection);

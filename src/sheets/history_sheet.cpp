@@ -1,46 +1,18 @@
 #include "sheets/history_sheet.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "appearance/skin_row.h"
-#include "appearance/tiles.h"
 #include "appearance/window_dressing.h"
+#include "sheets/history_list.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheet_values.h"
 #include "store/store.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {
-
-namespace {
-
-QWidget* recordRow(const CleanupRecord& record) {
-    auto* row = new SkinRow;
-    row->setObjectName("historyRow");
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(16, 3 + 6, 16, 3 + 6);
-    layout->setSpacing(3);
-    auto* head = new QHBoxLayout;
-    auto* title = new SheetText(toQString(record.title), TextStyle::headline);
-    title->setWordWrap(true);
-    title->setObjectName("historyTitle");
-    head->addWidget(title, 1);
-    auto* date = new SheetText(toQString(SheetValues::abbreviatedDate(record.date)),
-                               TextStyle::body, SheetText::Tone::secondary);
-    date->setObjectName("historyDate");
-    head->addWidget(date, 0, Qt::AlignVCenter);
-    layout->addLayout(head);
-    auto* detail =
-        new SheetText(toQString(record.detail), TextStyle::caption, SheetText::Tone::secondary);
-    detail->setWordWrap(true);
-    detail->setObjectName("historyDetail");
-    layout->addWidget(detail);
-    return row;
-}
-
-} // namespace
 
 HistorySheet::HistorySheet(Store& store, QWidget* parent) : QWidget(parent), store_(store) {
     setObjectName("historySheet");
@@ -71,47 +43,54 @@ HistorySheet::HistorySheet(Store& store, QWidget* parent) : QWidget(parent), sto
     empty_ = empty;
     layout->addWidget(empty_, 1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("historyList");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    rows_ = new QWidget;
-    auto* rowsLayout = new QVBoxLayout(rows_);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
-    scroll->setWidget(rows_);
-    list_ = scroll;
-    layout->addWidget(list_, 1);
+    // The list's section header stays above the rows it names.
+    auto* listHeader = new SheetText(QStringLiteral("Cleaned with Bramwick"), TextStyle::callout,
+                                     SheetText::Tone::secondary, QFont::DemiBold);
+    listHeader->setObjectName("historyHeader");
+    listHeader->setContentsMargins(16, 4, 16, 4);
+    list_ = new HistoryList(store_);
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addWidget(listHeader);
+    listLayout->addWidget(list_, 1);
+    listBlock_ = list;
+    layout->addWidget(listBlock_, 1);
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
     auto* done = sheetButton(QStringLiteral("Done"), "done");
+    done_ = done;
     connect(done, &QPushButton::clicked, this, [this] { closeSheet(this); });
     footer->addWidget(done);
     layout->addLayout(footer);
 
-    connect(&store_, &Store::logChanged, this, [this] { rebuild(); });
-    rebuild();
+    // The list follows the log by itself; the sheet only swaps it for the empty text.
+    connect(&store_, &Store::logChanged, this, &HistorySheet::showLog);
+    dressScrollArea(list_, skinOf(this));
+    showLog();
 }
 
-void HistorySheet::rebuild() {
-    const auto& log = store_.log();
-    empty_->setVisible(log.empty());
-    list_->setVisible(!log.empty());
-    auto* layout = static_cast<QVBoxLayout*>(rows_->layout());
-    while (auto* child = layout->takeAt(0)) {
-        delete child->widget();
-        delete child;
+void HistorySheet::showLog() {
+    const bool empty = store_.log().empty();
+    empty_->setVisible(empty);
+    listBlock_->setVisible(!empty);
+}
+
+void HistorySheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The sheet opens with the keyboard on Done, not on the list's first record, which would
+    // look chosen; Tab goes back to the list, where the arrows move from record to record.
+    if (!event->spontaneous() && !opened_) {
+        opened_ = true;
+        done_->setFocus(Qt::OtherFocusReason);
     }
-    if (log.empty()) return;
-    auto* header = new SheetText(QStringLiteral("Cleaned with Bramwick"), TextStyle::callout,
-                                 SheetText::Tone::secondary, QFont::DemiBold);
-    header->setContentsMargins(16, 4, 16, 4);
-    layout->addWidget(header);
-    for (const auto& record : log)
-        layout->addWidget(recordRow(record));
-    layout->addStretch(1);
-    dressScrollArea(static_cast<QScrollArea*>(list_), skinOf(this));
+}
+
+void HistorySheet::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) dressScrollArea(list_, skinOf(this));
 }
 
 } // namespace bramwick

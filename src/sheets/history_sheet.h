@@ -1,5 +1,6 @@
 // The cleanup history: every record of the store's log, newest first as the store keeps it,
-// with its date and what it freed. It only reads, and follows the log while it is open.
+// with its date and what it freed (HistoryList). It only reads, and follows the log while it is
+// open.
 #pragma once
 
 #include <QWidget>
@@ -7,7 +8,7 @@
 namespace bramwick {
 
 class Store;
-class SheetText;
+class HistoryList;
 
 class HistorySheet : public QWidget {
     Q_OBJECT
@@ -16,12 +17,18 @@ class HistorySheet : public QWidget {
     static constexpr int minimumWidth = 560;
     static constexpr int minimumHeight = 440;
 
+  protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
   private:
-    void rebuild();
+    void showLog();
     Store& store_;
     QWidget* empty_;
-    QWidget* list_;
-    QWidget* rows_;
+    QWidget* listBlock_; // the list's header and the list
+    HistoryList* list_;
+    QWidget* done_;
+    bool opened_ = false;
 };
 
 } // namespace bramwick

@@ -25,7 +25,7 @@
 namespace bramwick {
 
 SheetDialog::SheetDialog(QWidget* parent, QWidget* content, QSize minimum)
-    : QDialog(parent), content_(content), minimum_(minimum) {
+    : QDialog(parent), content_(content) {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(minimum);
@@ -37,76 +37,12 @@ SheetDialog::SheetDialog(QWidget* parent, QWidget* content, QSize minimum)
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(content);
     SkinScene::attach(this);
-    fitSize();
-}
-
-bool SheetDialog::event(QEvent* event) {
-    const bool result = QDialog::event(event);
-    switch (event->type()) {
-    case QEvent::Show:
-        if (!wanted_.isValid()) wanted_ = size();
-        fitSize();
-        break;
-    case QEvent::Resize:
-        // Made larger or smaller by the user (or the window manager), not by fitting.
-        if (isVisible() && !fitting_) wanted_ = size();
-        fitSize();
-        break;
-    case QEvent::LayoutRequest:
-    case QEvent::ScreenChangeInternal: // moved to another screen: its room is that one's
-        fitSize();
-        break;
-    default:
-        break;
-    }
-    return result;
-}
-
-void SheetDialog::fitSize() {
-    // A window given a least size of its own no longer takes its layout's: it keeps both, the
-    // larger of each. The layout's counts each wrapped label as one line; the least height it
-    // needs at the width it gets counts all of them.
-    if (!layout() || fitting_) return;
-    fitting_ = true;
-    const QScreen* screen = this->screen();
-    const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
-    // The window manager's frame, once the window has one.
-    const QSize frame =
-        isVisible() ? (frameGeometry().size() - size()).expandedTo({0, 0}) : QSize(0, 0);
-    const QSize room = free.size() - frame;
-    const QSize wanted = wanted_.isValid() ? wanted_ : size();
-    const int leastWidth = std::max(minimum_.width(), layout()->totalMinimumSize().width());
-    const int width = std::min(std::max(wanted.width(), leastWidth), room.width());
-    const int leastHeight =
-        std::max(minimum_.height(), layout()->totalMinimumHeightForWidth(width));
-    const SheetFit::Sizes fit = SheetFit::sizes({leastWidth, leastHeight}, wanted, room);
-    if (maximumSize() != fit.most) setMaximumSize(fit.most);
-    if (minimumSize() != fit.least) setMinimumSize(fit.least);
-    if (isVisible()) {
-        if (size() != fit.size) resize(fit.size);
-        const QPoint at = SheetFit::keptOn(frameGeometry(), free);
-        if (at != frameGeometry().topLeft()) move(at);
-    }
-    fitting_ = false;
+    ScreenFitter::keep(this, minimum);
 }
 
 void SheetDialog::reject() {
     if (content_->property("keepOpen").toBool()) return;
     QDialog::reject();
-}
-
-SheetFit::Sizes SheetFit::sizes(QSize needs, QSize wanted, QSize room) {
-    const QSize most = room.expandedTo({1, 1});
-    const QSize least = needs.boundedTo(most);
-    return {least, most, wanted.expandedTo(least).boundedTo(most)};
-}
-
-QPoint SheetFit::keptOn(const QRect& frame, const QRect& screen) {
-    auto kept = [](int at, int length, int start, int room) {
-        return std::clamp(at, start, std::max(start, start + room - length));
-    };
-    return {kept(frame.x(), frame.width(), screen.x(), screen.width()),
-            kept(frame.y(), frame.height(), screen.y(), screen.height())};
 }
 
 SheetDialog* presentSheet(QWidget* parent, QWidget* content, QSize minimum) {

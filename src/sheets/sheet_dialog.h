@@ -12,36 +12,19 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "appearance/screen_fitter.h"
 #include "appearance/skin.h"
 #include "appearance/typography.h"
 
 namespace bramwick {
 
 // How large a sheet's window is, decided without one.
-namespace SheetFit {
-
-struct Sizes {
-    QSize least;
-    QSize most;
-    QSize size;
-    bool operator==(const Sizes&) const = default;
-};
-// A sheet that `needs` a least size (its own and what its content asks for), which opened at or
-// was made `wanted` by the user, in `room` (the screen's free area less the window's frame): never
-// larger than the room, and what it needs beyond it is taken from its table and scrolling parts;
-// at `wanted` when it needs no more, so it grows while a report is shown and shrinks back when it
-// goes.
-Sizes sizes(QSize needs, QSize wanted, QSize room);
-// Where a window whose frame is `frame` goes to lie on `screen` (its free area), moved the least;
-// its top-left corner stays on it when it is larger.
-QPoint keptOn(const QRect& frame, const QRect& screen);
-
-} // namespace SheetFit
+namespace SheetFit = ScreenFit;
 
 // The dialog of a sheet: `content` on the backdrop, at least `minimum` in size, at least as wide
 // as its rows of buttons need, and at least as tall as its wrapped texts need at its width (a
 // report with many failures makes it taller rather than drawing over the table), all within the
-// free area of its screen (SheetFit). The content closes it with `closeSheet` (its Done button
+// free area of its screen (ScreenFitter). The content closes it with `closeSheet` (its Done button
 // does).
 class SheetDialog : public QDialog {
     Q_OBJECT
@@ -52,16 +35,8 @@ class SheetDialog : public QDialog {
     // sheet must show to its end).
     void reject() override;
 
-  protected:
-    bool event(QEvent* event) override;
-
   private:
-    void fitSize();
     QWidget* content_;
-    QSize minimum_;
-    // The size it opened at or the user gave it; none until it shows.
-    QSize wanted_;
-    bool fitting_ = false;
 };
 
 // Opens `content` as a window-modal sheet over `parent` with `open()` and returns the dialog

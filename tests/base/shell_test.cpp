@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -139,10 +140,51 @@ TEST(Shell, ACommandThatCannotBeStoppedDoesNotHoldTheCallPastItsLimit) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST(Shell, MissingProgramIsEnvsStatusNotAThrow) {
-    auto r = Shell::run({"bramwick-no-such-tool"}, 10);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("bramwick-no-such-tool"), std::string::npos);
+TEST(Shell, AMissingProgramIsNotStartedAndEndsAsEnvWould) {
+    // In a child process, whose signal count is its own: no command may be started for a tool
+    // that is not installed (every scan asked for one of the other system's tools).
+    pid_t child = ::fork();
+    if (child == 0) {
+        static volatile sig_atomic_t children = 0;
+        ::signal(SIGCHLD, [](int) { children = children + 1; });
+        auto missing = Shell::run({"bramwick-no-such-tool", "--version"}, 10);
+        auto path = Shell::run({"/nowhere/bramwick-no-such-tool"}, 10);
+        bool said = missing.status == 127 && path.status == 127 &&
+                    missing.output.find("'bramwick-no-such-tool': No such file or directory") !=
+                        std::string::npos;
+        bool started = children != 0;
+        bool found = Shell::run({"true"}, 10).status == 0 && children != 0;
+        ::_exit(started ? 2 : !said ? 1 : found ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: not said as env says it; 2: a command was started; 3: an installed tool was not";
+}
+
+TEST(Shell, AProgramKilledInTheMiddleOfARunLeavesNoFileBehind) {
+    std::string folder = test::makeTemporaryFolder("tmp");
+    std::string pids = test::makeTemporaryFolder("pids");
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        Shell::run({"sh", "-c", "echo $$ > " + pids + "/command; exec sleep 30"}, 60);
+        ::_exit(0);
+    }
+    // Killed outright while the command runs, as SIGTERM ends a command-line mode.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!test::exists(pids + "/command") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::string command = test::readFile(pids + "/command");
+    if (!command.empty()) ::kill(-std::stoi(command), SIGKILL);
+    EXPECT_FALSE(command.empty());
+    EXPECT_TRUE(logFiles(folder).empty()) << "the output file of a killed run must be gone";
+    test::removeTree(folder);
+    test::removeTree(pids);
 }
 
 TEST(Shell, StandardInputIsEmpty) {

@@ -15,11 +15,13 @@ choice that does not say what is chosen).
 """
 
 import json
+import re
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 
-from atspi_kit import application, button, card, click, description, has_state, key, nodes
+from atspi_kit import application, button, card, click, description, extents, has_state, key, nodes
 from atspi_kit import pump, role_and_name, showing, wait_for
 
 import pyatspi  # after the kit, which waits for the accessibility bus
@@ -263,10 +265,44 @@ def panel_places(app, main):
     panel = wait_for("the tray's panel", lambda: next(iter(
         w for w in windows(app) if button(w, "Open Bramwick")), None))
     audit("tray panel", panel)
-    click(wait_for("Clean All Safe\u2026", lambda: button(panel, "Clean All Safe\u2026")))
+    if not skips_taskbar(extents(panel)):
+        problems.append("the tray panel has an entry of its own in the taskbar")
+    ask = lambda: click(wait_for("Clean All Safe\u2026", lambda: button(panel, "Clean All Safe\u2026")))
+    ask()
     wait_for("the panel's question", lambda: button(panel, "Cancel"))
     audit("tray panel, confirming", panel)
-    click(button(panel, "Cancel"))
+    # With the keyboard alone: the question takes it, Return presses its Cancel, Escape takes
+    # the question back and then puts the panel away.
+    key("Return")
+    if gone(lambda: button(panel, "Cancel")) is None:
+        problems.append("Return on the panel's focused Cancel did not cancel")
+    ask()
+    wait_for("the panel's question", lambda: button(panel, "Cancel"))
+    key("Escape")
+    if gone(lambda: button(panel, "Cancel")) is None:
+        problems.append("Escape did not take the panel's question back")
+    key("Escape")
+    if gone(lambda: panel if showing(panel) else None) is None:
+        problems.append("Escape did not put the panel away")
+
+
+def skips_taskbar(box):
+    """Whether the X11 window at `box` (the panel's, found by its place and size) asks the window
+    manager to leave it out of the taskbar, as a taskbar reads it (_NET_WM_STATE)."""
+    x, y, width, height = box
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        found = re.search(r"^\s*(0x[0-9a-f]+) .*: \(.*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)",
+                          line)
+        if not found or (int(found.group(2)), int(found.group(3))) != (width, height):
+            continue
+        if (int(found.group(4)), int(found.group(5))) != (x, y):
+            continue
+        state = subprocess.run(["xprop", "-id", found.group(1), "_NET_WM_STATE"],
+                               capture_output=True, text=True).stdout
+        if "_NET_WM_STATE_SKIP_TASKBAR" in state:
+            return True
+    return False
 
 
 def main():

@@ -21,7 +21,9 @@
 #include "mainwindow/running_now_section.h"
 #include "mainwindow/scanning_hero.h"
 #include "mainwindow/scanning_hero_row.h"
+#include "platform/kernel_stats.h"
 #include "store/store_harness.h"
+#include "support/system_tree.h"
 
 using namespace bramwick;
 
@@ -190,6 +192,41 @@ TEST(DiskHeader, SamplesVitalsOnlyWhileShownAndFollowsTheSkin) {
         EXPECT_TRUE(store->vitals().sampling());
         h.user.runAll();
         EXPECT_EQ(h.samples.size(), 2u);
+    }
+}
+
+// The memory meter's word as the kernel's figures rise (read from /proc files as a machine
+// writes them): each word in turn, and never "out of memory" while most memory is left.
+TEST(DiskHeader, TheMemoryMeterSaysEachWordInTurnAsPressureRises) {
+    widgetApplication();
+    test::StoreHarness h;
+    auto store = h.make();
+    test::SystemTree machine;
+    struct Step {
+        const char* pressure;
+        long availableKb; // of 24,000,000
+        const char* said;
+    } steps[] = {
+        {"some avg10=1.00 avg60=0 avg300=0 total=1\nfull avg10=0.50 avg60=0 avg300=0 total=1\n",
+         19000000, "Memory, normal pressure"},
+        // Tasks stall, every one at times, with 19 of 24 GB left: pressure, not out of memory.
+        {"some avg10=8.00 avg60=0 avg300=0 total=1\nfull avg10=6.00 avg60=0 avg300=0 total=1\n",
+         19000000, "Memory, normal pressure"},
+        {"some avg10=30.00 avg60=0 avg300=0 total=1\nfull avg10=20.00 avg60=0 avg300=0 total=1\n",
+         19000000, "Memory, under pressure"},
+        {"some avg10=60.00 avg60=0 avg300=0 total=1\nfull avg10=40.00 avg60=0 avg300=0 total=1\n",
+         1000000, "Memory, out of memory"},
+    };
+    for (const auto& step : steps) {
+        machine.write("/proc/pressure/memory", step.pressure);
+        machine.write("/proc/meminfo", "MemTotal: 24000000 kB\nMemAvailable: " +
+                                           std::to_string(step.availableKb) + " kB\n");
+        h.reading.pressure = KernelStats::memoryPressure(machine.root());
+        auto* header = new DiskHeader(*store);
+        Window window(header);
+        h.user.runAll();
+        ASSERT_TRUE(header->memoryMeter()->isVisible());
+        EXPECT_EQ(header->memoryMeter()->accessibleName().toStdString(), step.said);
     }
 }
 

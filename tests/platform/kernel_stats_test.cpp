@@ -23,22 +23,61 @@ std::string meminfo(long totalKb, long availableKb) {
 
 } // namespace
 
-TEST(KernelStats, MemoryPressureFromStallFigures) {
+// The stall figures and the memory left, read from the files: a stall alone is pressure, and only
+// little memory left makes it "out of memory" (the meter once turned red with 19 of 24 GB left).
+TEST(KernelStats, MemoryPressureFromStallFiguresAndTheMemoryLeft) {
     struct Case {
         const char* some;
         const char* full;
+        long availableKb; // of 1,000,000
         MemoryPressure expected;
     } cases[] = {
-        {"0.00", "0.00", MemoryPressure::normal},   {"9.99", "4.99", MemoryPressure::normal},
-        {"10.00", "0.00", MemoryPressure::warning}, {"40.00", "4.99", MemoryPressure::warning},
-        {"0.00", "5.00", MemoryPressure::critical}, {"80.00", "60.00", MemoryPressure::critical},
+        {"0.00", "0.00", 800000, MemoryPressure::normal},
+        {"9.99", "9.99", 800000, MemoryPressure::normal},
+        {"8.00", "5.00", 790000, MemoryPressure::normal}, // was "out of memory"
+        {"10.00", "0.00", 800000, MemoryPressure::warning},
+        {"80.00", "60.00", 790000, MemoryPressure::warning}, // stalled, yet memory is left
+        {"0.00", "0.00", 99999, MemoryPressure::warning},
+        {"10.00", "9.99", 99999, MemoryPressure::warning},
+        {"10.00", "10.00", 99999, MemoryPressure::critical},
+        {"0.00", "0.00", 49999, MemoryPressure::critical},
     };
     test::SystemTree tree;
-    tree.write("/proc/meminfo", meminfo(1000000, 10000)); // would be critical: ignored
     for (const auto& c : cases) {
         tree.write("/proc/pressure/memory", pressureFile(c.some, c.full));
-        EXPECT_EQ(KernelStats::memoryPressure(tree.root()), c.expected) << c.some << " " << c.full;
+        tree.write("/proc/meminfo", meminfo(1000000, c.availableKb));
+        EXPECT_EQ(KernelStats::memoryPressure(tree.root()), c.expected)
+            << c.some << " " << c.full << " " << c.availableKb;
     }
+    // Without /proc/meminfo a stall can say "under pressure", never "out of memory".
+    tree.remove("/proc/meminfo");
+    tree.write("/proc/pressure/memory", pressureFile("90.00", "80.00"));
+    EXPECT_EQ(KernelStats::memoryPressure(tree.root()), MemoryPressure::warning);
+}
+
+// As pressure rises (the stalls grow, "full" a share of "some", and the memory left shrinks), the
+// level never falls back and says "under pressure" before "out of memory", whichever way the
+// figures climb.
+TEST(KernelStats, MemoryPressureRisesThroughEachLevelInTurn) {
+    for (double fullShare : {0.0, 0.3, 0.6, 1.0})
+        for (double leftAtFullStall : {0.0, 0.04, 0.2, 0.8}) {
+            MemoryPressure last = MemoryPressure::normal;
+            bool warned = false;
+            for (int step = 0; step <= 1000; ++step) {
+                const double rise = step / 1000.0;
+                const double some = 100 * rise;
+                const double left = 0.9 - (0.9 - leftAtFullStall) * rise;
+                const auto level = KernelStats::memoryPressureLevel(some, some * fullShare, left);
+                ASSERT_GE(static_cast<int>(level), static_cast<int>(last))
+                    << some << " " << fullShare << " " << left;
+                if (level == MemoryPressure::critical) {
+                    ASSERT_TRUE(warned)
+                        << "red before orange at " << some << " " << fullShare << " " << left;
+                }
+                warned = warned || level == MemoryPressure::warning;
+                last = level;
+            }
+        }
 }
 
 TEST(KernelStats, MemoryPressureFromAvailableMemoryWithoutStallFigures) {

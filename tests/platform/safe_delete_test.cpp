@@ -18,6 +18,7 @@
 #include "base/ending.h"
 #include "base/unique_fd.h"
 #include "platform/files.h"
+#include "platform/mounts.h"
 #include "platform/safe_copy.h"
 #include "platform/safe_delete.h"
 #include "platform/trash.h"
@@ -348,6 +349,8 @@ TEST_F(SafeDeleteTest, NoRemovalCopyOrTrashLeavesADescriptorOpenHoweverItEnds) {
          },
          true},
     };
+    // The one mount table the process keeps open for good (Mounts::recent), opened first.
+    Mounts::recent();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::clearHome();

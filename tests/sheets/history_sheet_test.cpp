@@ -1,16 +1,26 @@
 // The history sheet over a harness store: the empty state, the log newest first, and a record
-// arriving while the sheet is open.
+// arriving while the sheet is open; a history of 100,000 records opens at once.
+#include <chrono>
 #include <fstream>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QAccessible>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <fmt/format.h>
 
 #include "app/gui/gui_support.h"
+#include "sheets/history_list.h"
 #include "sheets/history_sheet.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheet_values.h"
 #include "sheets/sheets.h"
+#include "store/to_qstring.h"
 
 using namespace bramwick;
 using bramwick::test::item;
@@ -22,6 +32,42 @@ QStringList texts(QWidget& root, const QString& name) {
     for (auto* label : root.findChildren<QLabel*>(name))
         out << label->text();
     return out;
+}
+
+// What a screen reader reads of each of the first `most` rows of the list, in order.
+QStringList spokenRows(QWidget& sheet, int most = 100) {
+    test::settle(); // the list lays out what changed on the next turn, as a reader would find it
+    auto* list = sheet.findChild<HistoryList*>("historyList");
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+    QStringList out;
+    if (!view || !view->tableInterface()) return out;
+    const int rows = std::min(view->tableInterface()->rowCount(), most);
+    for (int row = 0; row < rows; ++row)
+        if (QAccessibleInterface* cell = view->tableInterface()->cellAt(row, 0))
+            out << cell->text(QAccessible::Name);
+    return out;
+}
+
+// Each row's title, the first part of what is read.
+QStringList titles(QWidget& sheet) {
+    QStringList out;
+    for (const QString& row : spokenRows(sheet))
+        out << row.section(QStringLiteral(", "), 0, 0);
+    return out;
+}
+
+// A settings file whose history holds `count` records, newest first.
+std::string historyOf(const std::string& folder, int count) {
+    const std::string path = folder + "/settings.json";
+    std::ofstream out(path);
+    out << "{\"cleanupLog\":[";
+    for (int i = 0; i < count; ++i)
+        out << (i ? "," : "")
+            << fmt::format(R"({{"id":"00000000-0000-4000-8000-{:012d}","date":{},)"
+                           R"("title":"Caches: {} MB","detail":"pip, npm, thumbnails"}})",
+                           i, 800'000'000 - i * 60, count - i);
+    out << "]}";
+    return path;
 }
 
 } // namespace
@@ -54,16 +100,19 @@ TEST(HistorySheet, ListsTheLogNewestFirstAndFollowsIt) {
     h.user.runAll();
     EXPECT_FALSE(sheet.findChild<QWidget*>("historyEmpty")->isVisible());
     EXPECT_TRUE(sheet.findChild<QWidget*>("historyList")->isVisible());
-    EXPECT_EQ(texts(sheet, "historyTitle"), QStringList{"Documents: 1 MB"});
+    EXPECT_EQ(titles(sheet), QStringList{"Documents: 1 MB"});
 
     auto second = store->clean(docs, {item("b.pdf", 2'000'000)});
     h.user.runAll();
-    EXPECT_EQ(texts(sheet, "historyTitle"), (QStringList{"Documents: 2 MB", "Documents: 1 MB"}));
-    // Same day, same date text; never a time of day.
-    const auto dates = texts(sheet, "historyDate");
-    ASSERT_EQ(dates.size(), 2);
-    EXPECT_EQ(dates[0], dates[1]);
-    EXPECT_FALSE(dates[0].contains(':'));
+    EXPECT_EQ(titles(sheet), (QStringList{"Documents: 2 MB", "Documents: 1 MB"}));
+    // Each row read whole: its title, its date and what it took. Same day, same date text;
+    // never a time of day.
+    const QStringList rows = spokenRows(sheet);
+    ASSERT_EQ(rows.size(), 2);
+    const QString date = rows[0].section(QStringLiteral(", "), 1, 1);
+    EXPECT_EQ(rows[0], "Documents: 2 MB, " + date + ", b.pdf");
+    EXPECT_EQ(rows[1], "Documents: 1 MB, " + date + ", a.pdf");
+    EXPECT_FALSE(date.contains(':'));
 }
 
 TEST(HistorySheet, OpensWindowModalWithoutBlocking) {
@@ -98,7 +147,7 @@ TEST(HistorySheet, AHistoryThatCouldNotBeReadWholeSaysSoAboveWhatCould) {
     auto store = h.make();
     HistorySheet sheet(*store);
     sheet.show();
-    EXPECT_EQ(texts(sheet, "historyTitle"), (QStringList{"Caches: 1 MB", "Logs: 2 MB"}));
+    EXPECT_EQ(titles(sheet), (QStringList{"Caches: 1 MB", "Logs: 2 MB"}));
     const QStringList said = texts(sheet, "historyProblem");
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains("could not be read whole")) << said[0].toStdString();
@@ -111,4 +160,67 @@ TEST(HistorySheet, AHistoryThatCouldNotBeReadWholeSaysSoAboveWhatCould) {
     auto whole = fine.make();
     HistorySheet clean(*whole);
     EXPECT_TRUE(texts(clean, "historyProblem").isEmpty());
+}
+
+// 100,000 records open in well under a second and scroll to their end at once; a record the
+// store adds while the sheet shows is one row put in front, not the list made again.
+TEST(HistorySheet, AHundredThousandRecordsOpenAtOnceAndANewOneIsAddedInFront) {
+    test::guiApplication();
+    test::StoreHarness h;
+    h.access = false;
+    auto docs = test::category("docs");
+    docs.name = "Documents";
+    h.catalog = {docs};
+    h.contents["docs"] = {item("a.pdf", 1'000'000)};
+    h.settings = std::make_unique<Settings>(historyOf(h.folder, 100'000));
+    auto store = h.make();
+    ASSERT_EQ(store->log().size(), 100'000u);
+    QWidget window;
+    window.resize(1000, 620);
+    window.show();
+
+    const auto start = std::chrono::steady_clock::now();
+    SheetDialog* dialog = Sheets::openHistory(&window, *store);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->grab(); // painted once
+    const auto opened = std::chrono::steady_clock::now() - start;
+    std::cout << "100,000 records opened in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(opened).count() << " ms\n";
+    EXPECT_LT(opened, std::chrono::seconds(1));
+
+    auto* list = dialog->findChild<HistoryList*>("historyList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(spokenRows(*dialog, 2),
+              (QStringList{"Caches: 100000 MB, " +
+                               toQString(SheetValues::abbreviatedDate(store->log()[0].date)) +
+                               ", pip, npm, thumbnails",
+                           "Caches: 99999 MB, " +
+                               toQString(SheetValues::abbreviatedDate(store->log()[1].date)) +
+                               ", pip, npm, thumbnails"}));
+
+    // To the last record and back, each step drawn.
+    const auto scrolling = std::chrono::steady_clock::now();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (int step = 0; step <= 20; ++step) {
+        bar->setValue(bar->maximum() * step / 20);
+        dialog->grab();
+    }
+    const QRect last = list->visualRect(list->model()->index(99'999, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(last)) << "the last record is reached";
+    bar->setValue(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - scrolling, std::chrono::seconds(1));
+
+    QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
+    auto cleaning = store->clean(docs, {item("a.pdf", 1'000'000)});
+    h.user.runAll();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 0);
+    EXPECT_EQ(reset.size(), 0) << "nothing made again";
+    EXPECT_EQ(list->model()->rowCount(), 100'001);
+    EXPECT_EQ(titles(*dialog).value(0), "Documents: 1 MB");
+    dialog->close();
 }

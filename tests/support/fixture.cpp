@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +19,7 @@ extern char** environ;
 #include <gtest/gtest.h>
 
 #include "base/edition.h"
+#include "platform/drive_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -92,9 +94,13 @@ std::optional<std::string> smallScreenPlatform() {
         ~Config() { ::unlink(path.c_str()); }
     };
     static const Config config;
-    std::ofstream(config.path)
-        << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 720, )"
-           R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    // A test that runs itself again on another screen names its size ("1366x768").
+    int width = 1280, height = 720;
+    if (const char* size = std::getenv("BRAMWICK_TEST_SCREEN"))
+        if (std::sscanf(size, "%dx%d", &width, &height) != 2) width = 1280, height = 720;
+    std::ofstream(config.path) << R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": )"
+                               << width << R"(, "height": )" << height
+                               << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     return "offscreen:configfile=" + config.path;
 }
 
@@ -277,6 +283,8 @@ ProgramRun runRole(const std::string& name, const std::vector<std::string>& argu
 // Every test binary runs with its own temporary home, set before anything reads it; a role
 // (bramwick::test::Role) runs alone, under the home it was given.
 int main(int argc, char** argv) {
+    // The program's look at a drive that may not answer runs this very binary again.
+    if (auto status = bramwick::DriveProbe::serveIfAsked(argc, argv)) return *status;
     if (const char* role = std::getenv(bramwick::test::roleVariable)) {
         auto found = bramwick::test::roles().find(role);
         const char* home = std::getenv("BRAMWICK_HOME");

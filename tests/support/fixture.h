@@ -40,7 +40,8 @@ bool processEnded(int pid);
 // The platform a window test's application is made on, given to it as "-platform": while the
 // tests run off screen (QT_QPA_PLATFORM=offscreen, as ctest runs them), the offscreen plugin with
 // one screen of 1280 x 720, the small laptop screen windows and sheets must fit (the plugin's
-// own is 800 x 600); otherwise none, and the platform the environment names is used.
+// own is 800 x 600), or of the size BRAMWICK_TEST_SCREEN names ("1366x768"); otherwise none,
+// and the platform the environment names is used.
 std::optional<std::string> smallScreenPlatform();
 
 // Sets an environment variable for as long as it lives, then puts back what was there, so a

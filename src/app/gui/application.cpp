@@ -16,6 +16,7 @@
 #include "app/gui/ending_signals.h"
 #include "app/gui/package_manager_updates.h"
 #include "appearance/icons.h"
+#include "base/text.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
 #include "platform/processor_turns.h"
@@ -56,6 +57,8 @@ void startPaintingThreads() {
 
 Application::Application(StoreServices services, Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
+    // Before the store is made, so no size it writes has another mark.
+    useNumbersOf(QLocale());
     if (!options_.trayAvailable) options_.openWindowAtLaunch = true;
     // Every window of the run carries it, the taskbar entry Keep in Dock leaves included.
     QApplication::setWindowIcon(Icons::programIcon());
@@ -83,6 +86,12 @@ Application::Application(StoreServices services, Options options, QObject* paren
     });
     if (!options_.updates)
         options_.updates = std::make_unique<PackageManagerUpdates>(settings, tell);
+}
+
+void Application::useNumbersOf(const QLocale& locale) {
+    const QString mark = locale.decimalPoint();
+    const QList<uint> points = mark.toUcs4();
+    Text::setDecimalMark(points.size() == 1 ? static_cast<char32_t>(points.front()) : U'.');
 }
 
 Application::~Application() {

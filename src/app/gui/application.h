@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <QLocale>
 #include <QObject>
 #include <QStringList>
 
@@ -27,6 +28,11 @@ class Application : public QObject {
     Q_OBJECT
 
   public:
+    // Sizes are written with `locale`'s decimal mark from now on, in every window, the tray and
+    // the notifications (Text::byteCount). The application takes the user's (QLocale()) as it
+    // is made; the command-line modes, which never make one, keep theirs.
+    static void useNumbersOf(const QLocale& locale);
+
     struct Options {
         bool openWindowAtLaunch = false;
         // Without a tray the main window opens at launch whatever the rule says, and closing it

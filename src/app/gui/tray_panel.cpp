@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
 #include "base/edition.h"
+#include "platform/qt/x11_windows.h"
 #include "store/next_turn.h"
 #include "store/to_qstring.h"
 
@@ -218,6 +221,7 @@ void TrayPanel::build() {
     auto* answers = row(6);
     answers->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), confirmPage_);
+    confirmCancel_ = cancel;
     cancel->setObjectName(QStringLiteral("confirmCleanCancel"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] { setConfirming(false); });
@@ -375,8 +379,40 @@ void TrayPanel::scheduleRefresh() {
 }
 
 void TrayPanel::setConfirming(bool confirming) {
+    const bool keyboardHere = isActiveWindow() && focusWidget();
     confirmingClean_ = confirming;
     refresh();
+    // The keyboard follows the question: onto its Cancel, and back to the button that asked.
+    if (!keyboardHere) return;
+    if (confirming && confirmCancel_->isVisible())
+        confirmCancel_->setFocus(Qt::OtherFocusReason);
+    else if (!confirming && cleanAllSafe_->isVisible())
+        cleanAllSafe_->setFocus(Qt::OtherFocusReason);
+}
+
+void TrayPanel::keyPressEvent(QKeyEvent* event) {
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // As a popup does: the question goes first, then the panel.
+        if (confirmingClean_)
+            setConfirming(false);
+        else
+            hide();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A button that takes the keyboard takes Return as Space, as it does in the sheets.
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+            plain && button && button->isEnabled() && isAncestorOf(button)) {
+            if (!event->isAutoRepeat()) button->click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    SkinBackdrop::keyPressEvent(event);
 }
 
 void TrayPanel::refresh() {
@@ -454,10 +490,7 @@ void TrayPanel::refresh() {
         autoCleanText_->setText(toQString(p.autoClean->text));
     }
     rescan_->setEnabled(p.rescanEnabled);
-    // As tall as its sections need at its fixed width.
-    layout()->activate();
-    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(panelWidth)
-                                                 : layout()->totalSizeHint().height());
+    fitHeight();
     if (p.disk) {
         // Coloured for what lies under it once the panel has its size and the badge its place.
         layout()->activate();
@@ -470,6 +503,18 @@ void TrayPanel::refresh() {
                 .arg(words.name(QColor::HexArgb),
                      withOpacity(tint, TrayValues::badgeFill).name(QColor::HexArgb)));
     }
+}
+
+void TrayPanel::fitHeight() {
+    // Each row's layout remembers the heights its texts had at a width until it is told they
+    // changed, and a row that only came into view is told on the next turn: measured afresh
+    // here, a caption of two lines is never left one line tall under a report that came.
+    for (auto* rowLayout : findChildren<QLayout*>())
+        rowLayout->invalidate();
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(panelWidth)
+                                                     : layout()->totalSizeHint().height();
+    if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 
 QColor TrayPanel::backgroundUnder(const QWidget* widget) {
@@ -522,6 +567,11 @@ void TrayPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TrayPanel::showEvent(QShowEvent* event) {
+    // A tool window of its own is still a taskbar entry to most taskbars on X11, unless it
+    // says it is none; its window is made by now and mapped right after this.
+    if (!event->spontaneous())
+        if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+            X11Windows::leaveOutOfTaskbar(x11->connection(), static_cast<std::uint32_t>(winId()));
     store_.refreshDisk();
     emit appeared();
     refresh();

@@ -69,6 +69,7 @@ class TrayPanel : public SkinBackdrop {
 
   protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -80,6 +81,8 @@ class TrayPanel : public SkinBackdrop {
     };
     void place();
     void build();
+    // As tall as its rows need at its fixed width, measured afresh.
+    void fitHeight();
     void scheduleRefresh();
     // What the panel paints under `widget`'s centre: its backdrop, or the window colour.
     QColor backgroundUnder(const QWidget* widget);
@@ -112,6 +115,7 @@ class TrayPanel : public SkinBackdrop {
     QWidget* firstScanPage_ = nullptr;
     QWidget* confirmPage_ = nullptr;
     QLabel* warning_ = nullptr;
+    QPushButton* confirmCancel_ = nullptr;
     QWidget* totalPage_ = nullptr;
     QLabel* total_ = nullptr;
     QPushButton* cleanAllSafe_ = nullptr;

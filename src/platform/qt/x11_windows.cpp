@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -201,6 +202,37 @@ Outcome activate(pid_t pid) {
                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                          {2, XCB_CURRENT_TIME, 0, 0, 0});
     return sent ? Outcome::done : Outcome::notAccepted;
+}
+
+void leaveOutOfTaskbar(xcb_connection_t* connection, std::uint32_t window) {
+    if (!connection || !window) return;
+    auto intern = [&](const char* name) {
+        return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    };
+    auto stateCookie = intern("_NET_WM_STATE");
+    auto taskbarCookie = intern("_NET_WM_STATE_SKIP_TASKBAR");
+    auto pagerCookie = intern("_NET_WM_STATE_SKIP_PAGER");
+    auto atomOf = [&](xcb_intern_atom_cookie_t cookie) {
+        auto reply = own(xcb_intern_atom_reply(connection, cookie, nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t state = atomOf(stateCookie);
+    const std::array<xcb_atom_t, 2> wanted{atomOf(taskbarCookie), atomOf(pagerCookie)};
+    if (state == XCB_ATOM_NONE) return;
+    std::vector<xcb_atom_t> states;
+    auto current = own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024),
+        nullptr));
+    if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
+        states.assign(atoms, atoms + xcb_get_property_value_length(current.get()) / 4);
+    }
+    for (xcb_atom_t atom : wanted)
+        if (atom != XCB_ATOM_NONE && std::find(states.begin(), states.end(), atom) == states.end())
+            states.push_back(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(states.size()), states.data());
+    xcb_flush(connection);
 }
 
 bool displayAnswers() {

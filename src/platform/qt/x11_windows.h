@@ -44,6 +44,13 @@ Outcome requestClose(pid_t pid);
 // lowest first, so that all come forward and the top one gets the focus.
 Outcome activate(pid_t pid);
 
+// Asks the window manager to leave `window`, not yet mapped, out of the taskbar and the pager
+// (_NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER), keeping the states already set on it. A window
+// manager takes a window's states as it maps it, and drops them when it is withdrawn: a window
+// shown again is asked again. `connection` is the one the window was made on, so the request
+// comes before the window is mapped.
+void leaveOutOfTaskbar(xcb_connection_t* connection, std::uint32_t window);
+
 // Whether the X11 display $DISPLAY names accepts a connection now.
 bool displayAnswers();
 

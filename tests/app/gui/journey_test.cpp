@@ -596,6 +596,36 @@ TEST(Journey, FoldersWithLongNamesKeepEveryRowsButtonsSizesAndTotalsInTheWindow)
     }
 }
 
+// A folder whose name holds a line break: its row draws the name on its one line, beside its
+// "i" and over its summary, never on two; a screen reader still hears the name as it is.
+TEST(Journey, AFolderNameWithALineBreakStaysOnItsRowsOneLine) {
+    const std::string name = "Old\nProjects & Caf\u00e9";
+    test::clearHome();
+    test::makeFile(inHome(name + "/build.log"), 2'000'000);
+    {
+        Settings settings(inHome(".config/bramwick/window-settings.json"));
+        ASSERT_FALSE(
+            CustomFolders::save({{"custom-broken", inHome(name), "Safe to Remove", {}}}, settings));
+        ASSERT_FALSE(settings.flush());
+    }
+    RealWindow w;
+    CategoryRow* row = w.row("custom-broken");
+    ASSERT_NE(row, nullptr);
+    QLabel* label = row->nameLabel();
+    EXPECT_EQ(label->text(), QString::fromUtf8("Old \u23CE Projects & Caf\u00e9"));
+    EXPECT_EQ(label->accessibleName().toStdString(), name);
+    EXPECT_EQ(label->toolTip().toStdString(), name) << "whole on hovering";
+    // One line tall, and above the summary rather than over it.
+    const QRect drawn =
+        label->fontMetrics().boundingRect(label->contentsRect(), label->alignment(), label->text());
+    EXPECT_LE(drawn.height(), label->fontMetrics().height() + 1);
+    auto* summary = row->findChild<QWidget*>("summary");
+    ASSERT_NE(summary, nullptr);
+    const QRect nameOnRow(label->mapTo(row, QPoint(0, 0)), label->size());
+    const QRect summaryOnRow(summary->mapTo(row, QPoint(0, 0)), summary->size());
+    EXPECT_FALSE(nameOnRow.intersects(summaryOnRow));
+}
+
 TEST(Journey, ReturnOnTheCardsCancelButtonCancelsAndDeletesNothing) {
     test::clearHome();
     test::makeFile(inHome(".npm/_cacache/index"), 3'000'000);

@@ -1,11 +1,13 @@
 // The tray icon's colour and label, the panel's sections over a store with faked services, and
 // the quick clean confirmed inside the panel.
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "app/gui/tray_panel.h"
 #include "app/gui/tray_values.h"
 #include "appearance/skin_settings.h"
+#include "base/text.h"
 #include "gui_support.h"
 
 using namespace bramwick;
@@ -243,6 +246,94 @@ TEST(Panel, OpenedFromABottomTrayItIsPlacedAgainAsItGrowsAndStaysOnTheScreen) {
     placedAtTheIcon("answered");
 }
 
+// Left open through Clean All Safe, the panel takes the height its rows need as they change: the
+// disk's two-line caption and the report are whole, and nothing lies under another.
+TEST(Panel, LeftOpenThroughCleanAllSafeItFitsEveryRowAsTheRowsChange) {
+    ScenesHarness h;
+    h.store.catalog = {test::category("caches"), test::category("logs")};
+    h.store.contents["caches"] = {test::item("a", 3'000'000)};
+    h.store.contents["logs"] = {test::item("busy", 1'000'000)};
+    h.store.failing = {"busy"};
+    h.store.disk = disk(1000 * GB, 100 * GB); // over 85% full: a caption of two lines
+    h.start();
+    h.scenes->showPanel(std::nullopt);
+    test::settle();
+    TrayPanel* panel = h.scenes->panel();
+    ASSERT_NE(panel, nullptr);
+    auto fitsEveryRow = [&](const char* when) {
+        for (auto* label : panel->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->wordWrap()) continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << when << ": " << label->objectName().toStdString() << " is cut";
+        }
+        QList<QRect> rows;
+        for (auto* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && !child->isWindow()) {
+                for (const QRect& other : rows)
+                    EXPECT_FALSE(other.intersects(child->geometry()))
+                        << when << ": " << child->objectName().toStdString() << " overlaps";
+                rows << child->geometry();
+                EXPECT_LE(child->geometry().bottom(), panel->rect().bottom())
+                    << when << ": " << child->objectName().toStdString();
+            }
+    };
+    fitsEveryRow("opened");
+    EXPECT_EQ(labelText(panel, "panelCaption"),
+              "Over 85% full. Cleaning now keeps room for builds and updates.");
+
+    panel->findChild<QPushButton*>("cleanAllSafe")->click();
+    panel->findChild<QPushButton*>("confirmCleanClean")->click();
+    test::settle();
+    fitsEveryRow("cleaning");
+    h.store.user.runAll();
+    test::settle();
+    ASSERT_TRUE(shows(panel, "reportRow"));
+    fitsEveryRow("reporting");
+    panel->findChild<QToolButton*>("dismissReport")->click();
+    test::settle();
+    fitsEveryRow("dismissed");
+}
+
+// With the keyboard alone: Space and Return press the focused button, Escape takes back the
+// question first and then puts the panel away.
+TEST(Panel, TheKeyboardAsksAnswersAndClosesThePanel) {
+    ScenesHarness h;
+    h.store.catalog = {test::category("caches")};
+    h.store.contents["caches"] = {test::item("a", 3'000'000)};
+    h.start();
+    h.scenes->showPanel(std::nullopt);
+    test::settle();
+    TrayPanel* panel = h.scenes->panel();
+    ASSERT_NE(panel, nullptr);
+    // The off-screen platform activates no tool window by itself; a window manager does.
+    QApplication::setActiveWindow(panel);
+    ASSERT_TRUE(panel->isActiveWindow());
+    auto* cleanAllSafe = panel->findChild<QPushButton*>("cleanAllSafe");
+    cleanAllSafe->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(cleanAllSafe, Qt::Key_Space);
+    test::settle();
+    ASSERT_TRUE(panel->confirmingClean());
+    auto* cancel = panel->findChild<QPushButton*>("confirmCleanCancel");
+    EXPECT_EQ(QApplication::focusWidget(), cancel) << "the question takes the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    test::settle();
+    EXPECT_FALSE(panel->confirmingClean()) << "Return pressed Cancel";
+    EXPECT_EQ(QApplication::focusWidget(), cleanAllSafe) << "back on the button that asked";
+
+    QTest::keyClick(cleanAllSafe, Qt::Key_Return);
+    test::settle();
+    ASSERT_TRUE(panel->confirmingClean());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    test::settle();
+    EXPECT_FALSE(panel->confirmingClean()) << "Escape takes the question back";
+    EXPECT_TRUE(panel->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    test::settle();
+    EXPECT_FALSE(panel->isVisible()) << "and then puts the panel away";
+    EXPECT_TRUE(h.store.cleans.empty()) << "nothing was cleaned";
+}
+
 TEST(Panel, TheQuickCleanSaysApartWhatGoesToTheTrashAsTheWindowDoes) {
     ScenesHarness h;
     auto mine = test::category("mine", Risk::safe, CleanAction::Kind::trash);
@@ -416,4 +507,59 @@ TEST(PanelBadge, TheSparkleOnCleanAllSafeReadsAtThreeToOneOnItsCapsuleInEverySki
                                     contrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)));
         EXPECT_GE(best, 3.0) << Skins::rawValue(skin).toStdString();
     }
+}
+
+// Sizes are written with the locale's decimal mark, as the desktop's own byte counts are (the
+// digits and the English units stay): the mark of each locale, from Qt's locale data.
+TEST(LocaleSizes, EachLocaleWritesItsOwnDecimalMark) {
+    struct Case {
+        const char* locale;
+        const char* gigabytes; // 31,720,000,000 bytes
+        const char* megabytes; // 1,500,000 bytes
+    } cases[] = {
+        {"C", "31.72 GB", "1.5 MB"},
+        {"en_US", "31.72 GB", "1.5 MB"},
+        {"de_DE", "31,72 GB", "1,5 MB"},
+        {"fr_FR", "31,72 GB", "1,5 MB"},
+        {"de_CH", "31.72 GB", "1.5 MB"},
+        {"pt_BR", "31,72 GB", "1,5 MB"},
+        {"ar_EG", "31\u066b72 GB", "1\u066b5 MB"},
+    };
+    for (const auto& c : cases) {
+        Application::useNumbersOf(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(Text::byteCount(31'720'000'000), c.gigabytes) << c.locale;
+        EXPECT_EQ(Text::byteCount(1'500'000), c.megabytes) << c.locale;
+        EXPECT_EQ(Text::byteCount(12'000), "12 KB") << c.locale << ": whole numbers as they are";
+    }
+    Application::useNumbersOf(QLocale::c());
+    EXPECT_EQ(Text::byteCount(2'250'000'000), "2.25 GB");
+}
+
+// Under a German locale the main window and the tray's panel write sizes "31,72 GB", as the
+// dates beside them are German.
+TEST(LocaleSizes, TheWindowAndThePanelWriteSizesInTheUsersLocale) {
+    struct German {
+        German() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~German() {
+            QLocale::setDefault(QLocale::system());
+            Application::useNumbersOf(QLocale::c());
+        }
+    } german;
+    ScenesHarness h(true, false);
+    h.store.catalog = {test::category("caches")};
+    h.store.contents["caches"] = {test::item("a", 1'500'000)};
+    h.store.disk = disk(500 * GB, 31'720'000'000);
+    h.start();
+    h.scenes->openMainWindow();
+    h.scenes->showPanel(std::nullopt);
+    test::settle();
+    TrayPanel* panel = h.scenes->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(labelText(panel, "panelFree"), "31,72 GB free");
+    EXPECT_EQ(labelText(panel, "safeTotal"), "1,5 MB");
+    QStringList texts;
+    for (auto* label : h.scenes->mainWindow()->findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains("31,72 GB")) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.join('\n').contains("31.72")) << texts.join(" | ").toStdString();
 }

@@ -1,0 +1,214 @@
+// Every window on the screens users have: 1280 x 720, 1366 x 768 at 1.25 and 1920 x 1080 at 2
+// (a logical screen of 960 x 540). Each lies on the screen's free area, and every control in it
+// is reachable: inside its window, or inside a part that scrolls to it. A scale factor is read
+// once, as the application is made, so the test runs itself again for each screen.
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "gui_support.h"
+#include "mainwindow/main_toolbar.h"
+#include "mainwindow/window_top.h"
+#include "sheets/sheets.h"
+#include "support/fixture.h"
+#include <iostream>
+#include <sstream>
+
+using namespace bramwick;
+
+namespace {
+
+// What a run on one screen found wrong, said on its standard output.
+std::ostringstream found;
+int problems = 0;
+std::ostream& problem() {
+    ++problems;
+    return found << "\n  ";
+}
+
+// The window's area on the screen, with its frame.
+QRect onScreen(const QWidget* window) {
+    return window->frameGeometry();
+}
+
+// The screen's free area; at a scale that is no whole number, a window that fills it may come
+// out a pixel larger in the window's own units than the area does, and still fills it exactly.
+QRect freeArea(const QWidget* window) {
+    const QRect free = window->screen()->availableGeometry();
+    const qreal scale = window->devicePixelRatioF();
+    return scale == std::floor(scale) ? free : free.adjusted(-1, -1, 1, 1);
+}
+
+// Whether `widget` can be reached: within the parts around it up to its window, where a part
+// that scrolls counts for what it holds (it is reached by scrolling it), and the window within
+// the screen's free area.
+bool reachable(const QWidget* widget, std::string& why) {
+    const QWidget* window = widget->window();
+    if (!freeArea(window).contains(onScreen(window))) {
+        why = "its window runs past the screen";
+        return false;
+    }
+    QRect shown(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    for (const QWidget* part = widget->parentWidget(); part; part = part->parentWidget()) {
+        auto* area = qobject_cast<const QAbstractScrollArea*>(part->parentWidget());
+        if (area && area->viewport() == part) continue; // the area below says
+        area = qobject_cast<const QAbstractScrollArea*>(part);
+        if (area && area->viewport()->isAncestorOf(widget)) {
+            // Scrolled to, it shows within the area's viewport: what counts is the area itself
+            // and that it can scroll that far.
+            const QRect view(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+            const bool scrolls = area->verticalScrollBar()->maximum() > 0 ||
+                                 area->horizontalScrollBar()->maximum() > 0;
+            if (view.intersected(shown) != shown && !scrolls) {
+                why = "it lies outside a part that does not scroll";
+                return false;
+            }
+            shown = view.intersected(shown).isEmpty() ? QRect(view.topLeft(), QSize(1, 1))
+                                                      : view.intersected(shown);
+        } else {
+            const QRect partRect(part->mapToGlobal(QPoint(0, 0)), part->size());
+            if (partRect.intersected(shown) != shown) {
+                why = "cut by " + part->objectName().toStdString() + " (" +
+                      part->metaObject()->className() + ")";
+                return false;
+            }
+        }
+        if (part == window) break;
+    }
+    return true;
+}
+
+// Every window on screen lies on the free area, and every control a user acts on in it is
+// reachable.
+void everythingReachable(const char* when) {
+    int windows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->isMinimized()) continue;
+        ++windows;
+        const std::string name =
+            window->objectName().toStdString() + " " + window->windowTitle().toStdString();
+        const QRect free = freeArea(window);
+        if (!free.contains(onScreen(window)))
+            problem() << when << ": " << name << " at " << onScreen(window).x() << ","
+                      << onScreen(window).y() << " " << onScreen(window).width() << " x "
+                      << onScreen(window).height() << " on " << free.width() << " x "
+                      << free.height();
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->window() != window ||
+                control->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (!qobject_cast<QAbstractButton*>(control) &&
+                control->focusPolicy() != Qt::StrongFocus &&
+                control->focusPolicy() != Qt::TabFocus && control->focusPolicy() != Qt::WheelFocus)
+                continue;
+            std::string why;
+            if (!reachable(control, why))
+                problem() << when << ": " << control->objectName().toStdString() << " \""
+                          << control->accessibleName().toStdString() << "\" in " << name << ": "
+                          << why;
+        }
+    }
+    if (windows == 0) problem() << when << ": no window shows";
+}
+
+QDialog* shownDialog(QWidget* over, const char* name) {
+    for (auto* dialog : over->findChildren<QDialog*>())
+        if (dialog->isVisible() && (dialog->objectName() == QLatin1String(name) ||
+                                    dialog->findChild<QWidget*>(QLatin1String(name))))
+            return dialog;
+    return nullptr;
+}
+
+// What the run on one screen checks: the main window, its sheets, the schedule sheet and the
+// history over it, the settings window and the tray's panel, each opened as a user opens it.
+void walkTheWindows() {
+    test::ScenesHarness h(true, false);
+    auto apps = test::category("applications");
+    apps.source.kind = Source::Kind::applications;
+    h.store.catalog = {test::category("caches"), test::category("logs"), apps};
+    h.store.contents["caches"] = {test::item("a", 3'000'000)};
+    h.store.contents["logs"] = {test::item("b", 1'000'000)};
+    h.start();
+    h.scenes->openMainWindow();
+    test::settle();
+    QWidget* window = h.scenes->mainWindow();
+    if (!window) return void(problem() << "no main window");
+    everythingReachable("the main window");
+    window->showMaximized();
+    test::settle();
+    everythingReachable("the main window, maximised");
+    window->showNormal();
+    test::settle();
+
+    auto* top = qobject_cast<WindowTop*>(h.scenes->mainWindow()->top());
+    if (!top) return void(problem() << "no top");
+    top->toolbar()->button("toolbar-schedule")->click();
+    test::settle();
+    QDialog* schedule = shownDialog(window, "scheduleSheet");
+    if (!schedule) return void(problem() << "no schedule sheet");
+    everythingReachable("the schedule sheet");
+    schedule->findChild<QAbstractButton*>("sheetHistory")->click();
+    test::settle();
+    if (!shownDialog(schedule, "historySheet")) return void(problem() << "no history");
+    everythingReachable("the history over the schedule sheet");
+    shownDialog(schedule, "historySheet")->close();
+    schedule->close();
+    test::settle();
+
+    top->toolbar()->button("toolbar-uninstall")->click();
+    test::settle();
+    QDialog* details = shownDialog(window, "detailsSheet");
+    if (!details) return void(problem() << "no details sheet");
+    everythingReachable("the details sheet");
+    details->close();
+    top->toolbar()->button("toolbar-maintenance")->click();
+    test::settle();
+    everythingReachable("the maintenance sheet");
+    if (auto* maintenance = shownDialog(window, "maintenanceSheet")) maintenance->close();
+    test::settle();
+
+    h.scenes->openSettings();
+    test::settle();
+    everythingReachable("the settings window");
+    h.scenes->settingsWindow()->close();
+
+    window->close();
+    h.scenes->showPanel(std::nullopt);
+    test::settle();
+    if (!h.scenes->panel()) return void(problem() << "no panel");
+    everythingReachable("the tray's panel");
+    h.scenes->panel()->findChild<QAbstractButton*>("cleanAllSafe")->click();
+    test::settle();
+    everythingReachable("the tray's panel, asking");
+}
+
+} // namespace
+
+const test::Role onOneScreen("scaled-screen", [](const std::vector<std::string>&) {
+    test::guiApplication();
+    walkTheWindows();
+    std::cout << found.str() << std::endl;
+    return problems == 0 ? 0 : 1;
+});
+
+TEST(ScaledScreens, EveryWindowSheetAndThePanelLieOnTheScreenWithEveryControlReachable) {
+    struct Screen {
+        const char* size;
+        const char* scale;
+    } screens[] = {{"1280x720", "1"}, {"1366x768", "1.25"}, {"1920x1080", "2"}};
+    for (const auto& screen : screens) {
+        auto run = test::runRole("scaled-screen", {},
+                                 {std::string("BRAMWICK_TEST_SCREEN=") + screen.size,
+                                  std::string("QT_SCALE_FACTOR=") + screen.scale,
+                                  "QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(run.status, 0) << screen.size << " at " << screen.scale << ":" << run.output;
+    }
+}
