@@ -357,6 +357,50 @@ TEST(PaintKit, DrawnInPiecesAFrameWaitsForNoOtherThreadAndLooksTheSame) {
     }
 }
 
+// A shape that stays as it was (a row's plate, a chip, a button while the numbers beside it
+// change) is drawn once and blitted after: the blit waits for no other thread, and looks as the
+// shape drawn at once, wherever it stands within a pixel and at any scale.
+TEST(PaintKit, AKeptShapeIsBlittedWithoutWaitingAndLooksAsDrawnAtOnce) {
+    needApplication();
+    auto capsule = [](QPainter& painter, const QRectF& area) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(PaintKit::capsule(area.adjusted(4, 4, -4, -4)), QColor(40, 200, 160, 90));
+        painter.setPen(QPen(QColor(255, 255, 255, 140), 1));
+        painter.drawPath(PaintKit::capsule(area.adjusted(4.5, 4.5, -4.5, -4.5)));
+        painter.restore();
+    };
+    for (qreal ratio : {1.0, 1.25, 2.0}) {
+        for (QPointF at : {QPointF(10, 10), QPointF(10.3, 11.7)}) {
+            SCOPED_TRACE(QStringLiteral("at %1, %2, scale %3")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(ratio)
+                             .toStdString());
+            const QRectF area(at, QSizeF(231, 43));
+            auto paint = [&](bool kept) {
+                QImage image(QSize(260, 70) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(QColor(20, 30, 60));
+                QPainter painter(&image);
+                if (kept)
+                    PaintKit::drawKept(painter, area, QStringLiteral("test capsule"),
+                                       [&](QPainter& p) { capsule(p, area); });
+                else
+                    capsule(painter, area);
+                painter.end();
+                return image;
+            };
+            const QImage atOnce = paint(false);
+            paint(true); // kept
+            QImage blitted;
+            EXPECT_LT(heldMilliseconds([&] { blitted = paint(true); }),
+                      HeldPaintingThreads::patience / 2);
+            EXPECT_LE(largestChannelDifference(atOnce, blitted), 2);
+        }
+    }
+}
+
 // The ring turns at every frame of a scan: once its layers are there, a frame waits for no other
 // thread.
 TEST(ScanRingLayers, ATurningRingWaitsForNoOtherThread) {
