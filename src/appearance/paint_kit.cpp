@@ -321,7 +321,7 @@ void drawKept(QPainter& painter, const QRectF& area, const QString& look,
             draw(p);
         }
         picture = QPixmap::fromImage(std::move(image));
-        kept.insert(key, new QPixmap(picture), picture.width() * picture.height());
+        kept.insert(key, new QPixmap(picture), qsizetype{picture.width()} * picture.height());
     }
     const QPointF origin = area.topLeft() - within / ratio;
     drawInPieces(painter, QRectF(origin, picture.deviceIndependentSize()),
