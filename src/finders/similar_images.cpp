@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -77,6 +79,32 @@ bool closeEnough(const Outline& a, const Sketch& sa, const Outline& b, const Ske
     return a.meanDifference(b) <= shortlistDifference;
 }
 
+// Fills in the values of the `asked` indices: those `kept` takes from the sketches of earlier
+// scans, and the others from `compute`, in parallel (a picture each), each then handed to `keep`.
+template <typename Value>
+void fillIn(std::vector<Value>& values, const std::vector<std::size_t>& asked,
+            const std::function<bool(std::size_t, Value&)>& kept,
+            const std::function<Value(std::size_t)>& compute,
+            const std::function<void(std::size_t, const Value&)>& keep) {
+    std::vector<std::size_t> todo;
+    for (std::size_t i : asked)
+        if (!kept(i, values[i])) todo.push_back(i);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, todo.size(), 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k)
+                values[todo[k]] = compute(todo[k]);
+        },
+        tbb::simple_partitioner());
+    for (std::size_t i : todo)
+        keep(i, values[i]);
+}
+
+// What the sketches kept of a file as found; none without sketches.
+const PictureSketches::Sketch* keptOf(PictureSketches* sketches, const FoundEntry& found) {
+    return sketches ? sketches->find(found) : nullptr;
+}
+
 } // namespace
 
 int aspectKey(int width, int height) {
@@ -94,24 +122,23 @@ bool bestFirst(const Candidate& a, const Candidate& b) {
 std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64_t minimumBytes,
                                PictureSketches* sketches) {
     auto files = FileWalk::regularFiles(roots, minimumBytes, hasPictureExtension);
-    std::vector<std::optional<std::pair<int, int>>> sizes(files.size());
-    std::vector<std::size_t> unknown;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const PictureSketches::Sketch* kept = sketches ? sketches->find(files[i].found) : nullptr;
-        if (kept && kept->sized)
-            sizes[i] = kept->storedSize;
-        else
-            unknown.push_back(i);
-    }
-    // Only the header of each picture is read, in parallel.
-    tbb::parallel_for(std::size_t{0}, unknown.size(), [&](std::size_t k) {
-        const auto& file = files[unknown[k]];
-        sizes[unknown[k]] = PictureFiles::storedSize(file.path, file.identity);
-    });
-    // Without the decoders nothing was learnt of the pictures they would have read.
-    if (sketches && !PictureFiles::unreadable())
-        for (std::size_t i : unknown)
-            sketches->keepSize(files[i].found, sizes[i]);
+    using Size = std::optional<std::pair<int, int>>;
+    std::vector<Size> sizes(files.size());
+    std::vector<std::size_t> every(files.size());
+    std::iota(every.begin(), every.end(), std::size_t{0});
+    // Only the header of each picture is read. Without the decoders nothing was learnt of the
+    // pictures they would have read.
+    fillIn<Size>(
+        sizes, every,
+        [&](std::size_t i, Size& size) {
+            const auto* kept = keptOf(sketches, files[i].found);
+            if (kept && kept->sized) size = kept->storedSize;
+            return kept && kept->sized;
+        },
+        [&](std::size_t i) { return PictureFiles::storedSize(files[i].path, files[i].identity); },
+        [&](std::size_t i, const Size& size) {
+            if (sketches && !PictureFiles::unreadable()) sketches->keepSize(files[i].found, size);
+        });
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!sizes[i] || sizes[i]->first < 65 || sizes[i]->second < 65)
@@ -129,23 +156,24 @@ std::vector<Candidate> representatives(const std::vector<Candidate>& candidates,
     for (std::size_t i = 0; i < candidates.size(); ++i)
         bySize[candidates[i].size].push_back(i);
     std::vector<std::size_t> shared;
-    std::vector<std::optional<FileDigest::Digest>> digests(candidates.size());
     for (const auto& [size, list] : bySize)
-        if (list.size() >= 2)
-            for (std::size_t i : list) {
-                const auto* kept = sketches ? sketches->find(candidates[i].found) : nullptr;
-                if (kept && kept->digest)
-                    digests[i] = kept->digest;
-                else
-                    shared.push_back(i);
-            }
-    tbb::parallel_for(std::size_t{0}, shared.size(), [&](std::size_t k) {
-        const Candidate& c = candidates[shared[k]];
-        digests[shared[k]] = FileDigest::sha256(c.url, c.identity, c.size);
-    });
-    if (sketches)
-        for (std::size_t i : shared)
-            if (digests[i]) sketches->keepDigest(candidates[i].found, *digests[i]);
+        if (list.size() >= 2) shared.insert(shared.end(), list.begin(), list.end());
+    using Digest = std::optional<FileDigest::Digest>;
+    std::vector<Digest> digests(candidates.size());
+    fillIn<Digest>(
+        digests, shared,
+        [&](std::size_t i, Digest& digest) {
+            const auto* kept = keptOf(sketches, candidates[i].found);
+            if (kept && kept->digest) digest = kept->digest;
+            return kept && kept->digest;
+        },
+        [&](std::size_t i) {
+            const Candidate& c = candidates[i];
+            return FileDigest::sha256(c.url, c.identity, c.size);
+        },
+        [&](std::size_t i, const Digest& digest) {
+            if (sketches && digest) sketches->keepDigest(candidates[i].found, *digest);
+        });
 
     std::vector<bool> kept(candidates.size(), true);
     for (const auto& [size, list] : bySize) {
@@ -190,28 +218,23 @@ std::vector<std::optional<Outline>> outlinesOf(const std::vector<Candidate>& can
                                                const std::vector<bool>& wanted,
                                                PictureSketches* sketches) {
     std::vector<std::optional<Outline>> result(candidates.size());
-    std::vector<std::size_t> drawn;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!wanted[i]) continue;
-        const auto* kept = sketches ? sketches->find(candidates[i].found) : nullptr;
-        if (kept && kept->outlined) {
-            if (kept->outline) result[i] = Outline{*kept->outline};
-        } else {
-            drawn.push_back(i);
-        }
-    }
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, drawn.size(), 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t k = range.begin(); k != range.end(); ++k)
-                result[drawn[k]] =
-                    outlineOf(candidates[drawn[k]].url, candidates[drawn[k]].identity);
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (wanted[i]) asked.push_back(i);
+    fillIn<std::optional<Outline>>(
+        result, asked,
+        [&](std::size_t i, std::optional<Outline>& outline) {
+            const auto* kept = keptOf(sketches, candidates[i].found);
+            if (kept && kept->outlined && kept->outline) outline = Outline{*kept->outline};
+            return kept && kept->outlined;
         },
-        tbb::simple_partitioner());
-    if (sketches && !PictureFiles::unreadable())
-        for (std::size_t i : drawn)
-            sketches->keepOutline(candidates[i].found,
-                                  result[i] ? std::optional(result[i]->grey) : std::nullopt);
+        [&](std::size_t i) { return outlineOf(candidates[i].url, candidates[i].identity); },
+        [&](std::size_t i, const std::optional<Outline>& outline) {
+            // Without the decoders nothing was learnt of the picture.
+            if (sketches && !PictureFiles::unreadable())
+                sketches->keepOutline(candidates[i].found,
+                                      outline ? std::optional(outline->grey) : std::nullopt);
+        });
     return result;
 }
 

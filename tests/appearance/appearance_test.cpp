@@ -296,6 +296,25 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
     return largest;
 }
 
+// An image of `size` points at `ratio`, filled with `colour`.
+QImage canvas(QSize size, qreal ratio, const QColor& colour) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(colour);
+    return image;
+}
+
+// `paint(false)` draws as before, `paint(true)` as now (its first time may keep what it needs):
+// drawn as now with the painting threads held, it waits for none of them, and looks the same to
+// within a unit or two of rounding.
+void expectAloneAndAlike(const std::function<QImage(bool now)>& paint) {
+    const QImage before = paint(false);
+    paint(true);
+    QImage now;
+    EXPECT_LT(heldMilliseconds([&] { now = paint(true); }), HeldPaintingThreads::patience / 2);
+    EXPECT_LE(largestChannelDifference(before, now), 2);
+}
+
 } // namespace
 
 // What is drawn again at every frame of an animation is drawn by the window's thread alone, so no
@@ -339,20 +358,13 @@ TEST(PaintKit, DrawnInPiecesAFrameWaitsForNoOtherThreadAndLooksTheSame) {
     for (qreal turn : {0.0, 33.0}) {
         for (qreal ratio : {1.0, 1.25, 2.0}) {
             SCOPED_TRACE(QStringLiteral("turned %1, at %2").arg(turn).arg(ratio).toStdString());
-            auto render = [&](bool inPieces) {
-                QImage image(QSize(270, 310) * ratio, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(ratio);
-                image.fill(Qt::white);
+            expectAloneAndAlike([&](bool inPieces) {
+                QImage image = canvas(QSize(270, 310), ratio, Qt::white);
                 drawing.turn = turn;
                 drawing.inPieces = inPieces;
                 drawing.render(&image, QPoint(), repainted);
                 return image;
-            };
-            const QImage atOnce = render(false);
-            QImage pieces;
-            EXPECT_LT(heldMilliseconds([&] { pieces = render(true); }),
-                      HeldPaintingThreads::patience / 2);
-            EXPECT_LE(largestChannelDifference(atOnce, pieces), 2);
+            });
         }
     }
 }
@@ -378,10 +390,8 @@ TEST(PaintKit, AKeptShapeIsBlittedWithoutWaitingAndLooksAsDrawnAtOnce) {
                              .arg(ratio)
                              .toStdString());
             const QRectF area(at, QSizeF(231, 43));
-            auto paint = [&](bool kept) {
-                QImage image(QSize(260, 70) * ratio, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(ratio);
-                image.fill(QColor(20, 30, 60));
+            expectAloneAndAlike([&](bool kept) {
+                QImage image = canvas(QSize(260, 70), ratio, QColor(20, 30, 60));
                 QPainter painter(&image);
                 if (kept)
                     PaintKit::drawKept(painter, area, QStringLiteral("test capsule"),
@@ -390,13 +400,7 @@ TEST(PaintKit, AKeptShapeIsBlittedWithoutWaitingAndLooksAsDrawnAtOnce) {
                     capsule(painter, area);
                 painter.end();
                 return image;
-            };
-            const QImage atOnce = paint(false);
-            paint(true); // kept
-            QImage blitted;
-            EXPECT_LT(heldMilliseconds([&] { blitted = paint(true); }),
-                      HeldPaintingThreads::patience / 2);
-            EXPECT_LE(largestChannelDifference(atOnce, blitted), 2);
+            });
         }
     }
 }

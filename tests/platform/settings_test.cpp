@@ -23,6 +23,12 @@ class SettingsTest : public ::testing::Test {
         file = folder + "/bramwick/settings.json";
     }
     void TearDown() override { test::removeTree(folder); }
+    // The settings file alone in its folder, holding `text`.
+    void writeAlone(const std::string& text) {
+        test::removeTree(folder + "/bramwick");
+        test::makeFolder(folder + "/bramwick");
+        std::ofstream(file) << text;
+    }
     std::string folder, file;
 };
 
@@ -315,9 +321,7 @@ TEST_F(SettingsTest, AFileWithoutAnIndexIsReadWholeOnceAndThenThroughTheIndexIts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::removeTree(folder + "/bramwick");
-        test::makeFolder(folder + "/bramwick");
-        std::ofstream(file) << c.text;
+        writeAlone(c.text);
         {
             Settings first(file);
             EXPECT_FALSE(first.loadProblem());
@@ -408,9 +412,7 @@ TEST_F(SettingsTest, DamageCostsOnlyWhatItSpoilsAndAHugeFileIsNotRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::removeTree(folder + "/bramwick");
-        test::makeFolder(folder + "/bramwick");
-        std::ofstream(file) << c.text;
+        writeAlone(c.text);
         Settings s(file);
         ASSERT_TRUE(s.loadProblem());
         EXPECT_NE(s.loadProblem()->find(c.problem), std::string::npos) << *s.loadProblem();
