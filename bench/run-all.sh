@@ -70,6 +70,9 @@ if [ -x "$build/bench/bench_window_run" ]; then
     echo "== the desktop application left with its main window open after a scan"
     "$build/bench/bench_window_run" idle 235000 "$work/window-home" 30
     rm -rf "$work/window-home"
+    echo "== the desktop application rescanning a home of 300,000 files and 60 photos: resident memory after each scan"
+    "$build/bench/bench_rescans" 300000 "$work/rescans-home" 6
+    rm -rf "$work/rescans-home"
 fi
 
 if [ -x "$build/bench/bench_appearance_paint" ]; then

@@ -4,6 +4,10 @@
 # build (the default): what `make run` needs to configure and build the program and its modules;
 # test: what the tests and their checks run besides; deb: what `make deb` needs to build the
 # package and check it.
+# With test, the build's own packages and the C library's and compiler's headers are also brought
+# up to the current point release (Debian's security and point updates change headers too), so
+# that the tests compile against what an up-to-date user's machine has; when they are current
+# this costs one look at the package lists, refreshed at most once a day.
 set -euo pipefail
 
 build=(
@@ -32,11 +36,15 @@ test=(
     # The tests build their AppImages with mksquashfs and follow the program's file calls on a
     # generated home with strace.
     squashfs-tools strace
-    # The duplicate finders are tested over a FUSE mirror of a folder.
-    bindfs
+    # The duplicate finders are tested over a FUSE mirror of a folder, and the cleaner and
+    # finders over a btrfs file system of the test's own (reflinked copies, subvolumes).
+    bindfs btrfs-progs
     # The package check builds the .deb and reads it as `make deb` does.
     dpkg-dev fakeroot lintian
 )
+# What the compiler itself brings in: the C library's and the kernel's headers and the C++
+# standard library's.
+toolchain=(libc6-dev linux-libc-dev libstdc++-12-dev)
 deb=(
     # dpkg-shlibdeps computes the package's Depends from what it links; lintian checks it.
     dpkg-dev fakeroot lintian file
@@ -63,11 +71,53 @@ for p in "${packages[@]}"; do
     fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing missing packages: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt's own mark of its last successful update (written by the apt package's update hook where
+# it is set up, and here after each update of ours).
+stamp=/var/lib/apt/periodic/update-success-stamp
+updated=
+update_lists() {
+    [ -n "$updated" ] && return
+    "${sudo[@]}" apt-get update -qq || return 1
+    "${sudo[@]}" mkdir -p "${stamp%/*}"
+    "${sudo[@]}" touch "$stamp"
+    updated=1
+}
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing missing packages: ${missing[*]}"
+    update_lists
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Prints "name installed candidate" for each installed package with a newer candidate.
+outdated() {
+    local name installed candidate
+    LC_ALL=C apt-cache policy "$@" | awk '
+        /^[^ ]/ { name = $1; sub(/:$/, "", name) }
+        $1 == "Installed:" { installed = $2 }
+        $1 == "Candidate:" && installed != "(none)" && $2 != "(none)" { print name, installed, $2 }' |
+        while read -r name installed candidate; do
+            if dpkg --compare-versions "$installed" lt "$candidate"; then
+                echo "$name $installed $candidate"
+            fi
+        done
+}
+
+case " $* " in
+*" test "*)
+    if [ -z "$(find "$stamp" -mmin -1440 2>/dev/null)" ]; then
+        update_lists || echo "install-deps.sh: the package lists could not be updated;" \
+            "the build's packages are checked against the lists as they are" >&2
+    fi
+    mapfile -t behind < <(outdated "${build[@]}" "${toolchain[@]}")
+    if [ ${#behind[@]} -gt 0 ]; then
+        echo "Bringing the build's packages to the current point release:"
+        printf '  %s\n' "${behind[@]}"
+        "${sudo[@]}" apt-get install -y -qq --only-upgrade --no-install-recommends \
+            "${behind[@]%% *}"
+    fi
+    ;;
+esac

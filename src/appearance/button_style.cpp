@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 
+#include "appearance/focus_mark.h"
 #include "appearance/paint_kit.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
@@ -100,8 +101,17 @@ QSize buttonSize(ButtonLook look, bool large, const QString& text, bool hasIcon)
         .grownBy(QMargins(0, 0, 1, 1));
 }
 
+QPainterPath focusMarkOutline(const QRectF& rect, ButtonLook look) {
+    const qreal margin = glowMargin(look);
+    const QRectF frame = rect.adjusted(margin, margin, -margin, -margin);
+    // Clear of the prominent capsule, on the glow; the pill has no room outside its edge.
+    const qreal out = look == ButtonLook::prominent ? 2 + focusMarkWidth / 2 : -focusMarkWidth / 2;
+    return PaintKit::capsule(frame.adjusted(-out, -out, out, out));
+}
+
 void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin skin, bool large,
-                 bool pressed, bool enabled, const QString& text, const QIcon& icon) {
+                 bool pressed, bool enabled, const QString& text, const QIcon& icon,
+                 const QColor& focusMark) {
     const ButtonAppearance a = lookFor(look, skin, large, pressed, enabled);
     const qreal margin = glowMargin(look);
     const QRectF frame = rect.adjusted(margin, margin, -margin, -margin);
@@ -166,6 +176,7 @@ void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin sk
     painter.drawText(QRectF(x, frame.top(), frame.right() - x, frame.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
     painter.restore();
+    if (focusMark.isValid()) paintFocusMark(painter, focusMarkOutline(rect, look), focusMark);
 }
 
 void setButtonLook(QAbstractButton* button, ButtonLook look, bool large) {

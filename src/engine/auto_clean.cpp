@@ -305,17 +305,25 @@ std::string recordTitle(std::string_view reason, std::int64_t freed) {
 }
 
 std::string recordDetail(const Plan& plan, std::int64_t freed, std::int64_t itemsInUse) {
+    std::vector<std::string> taken;
+    for (const auto& category : plan.categories)
+        taken.push_back(category.name);
+    return recordDetail(taken, plan.skipped, freed, itemsInUse);
+}
+
+std::string recordDetail(const std::vector<std::string>& taken, const std::vector<Skip>& skipped,
+                         std::int64_t freed, std::int64_t itemsInUse) {
     std::string detail;
     if (freed < 1) {
         detail = "Nothing to remove \u2014 everything safe was already clean.";
     } else {
-        for (const auto& category : plan.categories)
-            detail += (detail.empty() ? "" : ", ") + category.name;
+        for (const auto& name : taken)
+            detail += (detail.empty() ? "" : ", ") + name;
     }
-    if (!plan.skipped.empty()) {
+    if (!skipped.empty()) {
         detail += "\nSkipped: ";
-        for (std::size_t i = 0; i < plan.skipped.size(); ++i)
-            detail += (i ? ", " : "") + plan.skipped[i].name + " (" + plan.skipped[i].reason + ")";
+        for (std::size_t i = 0; i < skipped.size(); ++i)
+            detail += (i ? ", " : "") + skipped[i].name + " (" + skipped[i].reason + ")";
     }
     if (itemsInUse >= 1)
         detail += fmt::format("\n{} items were in use and left alone.", itemsInUse);

@@ -136,5 +136,8 @@ bool postNotification(std::int64_t freed, std::string_view reason, Notifier& not
 // how many items were in use and left alone.
 std::string recordTitle(std::string_view reason, std::int64_t freed);
 std::string recordDetail(const Plan& plan, std::int64_t freed, std::int64_t itemsInUse);
+// The same from the names of the categories the plan took.
+std::string recordDetail(const std::vector<std::string>& taken, const std::vector<Skip>& skipped,
+                         std::int64_t freed, std::int64_t itemsInUse);
 
 } // namespace bramwick::AutoClean

@@ -302,6 +302,14 @@ std::optional<std::string> stillNeeded(const ScanItem& item, const HeldItem& hel
     return std::nullopt;
 }
 
+// Something else removed the item before the clean came to it: cleaned, but it freed nothing.
+void alreadyGone(const ScanItem& item, Outcome& outcome) {
+    ScanItem gone = item;
+    gone.size = 0;
+    outcome.alreadyGone.push_back(item.id);
+    outcome.cleaned.push_back(std::move(gone));
+}
+
 // What became of an item that was held and judged.
 enum class Judged { held, settled };
 
@@ -351,7 +359,7 @@ Judged judge(const ScanItem& item, const Judge& judgement, Outcome& outcome, boo
         if (goneIsClean && isGone(*error) && item.found && !goneFromItsFolder(path, *item.found))
             fail(changedSinceChosen(path));
         else if (goneIsClean && isGone(*error))
-            outcome.cleaned.push_back(item);
+            alreadyGone(item, outcome);
         else
             fail(fmt::format("Could not look at {}: {}", Text::homeShortened(path),
                              errorText(*error)));
@@ -423,7 +431,7 @@ void emptyHeld(const ScanItem& item, const HeldItem& held, Outcome& outcome) {
                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) {
         if (isGone(errno))
-            outcome.cleaned.push_back(item);
+            alreadyGone(item, outcome);
         else
             fail(errno);
         return;
@@ -871,6 +879,10 @@ bool isRemovable(const std::string& path, const std::string& ownBundlePath) {
 
 bool isRemovable(const HeldItem& item, const std::string& ownBundlePath) {
     return Judge(ownBundlePath).held(item);
+}
+
+bool wasAlreadyGone(const Outcome& outcome, const ScanItem& item) {
+    return std::ranges::find(outcome.alreadyGone, item.id) != outcome.alreadyGone.end();
 }
 
 bool leftForEnding(const Failure& failure) {

@@ -40,7 +40,13 @@ struct Outcome {
     // What moves to another drive could not keep of items they moved all the same (extended
     // attributes the destination refuses), a sentence each.
     std::vector<std::string> notKept = {};
+    // The ids of the cleaned items that were already gone when the clean came to them (something
+    // else removed them): they count as cleaned, with a size of 0, as they freed nothing.
+    std::vector<std::string> alreadyGone = {};
 };
+
+// Whether a cleaned item of the outcome was already gone (Outcome::alreadyGone).
+bool wasAlreadyGone(const Outcome& outcome, const ScanItem& item);
 
 // The fixed reasons of the cleaner's own.
 inline constexpr const char* protectedReason = "Protected folder — skipped";
@@ -104,9 +110,9 @@ bool insidePhotoLibrary(std::string_view path);
 bool leftForEnding(const Failure& failure);
 
 // Cleans the items by the category's action (and its extra command first). An item that was
-// already gone counts as cleaned; any other error is a failure with that error's text. Once the
-// program is asked to end, no command is run and every item not reached is left, with
-// `endingReason`.
+// already gone counts as cleaned, with nothing freed (Outcome::alreadyGone); any other error is a
+// failure with that error's text. Once the program is asked to end, no command is run and every
+// item not reached is left, with `endingReason`.
 Outcome clean(const std::vector<ScanItem>& items, const CleanupCategory& category,
               const Services& services = {});
 

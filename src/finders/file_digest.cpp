@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,20 +31,46 @@ const EVP_MD* sha256Method() {
     return method;
 }
 
-// One digest context and one read buffer per thread, made once and reused for every file.
-struct ThreadReader {
+// A digest context and a read buffer, made once and reused for file after file.
+struct DigestReader {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     std::unique_ptr<unsigned char[]> buffer = std::make_unique<unsigned char[]>(chunkBytes);
-    ThreadReader() = default;
-    ThreadReader(const ThreadReader&) = delete;
-    ThreadReader& operator=(const ThreadReader&) = delete;
-    ~ThreadReader() { EVP_MD_CTX_free(context); }
+    DigestReader() = default;
+    DigestReader(const DigestReader&) = delete;
+    DigestReader& operator=(const DigestReader&) = delete;
+    ~DigestReader() { EVP_MD_CTX_free(context); }
 };
 
-ThreadReader& threadReader() {
-    thread_local ThreadReader reader;
-    return reader;
-}
+// The readers not in use. Kept by the process rather than by each thread: the program's threads
+// live as long as it does, and over the scans of a day every one of them comes to read a file,
+// which would leave a buffer with each. Shared, there are only as many as ever read at once.
+class Readers {
+  public:
+    struct Return {
+        void operator()(DigestReader* reader) const { Readers::shared().giveBack(reader); }
+    };
+    using Lease = std::unique_ptr<DigestReader, Return>;
+
+    static Readers& shared() {
+        static Readers readers;
+        return readers;
+    }
+    Lease take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return Lease(new DigestReader);
+        DigestReader* reader = free_.back().release();
+        free_.pop_back();
+        return Lease(reader);
+    }
+
+  private:
+    void giveBack(DigestReader* reader) {
+        std::lock_guard lock(mutex_);
+        free_.emplace_back(reader);
+    }
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<DigestReader>> free_;
+};
 
 // Leaves the page cache as it found it: after a range is read, the pages of it that were not
 // cached before are dropped, and those that were stay.
@@ -137,7 +164,8 @@ std::optional<Digest> sha256(const std::string& path, FileWalk::Identity identit
     if (!fd) return std::nullopt;
     if (actual != size) return std::nullopt; // changed since the walk
     std::int64_t wanted = limit ? std::min(*limit, size) : size;
-    ThreadReader& reader = threadReader();
+    const Readers::Lease lease = Readers::shared().take();
+    DigestReader& reader = *lease;
     if (!sha256Method() || EVP_DigestInit_ex2(reader.context, sha256Method(), nullptr) != 1)
         return std::nullopt;
     std::unique_ptr<CacheKeeper> keeper;

@@ -24,6 +24,7 @@
 #include "engine/packages.h"
 #include "engine/scanner.h"
 #include "platform/held_item.h"
+#include "platform/shared_extents.h"
 #include "platform/walk_folders.h"
 
 namespace bramwick::FileWalk {
@@ -255,6 +256,18 @@ ScanItem copyItem(const std::string& path, std::int64_t size, std::uint64_t link
     item.found = found;
     item.keeps = std::move(keeps);
     item.note = std::move(note);
+    // A reflinked copy (btrfs, XFS) shares its data with the file it was copied from: removing
+    // it gives back only what it holds alone.
+    if (item.size > 0)
+        if (const std::int64_t shared = SharedExtents::sharedBytes(path); shared > 0) {
+            item.size = std::max<std::int64_t>(item.size - shared, 0);
+            item.note =
+                item.note.value_or("") +
+                (item.size == 0 ? " \u00b7 a reflinked copy: its data is shared with another file, "
+                                  "so removing it frees nothing"
+                                : " \u00b7 partly a reflinked copy: " + Text::byteCount(shared) +
+                                      " of its data is shared with another file and stays");
+        }
     return item;
 }
 

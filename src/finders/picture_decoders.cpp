@@ -520,9 +520,17 @@ std::optional<std::pair<int, int>> storedSize(int fd, Format format, std::int64_
     return std::pair{width, height};
 }
 
+// libvips keeps buffers for each thread that drew a picture until it is told the thread is done
+// (its own threads are, at their end). The scan's threads live as long as the program and draw
+// pictures in every scan: unreleased, those buffers grow with every rescan.
+struct ThreadBuffersReleased {
+    ~ThreadBuffersReleased() { vips_thread_shutdown(); }
+};
+
 std::optional<std::vector<unsigned char>> render(int fd, Format format, std::int64_t fileSize,
                                                  int thumbnailSide, int squareSide, bool grey) {
     if (!libvipsReady()) return std::nullopt;
+    ThreadBuffersReleased released;
     auto loaded = load(fd, format, fileSize, thumbnailSide);
     if (!loaded) return std::nullopt;
     auto thumbnail = thumbnailOf(*loaded, thumbnailSide);

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
+#include "appearance/focus_mark.h"
 #include "appearance/icons.h"
 #include "appearance/paint_kit.h"
 #include "appearance/typography.h"
@@ -38,8 +40,16 @@ FilterChip::FilterChip(Store& store, DropHover& hover, QWidget* parent)
     connect(&hover_, &DropHover::changed, this, qOverload<>(&QWidget::update));
 }
 
+void FilterChip::showChosen() {
+    const QSignalBlocker quiet(this);
+    setChecked(chip_.selected);
+}
+
 void FilterChip::show(const ListValues::Chip& chip, Skin look) {
-    setChecked(chip.selected);
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(chip.selected);
+    }
     if (chip == chip_ && look == look_) return;
     const bool resized = chip.showsTotal != chip_.showsTotal || chip.total != chip_.total ||
                          chip.counted.size() != chip_.counted.size() || look != look_;
@@ -168,10 +178,9 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(x, capsuleRect.top(), capsuleRect.right() - x, capsuleRect.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, countText(chip_.showsTotal));
     painter.setOpacity(1);
-    if (hasFocus()) {
-        painter.setPen(QPen(Skins::palette(look_).selection, 1, Qt::DotLine));
-        painter.drawPath(PaintKit::capsule(capsuleRect.adjusted(-2, -2, 2, 2)));
-    }
+    if (showsFocusMark(this))
+        paintFocusMark(painter, PaintKit::capsule(capsuleRect.adjusted(-3, -3, 3, 3)),
+                       Skins::palette(look_).focus);
 }
 
 } // namespace bramwick

@@ -84,7 +84,9 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
         arrange_->addButton(button, int(arrangement));
         row->addWidget(button);
     }
-    connect(arrange_, &QButtonGroup::idClicked, this, [this](int id) {
+    // Chosen by a click, a key or an accessibility tool's Toggle alike.
+    connect(arrange_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked) return; // the one it replaces
         emit settingWritten(
             settings_.set(SettingsKeys::arrangement,
                           std::string(ListValues::rawValue(ListValues::Arrangement(id)))));
@@ -149,7 +151,7 @@ void MainToolbar::followSettings() {
     const QSignalBlocker blockHide(hideEmpty_);
     hideEmpty_->setChecked(list.hideEmpty);
     if (auto* button = arrange_->button(int(list.arrangement))) {
-        const QSignalBlocker blockButton(button);
+        const QSignalBlocker blockButton(button), blockGroup(arrange_);
         button->setChecked(true);
     }
 }

@@ -1,5 +1,8 @@
 #include "platform/json_repair.h"
 
+#include <algorithm>
+#include <set>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -93,6 +96,36 @@ std::string described(const std::vector<std::string>& mends) {
             (i == 0 ? "" : (i + 1 == std::min(mends.size(), shown) ? " and " : ", ")) + mends[i];
     if (mends.size() > shown) text += fmt::format(" ({} places in all)", mends.size());
     return text;
+}
+
+std::vector<std::string> repeatedKeys(std::string_view text) {
+    // One pass over the characters: a long history in the same object costs a scan, not a parse.
+    std::vector<std::string> repeated;
+    std::set<std::string_view> seen;
+    int depth = 0;
+    bool topIsObject = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t from = ++i;
+            while (i < text.size() && text[i] != '"')
+                i += text[i] == '\\' ? 2u : 1u;
+            if (depth != 1 || !topIsObject) continue;
+            std::size_t after = i + 1;
+            while (after < text.size() && isSpace(text[after]))
+                ++after;
+            if (after >= text.size() || text[after] != ':') continue; // a value, not a key
+            const std::string_view key = text.substr(from, std::min(i, text.size()) - from);
+            if (!seen.insert(key).second &&
+                std::find(repeated.begin(), repeated.end(), key) == repeated.end())
+                repeated.emplace_back(key);
+        } else if (c == '{' || c == '[') {
+            if (depth++ == 0) topIsObject = c == '{';
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return repeated;
 }
 
 } // namespace bramwick::JsonRepair

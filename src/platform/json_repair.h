@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bramwick::JsonRepair {
@@ -16,6 +17,11 @@ namespace bramwick::JsonRepair {
 // phrase ("a number out of range at byte 120"); none when the text needs none. Fails (none, the
 // text as it was) when the damage is not of the kinds above.
 std::optional<std::vector<std::string>> mend(std::string& text, int most = 64);
+
+// The keys the top-level object of a JSON text gives more than once, once each, in the order
+// met (as written between their quotes). A reader keeps the last value of each, so the ones
+// before were passed over, which it must say. For a text that parses; nothing for another.
+std::vector<std::string> repeatedKeys(std::string_view text);
 
 // "a number out of range at byte 120 and a stray byte at byte 988" (the first few).
 std::string described(const std::vector<std::string>& mends);

@@ -20,8 +20,15 @@
 #include "base/unique_fd.h"
 #include "platform/held_item.h"
 #include "platform/mounts.h"
+#include "platform/shared_extents.h"
 
 namespace bramwick::SafeDelete {
+
+std::string subvolumeLeft(const std::string& path) {
+    return Text::homeShortened(path) +
+           " is a btrfs subvolume, which only \"btrfs subvolume delete\" removes, so it was left "
+           "alone";
+}
 
 std::string errorText(int error) {
     return std::generic_category().message(error);
@@ -65,6 +72,13 @@ std::optional<std::string> mountedWithin(const std::string& folder, bool fresh) 
 }
 
 namespace {
+
+// Why a folder inside the item, on another device than the item, was not entered: a btrfs
+// subvolume (a tree of its own, not a mount) is said to be one.
+std::string otherFileSystem(int folderFd, const std::string& name, const std::string& path) {
+    if (SharedExtents::isSubvolume(folderFd, name)) return subvolumeLeft(path);
+    return Text::homeShortened(path) + " is another mounted file system and was left alone";
+}
 
 // An entry of a folder as its listing gave it: the type is DT_UNKNOWN where the file system
 // does not say.
@@ -170,8 +184,7 @@ class Removal {
             if (!S_ISDIR(child.st_mode)) {
                 unlink(folder, entry, entryPath, 0);
             } else if (child.st_dev != device_ || isMountRoot(folder.fd.get(), entry)) {
-                noteText(Text::homeShortened(entryPath()) +
-                         " is another mounted file system and was left alone");
+                noteText(otherFileSystem(folder.fd.get(), entry, entryPath()));
             } else {
                 subfolders.push_back({entry, child});
             }
@@ -234,8 +247,7 @@ class Removal {
                 }
                 if (S_ISDIR(child.st_mode)) {
                     if (child.st_dev != device_ || isMountRoot(top.fd.get(), entry)) {
-                        noteText(Text::homeShortened(entryPath()) +
-                                 " is another mounted file system and was left alone");
+                        noteText(otherFileSystem(top.fd.get(), entry, entryPath()));
                         continue;
                     }
                     auto frame = open(top.fd.get(), entry, child, entryPath);
@@ -394,8 +406,10 @@ std::optional<std::string> remove(const HeldItem& item, OnEnding onEnding) {
             return "Could not remove " + Text::homeShortened(item.path) + ": " + errorText(errno);
         return std::nullopt;
     }
-    if (now->st_dev != item.folderIdentity.device || isMountRoot(parentFd, item.name))
+    if (now->st_dev != item.folderIdentity.device || isMountRoot(parentFd, item.name)) {
+        if (SharedExtents::isSubvolume(parentFd, item.name)) return subvolumeLeft(item.path);
         return Text::homeShortened(item.path) + " is a mounted file system and was left alone";
+    }
     Removal removal(now->st_dev, onEnding);
     removal.removeFolder(parentFd, item.name, *now, item.path);
     return removal.problem();

@@ -32,6 +32,9 @@ enum class OnEnding { stop, finish };
 // entered and is reported.
 [[nodiscard]] FailureReason remove(const std::string& path);
 
+// Why a btrfs subvolume at `path` was not removed: it is no folder to delete entry by entry.
+std::string subvolumeLeft(const std::string& path);
+
 // The text for an error number, as the system words it ("Permission denied").
 std::string errorText(int error);
 

@@ -448,6 +448,20 @@ Base readBase(const std::string& path, const std::string& indexPath) {
         base.keepAside = true;
         return base;
     }
+    if (auto repeated = JsonRepair::repeatedKeys(*text); !repeated.empty()) {
+        // Only the last of each was read; the file keeps the others until it is kept aside.
+        std::string keys;
+        for (std::size_t i = 0; i < repeated.size(); ++i)
+            keys += fmt::format("{}\"{}\"",
+                                i == 0                     ? ""
+                                : i + 1 == repeated.size() ? " and "
+                                                           : ", ",
+                                repeated[i]);
+        std::string said = fmt::format("{} gives {} more than once; only the last {} read", path,
+                                       keys, repeated.size() == 1 ? "was" : "of each was");
+        base.problem = base.problem ? *base.problem + "; " + said : said;
+        base.keepAside = true;
+    }
     if (auto list = parsed.find(Settings::listKey); list != parsed.end()) {
         // An older version kept the list as a text holding it.
         if (list->is_string()) {

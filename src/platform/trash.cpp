@@ -28,6 +28,7 @@
 #include "platform/late_mounts.h"
 #include "platform/mounts.h"
 #include "platform/safe_delete.h"
+#include "platform/shared_extents.h"
 
 namespace bramwick::Trash {
 
@@ -190,8 +191,14 @@ std::optional<std::string> whyItCannotGo(const HeldItem& item, const std::string
     if (identityOf(*now) != item.identity())
         return fmt::format("{} changed after it was chosen, so it was left alone", shown);
     if (S_ISDIR(now->st_mode) && (now->st_dev != item.folderIdentity.device ||
-                                  SafeDelete::isMountRoot(item.folder.get(), name)))
+                                  SafeDelete::isMountRoot(item.folder.get(), name))) {
+        // Emptying the Trash would not remove a subvolume either.
+        if (SharedExtents::isSubvolume(item.folder.get(), name))
+            return fmt::format("{} is a btrfs subvolume, which only \"btrfs subvolume delete\" "
+                               "removes, so it was not moved to the Trash",
+                               shown);
         return fmt::format("{} is a mounted file system and cannot go to the Trash", shown);
+    }
     // Emptying the Trash would delete what is mounted inside, which lies outside the item.
     if (S_ISDIR(now->st_mode))
         if (auto problem = SafeDelete::mountedWithin(original)) return problem;

@@ -99,6 +99,8 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Every row has its switch, which Tab scrolls into view: the list is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     list_ = list;
     auto* rows = new QVBoxLayout(list);
@@ -123,7 +125,9 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
         switches_[category.id] = toggle;
         sizes_[category.id] = size;
         std::string id = category.id;
-        connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) {
+        // Turned by a click, a key or a switch-access tool's Toggle alike; the sheet's own
+        // refresh sets it with its signals blocked.
+        connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {
             if (on)
                 excluded_.erase(id);
             else

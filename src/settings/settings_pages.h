@@ -74,6 +74,8 @@ class SettingsPages : public QTabWidget {
     void pageShown(int index);
     // "Last automatic clean", its age told again whenever it would read otherwise.
     void showLastClean();
+    // The card of the stored skin checked, the others not.
+    void showChosenSkin();
 
     Store& store_;
     Settings& settings_;

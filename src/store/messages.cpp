@@ -135,23 +135,51 @@ std::string moveVerb(std::string_view destination) {
     return "Moved to " + Scanner::lastComponent(std::string(destination));
 }
 
+std::optional<std::int64_t> shownGain(std::int64_t freed, std::int64_t gain) {
+    // The drive's change is everything every program did meanwhile: it says what the removal
+    // freed only when the two agree, within a little for what other programs wrote or freed.
+    const std::int64_t slack = std::max<std::int64_t>(freed / 50, std::int64_t{256} << 10);
+    if (gain < 1 || gain < subtract(freed, slack) || gain > add(freed, slack)) return std::nullopt;
+    return std::min(gain, freed);
+}
+
+std::string alreadyGoneSentence(std::size_t count) {
+    return count == 1 ? "1 item was already gone: something else had removed it."
+                      : std::to_string(count) +
+                            " items were already gone: something else had removed them.";
+}
+
 std::string cleanMessage(std::string_view verb, std::size_t cleaned, std::int64_t freed,
                          bool wentToTrash, std::int64_t gain,
                          const std::vector<Cleaner::Failure>& failures,
                          std::string_view extraCommandProblem,
-                         const std::vector<std::string>& notKept) {
-    std::string message =
-        std::string(verb) + " " + plural(cleaned, "item") + " (" + Text::byteCount(freed) + ").";
-    if (wentToTrash)
-        message += " Empty the Trash to free the space.";
-    else if (gain >= 1)
-        message += " Free space went up by " + Text::byteCount(gain) + ".";
-    else
-        message += " The system can take a minute to show the freed space in its total.";
-    message += laterSentence(extraCommandProblem);
+                         const std::vector<std::string>& notKept, std::size_t alreadyGone) {
+    // The items that were already gone count as cleaned, but nothing went through this clean.
+    const std::size_t done = cleaned - std::min(alreadyGone, cleaned);
+    std::string message;
+    auto say = [&message](std::string_view sentence) {
+        if (sentence.empty()) return;
+        if (!message.empty()) message += ' ';
+        message += Text::sentence(sentence);
+    };
+    if (done > 0 || freed > 0) {
+        say(std::string(verb) + " " + plural(done, "item") + " (" + Text::byteCount(freed) + ")");
+        if (alreadyGone > 0) say(alreadyGoneSentence(alreadyGone));
+        if (wentToTrash && done > 0)
+            say("Empty the Trash to free the space.");
+        else if (auto shown = shownGain(freed, gain))
+            say("Free space went up by " + Text::byteCount(*shown) + ".");
+        else if (gain < freed)
+            say("The system can take a minute to show the freed space in its total.");
+    } else if (alreadyGone > 0) {
+        say(alreadyGoneSentence(alreadyGone));
+    }
+    // When nothing went, what is left to say is why.
+    say(extraCommandProblem);
     for (const auto& lost : notKept)
-        message += laterSentence(lost);
-    return message + failureBlock(failures);
+        say(lost);
+    const std::string failed = failureBlock(failures);
+    return message.empty() && !failed.empty() ? failed.substr(2) : message + failed;
 }
 
 RecordText cleanRecord(const CleanupCategory& category, const std::vector<ScanItem>& cleaned) {
@@ -168,6 +196,8 @@ std::int64_t freedBy(const Cleaner::Outcome& outcome) {
 
 RecordText cleanRecord(const CleanupCategory& category, const Cleaner::Outcome& outcome) {
     std::vector<ScanItem> named = outcome.cleaned;
+    for (auto& item : named)
+        if (Cleaner::wasAlreadyGone(outcome, item)) item.name += " (already gone)";
     for (const auto& failure : outcome.failures)
         if (failure.removed > 0) {
             named.push_back(failure.item);
@@ -256,16 +286,25 @@ std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& y
            "); empty the Trash to free that space.";
 }
 
-std::string unfinishedDetail(const std::string& detail) {
-    return concat(
-        {detail, detail.empty() ? "" : " ",
-         "The run was stopped before its end; what it had not reached was left as it is."});
+std::string unfinishedDetail(const std::string& detail, std::string_view partway) {
+    return concat({detail, detail.empty() ? "" : " ", "The run was stopped before its end",
+                   partway.empty() ? "" : ", at ", partway,
+                   "; what it had not reached was left as it is."});
 }
 
-RecordText allSafeRecord(std::int64_t freed, std::int64_t gain, const TrashContents& trashed) {
+RecordText runRecord(const RunSoFar& soFar, std::optional<std::int64_t> gain) {
+    if (soFar.kind == RunSoFar::Kind::allSafe)
+        return allSafeRecord(soFar.freed, gain, soFar.trashed);
+    return {AutoClean::recordTitle(soFar.reason, soFar.freed),
+            AutoClean::recordDetail(soFar.taken, soFar.skipped, soFar.freed, soFar.inUse)};
+}
+
+RecordText allSafeRecord(std::int64_t freed, std::optional<std::int64_t> gain,
+                         const TrashContents& trashed) {
+    const auto shown = gain ? shownGain(freed, *gain) : std::nullopt;
     return {"Cleaned all safe categories",
             "Freed " + Text::byteCount(freed) + "." + laterSentence(trashedSentence(trashed)) +
-                " Free space went up by " + Text::byteCount(std::max<std::int64_t>(gain, 0)) + "."};
+                (shown ? " Free space went up by " + Text::byteCount(*shown) + "." : "")};
 }
 
 bool reachedOpenFileLimit(const std::vector<Cleaner::Failure>& failures) {
@@ -340,9 +379,12 @@ ReportText uninstallReport(std::string_view appName, const UninstallCount& count
     const std::string size = Text::byteCount(count.size);
     const std::string_view trashed = ". Empty the Trash to free the space.";
     std::string message;
-    if (count.appMoved && count.appByCommand)
+    if (count.appMoved && count.appByCommand && count.leftovers.empty())
+        message = concat({"Uninstalled ", appName, "."});
+    else if (count.appMoved && count.appByCommand)
+        // The application went by its own command: only the leftovers are in the Trash.
         message = concat({"Uninstalled ", appName, " and moved ", leftovers, " to the Trash (",
-                          size, ")", trashed});
+                          Text::byteCount(totalSize(count.leftovers)), ")", trashed});
     else if (count.appMoved)
         message =
             concat({"Moved ", appName, " and ", leftovers, " to the Trash (", size, ")", trashed});
@@ -375,7 +417,10 @@ std::optional<RecordText> uninstallRecord(std::string_view appName, const Uninst
 
 ReportText maintenanceReport(std::string_view name, bool succeeded, std::string_view output,
                              std::int64_t gain) {
-    std::string message = output.empty() ? "Done." : std::string(output);
+    std::string message = !output.empty() ? std::string(output)
+                          : succeeded
+                              ? std::string("Done.")
+                              : std::string("It did not finish, and said nothing about why.");
     if (succeeded && gain >= 1)
         message = "Free space went up by " + Text::byteCount(gain) + ".\n\n" + message;
     return {std::string(name), message, !succeeded};

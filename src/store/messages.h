@@ -11,6 +11,7 @@
 
 #include "base/failure_reason.h"
 #include "base/shell.h"
+#include "engine/auto_clean.h"
 #include "engine/cleaner.h"
 #include "engine/models.h"
 #include "finders/uninstaller.h"
@@ -51,18 +52,26 @@ std::string cleanVerb(const CleanupCategory& category, bool byCommand = false);
 // The verb of a move: "Moved to " and the destination folder's name.
 std::string moveVerb(std::string_view destination);
 
-// The message of a clean or move: the verb, the count and size, then the sentence about free
-// space (the Trash one only when the items went to the Trash), then why the category's extra
-// command could not run (when it could not), then what a move could not keep, then the failures.
+// The drive's gain in free space as a clean's message may state it: only when it agrees with
+// what was removed (other programs write and free space meanwhile), and never more than that.
+std::optional<std::int64_t> shownGain(std::int64_t freed, std::int64_t gain);
+
+// The message of a clean or move: the verb, the count and size of what it removed, the items
+// that were already gone (counted in `cleaned`, nothing freed by them), then the sentence about
+// free space (the Trash one only when items went to the Trash; none when the drive's change
+// disagrees with what was removed), then why the category's extra command could not run (when
+// it could not), then what a move could not keep, then the failures. One that removed nothing
+// says only why.
 std::string cleanMessage(std::string_view verb, std::size_t cleaned, std::int64_t freed,
                          bool wentToTrash, std::int64_t gain,
                          const std::vector<Cleaner::Failure>& failures,
                          std::string_view extraCommandProblem,
-                         const std::vector<std::string>& notKept = {});
+                         const std::vector<std::string>& notKept = {}, std::size_t alreadyGone = 0);
 // The record of a clean or move: the category and the size, and the first six names.
 RecordText cleanRecord(const CleanupCategory& category, const std::vector<ScanItem>& cleaned);
 // The same for a whole outcome: what a quit stopped halfway counts with what it removed of it,
-// and is named after the cleaned items, "(in part)".
+// and is named after the cleaned items, "(in part)"; an item that was already gone is named
+// "(already gone)".
 RecordText cleanRecord(const CleanupCategory& category, const Cleaner::Outcome& outcome);
 // The bytes an outcome freed: its cleaned items, and what went of the items a quit stopped.
 std::int64_t freedBy(const Cleaner::Outcome& outcome);
@@ -116,12 +125,15 @@ struct ToTrash {
 std::string allSafeWarning(std::int64_t total, const std::vector<std::string>& yours,
                            const TrashContents& trash = {}, const ToTrash& toTrash = {});
 // The detail of a run's record kept while it runs: what it says so far, and that the run did not
-// reach its end when that is how it is found.
-std::string unfinishedDetail(const std::string& detail);
+// reach its end when that is how it is found; `partway` names the category it was cleaning then,
+// of which something went.
+std::string unfinishedDetail(const std::string& detail, std::string_view partway = {});
 // The record and the report after Clean All Safe. `freed` counts what was deleted; `trashed`,
 // what went to the Trash, is counted apart ("Moved to Trash 2 items (223 MB). Empty the Trash to
-// free the space.").
-RecordText allSafeRecord(std::int64_t freed, std::int64_t gain, const TrashContents& trashed = {});
+// free the space."). The drive's gain is said only where it agrees with `freed` (shownGain);
+// none when it is not known.
+RecordText allSafeRecord(std::int64_t freed, std::optional<std::int64_t> gain,
+                         const TrashContents& trashed = {});
 // Why any extra command could not be run follows the message, each as a sentence; those are no
 // failures, as the items were cleaned all the same. The failures are listed with their reasons
 // (at most five), or, when they came from the limit of open files, the message says so.
@@ -130,6 +142,23 @@ RecordText allSafeRecord(std::int64_t freed, std::int64_t gain, const TrashConte
 ReportText allSafeReport(std::int64_t freed, const std::vector<Cleaner::Failure>& failures,
                          const std::vector<std::string>& extraCommandProblems = {},
                          bool stopped = false, const TrashContents& trashed = {});
+// What a run of cleans (Clean All Safe, the automatic clean) has done so far: everything its
+// record is made of, kept with the record while it runs, so that the record of a run killed in the
+// middle of a category can still count what that category lost.
+struct RunSoFar {
+    enum class Kind { allSafe, automatic };
+    Kind kind = Kind::allSafe;
+    std::int64_t freed = 0;
+    TrashContents trashed;                // Clean All Safe: what went to the Trash
+    std::string reason;                   // the automatic clean: why it ran
+    std::vector<std::string> taken;       // the automatic clean: its plan's categories
+    std::vector<AutoClean::Skip> skipped; // the automatic clean: what its plan left out
+    std::int64_t inUse = 0;               // the automatic clean: items left as in use
+    bool operator==(const RunSoFar&) const = default;
+};
+// The run's record as it stands; `gain` is the drive's change since it began, when known.
+RecordText runRecord(const RunSoFar& soFar, std::optional<std::int64_t> gain);
+
 // Whether any of the failures is the system's limit of open files being reached.
 bool reachedOpenFileLimit(const std::vector<Cleaner::Failure>& failures);
 

@@ -540,18 +540,72 @@ void Store::takeInRunUnderway() {
     Settings& settings = *services_.settings;
     if (!settings.contains(SettingsKeys::runUnderway)) return;
     auto run = StoredLists::runUnderway(settings);
-    if (run && std::none_of(log_.begin(), log_.end(),
-                            [&](const CleanupRecord& kept) { return kept.id == run->id; })) {
-        log_.insert(log_.begin(), std::move(*run));
-        saveNewestRecord();
+    if (run && !run->reached.empty() && services_.sizesNow) {
+        // What is gone of the category it was cleaning is measured first, off this thread.
+        takeInMeasuredRun(std::move(*run));
+        return;
     }
+    if (run) takeInRun(run->record);
     StoredLists::endRunUnderway(settings);
 }
 
-void Store::recordProgress(const std::string& id, const StoreText::RecordText& soFar) {
-    StoredLists::keepRunUnderway(
-        CleanupRecord{id, services_.now(), soFar.title, StoreText::unfinishedDetail(soFar.detail)},
-        *services_.settings);
+QCoro::Task<> Store::takeInMeasuredRun(StoredLists::RunUnderway run) {
+    std::vector<std::string> paths;
+    for (const auto& item : run.reached)
+        paths.push_back(item.path);
+    auto measuring = onUserPool([sizesNow = services_.sizesNow, paths] { return sizesNow(paths); });
+    const std::vector<std::int64_t> left = co_await measuring;
+    StoreText::RunSoFar soFar = *run.soFar;
+    bool anyGone = false;
+    for (std::size_t i = 0; i < run.reached.size() && i < left.size(); ++i) {
+        const StoredLists::ReachedItem& item = run.reached[i];
+        // An item goes to the Trash whole, by one rename; a deleted one may be gone in part.
+        const std::int64_t gone =
+            std::max<std::int64_t>(StoreText::subtract(item.size, left[i]), 0);
+        if (gone == 0 || (item.toTrash && left[i] > 0)) continue;
+        anyGone = true;
+        if (item.toTrash) {
+            ++soFar.trashed.items;
+            soFar.trashed.size = StoreText::add(soFar.trashed.size, item.size);
+        } else {
+            soFar.freed = StoreText::add(soFar.freed, gone);
+        }
+    }
+    if (anyGone) {
+        // The drive's change since the run began is not known: the record does not say it.
+        auto words = StoreText::runRecord(soFar, std::nullopt);
+        run.record.title = words.title;
+        run.record.detail = StoreText::unfinishedDetail(words.detail, run.reachedName);
+    }
+    takeInRun(run.record);
+    // A run started since then keeps its own.
+    Settings& settings = *services_.settings;
+    if (auto now = StoredLists::runUnderway(settings); now && now->record.id == run.record.id)
+        StoredLists::endRunUnderway(settings);
+}
+
+void Store::takeInRun(const CleanupRecord& record) {
+    if (std::any_of(log_.begin(), log_.end(),
+                    [&](const CleanupRecord& kept) { return kept.id == record.id; }))
+        return;
+    log_.insert(log_.begin(), record);
+    emit logChanged();
+    saveNewestRecord();
+}
+
+void Store::recordProgress(const std::string& id, const StoreText::RunSoFar& soFar,
+                           std::optional<std::int64_t> gain, const CleanupCategory& category,
+                           const std::vector<ScanItem>& items) {
+    auto words = StoreText::runRecord(soFar, gain);
+    StoredLists::RunUnderway run{
+        CleanupRecord{id, services_.now(), words.title, StoreText::unfinishedDetail(words.detail)},
+        soFar,
+        category.name,
+        {}};
+    for (const ScanItem& item : items)
+        run.reached.push_back({item.url, item.size,
+                               category.action.kind == CleanAction::Kind::trash && !item.command});
+    StoredLists::keepRunUnderway(run, *services_.settings);
 }
 
 void Store::historyWritten(const std::optional<std::string>& problem) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@
 #include "store/store_uninstalls.h"
 #include "store/store_values.h"
 #include "store/store_vitals.h"
+#include "store/stored_lists.h"
 #include "store/work.h"
 
 namespace bramwick {
@@ -288,18 +290,26 @@ class Store final : public QObject, private StoreContext {
     // confirmed, and must not take what the run put there.
     QCoro::Task<> rescanTrashAfterRun(bool wentToTrash);
     // Cleans the items the category's state lists now, on the user pool or the background one;
-    // none when it lists nothing.
-    QCoro::Task<std::optional<Cleaner::Outcome>> cleanWhatIsListed(CleanupCategory category,
-                                                                   bool background);
+    // none when it lists nothing. `starting` is told the items just before they are cleaned.
+    QCoro::Task<std::optional<Cleaner::Outcome>>
+    cleanWhatIsListed(CleanupCategory category, bool background,
+                      std::function<void(const std::vector<ScanItem>&)> starting = {});
     // Adds the record of a run that kept its progress (recordProgress) under `id`, in its place.
     void recordRun(const std::string& title, const std::string& detail, std::string id);
-    // A category of Clean All Safe or the automatic clean is done: the run's record as it stands
-    // is saved apart, so a run killed before its end still leaves one record of what it removed.
-    void recordProgress(const std::string& id, const StoreText::RecordText& soFar);
+    // Clean All Safe or the automatic clean is about to clean `category`'s `items`: the run's
+    // record as it stands is saved apart, with what it is made of and the items, so that a run
+    // killed before its end still leaves one record of what it removed, the category it was in
+    // the middle of included (measured again at the next start).
+    void recordProgress(const std::string& id, const StoreText::RunSoFar& soFar,
+                        std::optional<std::int64_t> gain, const CleanupCategory& category,
+                        const std::vector<ScanItem>& items);
     // Saves the history's newest record.
     void saveNewestRecord();
-    // Adds to the history the record a run killed before its end kept (recordProgress).
+    // Adds to the history the record a run killed before its end kept (recordProgress), counting
+    // what is gone of the category it was cleaning once that is measured (on the user pool).
     void takeInRunUnderway();
+    QCoro::Task<> takeInMeasuredRun(StoredLists::RunUnderway run);
+    void takeInRun(const CleanupRecord& record);
     // How a background write of the settings (the history) went: none when it succeeded.
     void historyWritten(const std::optional<std::string>& problem);
     void saveLevels();

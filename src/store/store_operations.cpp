@@ -171,16 +171,17 @@ QCoro::Task<> Store::finish(CleanupCategory category, Cleaner::Outcome outcome, 
     refreshDisk();
     const std::int64_t gain = gainSince(before);
     const std::int64_t freed = StoreText::freedBy(outcome);
-    std::string message =
-        StoreText::cleanMessage(verb, outcome.cleaned.size(), freed, wentToTrash, gain,
-                                outcome.failures, outcome.extraCommandProblem, outcome.notKept);
+    std::string message = StoreText::cleanMessage(
+        verb, outcome.cleaned.size(), freed, wentToTrash, gain, outcome.failures,
+        outcome.extraCommandProblem, outcome.notKept, outcome.alreadyGone.size());
     setReport({category.name, message, !outcome.failures.empty()});
 }
 
 // Clean All Safe and the automatic clean
 
-QCoro::Task<std::optional<Cleaner::Outcome>> Store::cleanWhatIsListed(CleanupCategory category,
-                                                                      bool background) {
+QCoro::Task<std::optional<Cleaner::Outcome>>
+Store::cleanWhatIsListed(CleanupCategory category, bool background,
+                         std::function<void(const std::vector<ScanItem>&)> starting) {
     // Ending: no clean starts, so the run can record what went.
     if (ending_) co_return std::nullopt;
     // Read afresh: a scan that ended meanwhile decides what is cleaned.
@@ -189,6 +190,7 @@ QCoro::Task<std::optional<Cleaner::Outcome>> Store::cleanWhatIsListed(CleanupCat
     std::vector<ScanItem> items = current->items;
     leaveOutCustomFolders(category.id, items);
     if (items.empty()) co_return std::nullopt;
+    if (starting) starting(items);
     setCleaning(category.id, true);
     auto cleaning = clearOnExit([this, id = category.id] { setCleaning(id, false); });
     auto job = [clean = services_.clean, items, category] { return clean(items, category); };
@@ -288,8 +290,10 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     std::copy_if(categories_.begin(), categories_.end(), std::back_inserter(selected),
                  cleanedByCleanAllSafe);
     const auto before = availableNow();
-    std::int64_t freed = 0;
-    StoreText::TrashContents trashed; // counted apart: nothing is freed until the Trash is emptied
+    // What went to the Trash is counted apart: nothing is freed until the Trash is emptied.
+    StoreText::RunSoFar soFar;
+    std::int64_t& freed = soFar.freed;
+    StoreText::TrashContents& trashed = soFar.trashed;
     std::vector<Cleaner::Failure> failures;
     std::vector<std::string> extraCommandProblems;
     bool wentToTrash = false;
@@ -301,10 +305,14 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
             stopped = true; // the categories not reached stay as they are
             break;
         }
-        auto cleaning = cleanWhatIsListed(category, false);
+        auto cleaning = cleanWhatIsListed(category, false, [&](const std::vector<ScanItem>& items) {
+            recordProgress(runId, soFar, gainSince(before), category, items);
+        });
         auto outcome = co_await cleaning;
         if (!outcome) continue;
         for (const ScanItem& item : outcome->cleaned) {
+            // What was already gone went nowhere, and freed nothing (its size is 0).
+            if (Cleaner::wasAlreadyGone(*outcome, item)) continue;
             // An item that went by its own command (a Flatpak uninstalled) is not in the Trash.
             if (category.action.kind == CleanAction::Kind::trash && !item.command) {
                 ++trashed.items;
@@ -316,7 +324,6 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
         // What a failed item removed before it stopped is gone too.
         for (const auto& failure : outcome->failures)
             freed = StoreText::add(freed, failure.removed);
-        recordProgress(runId, StoreText::allSafeRecord(freed, gainSince(before), trashed));
         // Items left because the program is ending did not fail.
         const std::size_t left = leftForEnding(outcome->failures);
         std::copy_if(
@@ -375,23 +382,29 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
     // Made once: an application opened or a level changed during the run changes nothing.
     const AutoClean::Plan plan =
         AutoClean::plan(categories_, AutoClean::runningApplications(applications()), settings);
-    std::int64_t freed = 0;
-    std::int64_t inUse = 0;
+    StoreText::RunSoFar soFar;
+    soFar.kind = StoreText::RunSoFar::Kind::automatic;
+    soFar.reason = reason;
+    for (const auto& category : plan.categories)
+        soFar.taken.push_back(category.name);
+    soFar.skipped = plan.skipped;
+    std::int64_t& freed = soFar.freed;
+    std::int64_t& inUse = soFar.inUse;
     bool wentToTrash = false;
     const std::string runId = Text::newUuid(); // the id of the run's one record
     for (const auto& category : plan.categories) {
         if (ending_) break;
         auto scanning = scan(category);
         co_await scanning;
-        auto cleaning = cleanWhatIsListed(category, true);
+        auto cleaning = cleanWhatIsListed(category, true, [&](const std::vector<ScanItem>& items) {
+            recordProgress(runId, soFar, std::nullopt, category, items);
+        });
         auto outcome = co_await cleaning;
         if (!outcome) continue;
         freed = StoreText::add(freed, StoreText::freedBy(*outcome));
         // Items left because the program is ending were not in use.
         const std::size_t held = outcome->failures.size() - leftForEnding(outcome->failures);
         inUse = StoreText::add(inUse, static_cast<std::int64_t>(held));
-        recordProgress(runId, {AutoClean::recordTitle(reason, freed),
-                               AutoClean::recordDetail(plan, freed, inUse)});
         wentToTrash = wentToTrash || (category.action.kind == CleanAction::Kind::trash &&
                                       !outcome->cleaned.empty());
         auto others = outdateListingsOf(*outcome, {category.id, trashId});

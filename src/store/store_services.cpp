@@ -156,6 +156,9 @@ StoreServices StoreServices::standard() {
     services.sampleVitals = [](bool top) { return VitalsReader::sample(top); };
     services.runMaintenance = [](const MaintenanceTask& task) { return Maintenance::run(task); };
     services.memoryUsers = [](int limit) { return MemoryUsers::current(limit); };
+    services.sizesNow = [](const std::vector<std::string>& paths) {
+        return TreeSize::allocatedEach(paths);
+    };
     services.diskFigures = StorePlatform::homeDisk;
     services.fullDiskAccess = StorePlatform::fullDiskAccessGranted;
     services.accessProblem = [] { return HomeAccess::problem(); };

@@ -63,6 +63,10 @@ struct StoreServices {
     // The `limit` largest users of memory now.
     std::function<std::vector<MemoryUsers::Entry>(int limit)> memoryUsers;
 
+    // The allocated bytes at each path now (0 for what is gone): what a run killed in the middle
+    // of a category left of the items it was cleaning.
+    std::function<std::vector<std::int64_t>(const std::vector<std::string>& paths)> sizesNow;
+
     // The home volume's figures; none when they cannot be read.
     std::function<std::optional<DiskFigures>()> diskFigures;
     // Whether the program can read the user's files.

@@ -320,14 +320,83 @@ void addToHistory(const CleanupRecord& record, Settings& settings) {
     settings.addToList(recordText(record));
 }
 
-void keepRunUnderway(const CleanupRecord& record, Settings& settings) {
-    // How the write went reaches the store as every write's does (Store::historyWritten).
-    (void)settings.set(SettingsKeys::runUnderway, Json::parse(recordText(record)));
+namespace {
+
+Json soFarJson(const StoreText::RunSoFar& soFar) {
+    Json skipped = Json::array();
+    for (const auto& skip : soFar.skipped)
+        skipped.push_back({skip.name, skip.reason});
+    return {{"kind", soFar.kind == StoreText::RunSoFar::Kind::allSafe ? "allSafe" : "automatic"},
+            {"freed", soFar.freed},
+            {"trashedItems", soFar.trashed.items},
+            {"trashedSize", soFar.trashed.size},
+            {"reason", soFar.reason},
+            {"taken", soFar.taken},
+            {"skipped", std::move(skipped)},
+            {"inUse", soFar.inUse}};
 }
 
-std::optional<CleanupRecord> runUnderway(const Settings& settings) {
+// None for anything but what soFarJson writes.
+std::optional<StoreText::RunSoFar> soFarFromJson(const Json& json) {
+    if (!json.is_object()) return std::nullopt;
+    StoreText::RunSoFar soFar;
+    try {
+        const auto& kind = json.at("kind").get_ref<const std::string&>();
+        if (kind != "allSafe" && kind != "automatic") return std::nullopt;
+        soFar.kind = kind == "allSafe" ? StoreText::RunSoFar::Kind::allSafe
+                                       : StoreText::RunSoFar::Kind::automatic;
+        soFar.freed = json.at("freed").get<std::int64_t>();
+        soFar.trashed.items = json.at("trashedItems").get<std::size_t>();
+        soFar.trashed.size = json.at("trashedSize").get<std::int64_t>();
+        soFar.reason = json.at("reason").get<std::string>();
+        soFar.taken = json.at("taken").get<std::vector<std::string>>();
+        for (const auto& skip : json.at("skipped"))
+            soFar.skipped.push_back({skip.at(0).get<std::string>(), skip.at(1).get<std::string>()});
+        soFar.inUse = json.at("inUse").get<std::int64_t>();
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+    return soFar;
+}
+
+} // namespace
+
+void keepRunUnderway(const RunUnderway& run, Settings& settings) {
+    Json stored = Json::parse(recordText(run.record));
+    if (run.soFar) stored["soFar"] = soFarJson(*run.soFar);
+    if (!run.reached.empty()) {
+        Json reached = Json::array();
+        for (const auto& item : run.reached)
+            reached.push_back({item.path, item.size, item.toTrash});
+        stored["reachedName"] = run.reachedName;
+        stored["reached"] = std::move(reached);
+    }
+    // How the write went reaches the store as every write's does (Store::historyWritten).
+    (void)settings.set(SettingsKeys::runUnderway, stored);
+}
+
+std::optional<RunUnderway> runUnderway(const Settings& settings) {
     auto stored = settings.value(SettingsKeys::runUnderway);
-    return stored ? recordFromJson(*stored) : std::nullopt;
+    if (!stored) return std::nullopt;
+    auto record = recordFromJson(*stored);
+    if (!record) return std::nullopt;
+    RunUnderway run{std::move(*record), std::nullopt, {}, {}};
+    if (!stored->is_object()) return run;
+    if (auto soFar = stored->find("soFar"); soFar != stored->end())
+        run.soFar = soFarFromJson(*soFar);
+    // What cannot be read of the category it was cleaning is not counted: the record stays as
+    // it was saved.
+    try {
+        if (auto reached = stored->find("reached"); run.soFar && reached != stored->end()) {
+            for (const auto& item : *reached)
+                run.reached.push_back({item.at(0).get<std::string>(),
+                                       item.at(1).get<std::int64_t>(), item.at(2).get<bool>()});
+            run.reachedName = stored->value("reachedName", "");
+        }
+    } catch (const Json::exception&) {
+        run.reached.clear();
+    }
+    return run;
 }
 
 void endRunUnderway(Settings& settings) {

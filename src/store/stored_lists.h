@@ -16,6 +16,7 @@
 #include "engine/level_overrides.h"
 #include "engine/models.h"
 #include "platform/settings.h"
+#include "store/messages.h"
 
 namespace bramwick::StoredLists {
 
@@ -42,10 +43,28 @@ std::string recordText(const CleanupRecord& record);
 // caller, the window's thread, never waits on the file, and a record another program added
 // meanwhile stays.
 void addToHistory(const CleanupRecord& record, Settings& settings);
-// The record of a run under way as it stands (SettingsKeys::runUnderway), kept apart from the
-// history until the run adds its own; a run killed before then left it for the next start.
-void keepRunUnderway(const CleanupRecord& record, Settings& settings);
-std::optional<CleanupRecord> runUnderway(const Settings& settings);
+// An item a run was about to clean: where it is, the size it was measured at, and whether it
+// goes to the Trash (counted apart, as it frees nothing yet) rather than being deleted.
+struct ReachedItem {
+    std::string path;
+    std::int64_t size = 0;
+    bool toTrash = false;
+    bool operator==(const ReachedItem&) const = default;
+};
+
+// A run under way as it stands: its record, what the record is made of, and the category it was
+// cleaning (its name and items), which a kill may have left partly cleaned.
+struct RunUnderway {
+    CleanupRecord record;
+    std::optional<StoreText::RunSoFar> soFar;
+    std::string reachedName;
+    std::vector<ReachedItem> reached;
+};
+
+// The run under way (SettingsKeys::runUnderway), kept apart from the history until the run adds
+// its own record; a run killed before then left it for the next start.
+void keepRunUnderway(const RunUnderway& run, Settings& settings);
+std::optional<RunUnderway> runUnderway(const Settings& settings);
 void endRunUnderway(Settings& settings);
 // Writes the stored history again without the entries that cannot be read (copy those aside
 // first, with keepAside): every record that can be read stays, another program's included.

@@ -1,6 +1,7 @@
 #include "system/maintenance.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 #include "base/text.h"
 #include "engine/scanner.h"
@@ -258,10 +259,12 @@ MaintenanceTask searchIndex(const Probes& probes) {
                     if (parts.empty()) return std::optional<std::string>();
                     return std::optional<std::string>(joined(parts));
                 },
+            // The indexes as the sheet showed them: a tool removed since is said to be gone
+            // when the task runs, rather than leaving nothing to run.
             .commands =
-                [probes] {
+                [indexes = Readings::searchIndexes(probes)] {
                     Commands commands;
-                    for (const auto& index : Readings::searchIndexes(probes))
+                    for (const auto& index : indexes)
                         commands.insert(commands.end(), index.commands.begin(),
                                         index.commands.end());
                     return commands;
@@ -309,6 +312,12 @@ MaintenanceTask verifyDisk(const Probes& probes) {
             .isAvailable = [known = type.has_value()] { return known; },
             .measure = [why] { return why; },
             .commands = [commands] { return commands; }};
+}
+
+// Whether the tool a command starts is there: a name is looked for in the search path.
+bool installed(const std::string& tool, const Probes& probes) {
+    if (tool.find('/') != std::string::npos) return ::access(tool.c_str(), X_OK) == 0;
+    return findTool(tool, probes).has_value();
 }
 
 // The administrator run of one script line.
@@ -373,9 +382,15 @@ Result run(const MaintenanceTask& task, const Probes& probes) {
                                " and run this again \u2014 the index cannot be rewritten while " +
                                *open + " holds it."};
     Commands commands = task.commands ? task.commands() : Commands{};
+    // Nothing ran, so nothing may be said to have been done (or to have freed space).
+    if (commands.empty())
+        return {false, "Nothing was run: there was nothing left for it to act on."};
+    // The table was read when the sheet opened; a tool removed since is not started.
+    for (const auto& command : commands)
+        if (!command.empty() && !installed(command.front(), probes))
+            return {false, command.front() + " is no longer installed, so nothing was run."};
 
     if (task.needsPassword) {
-        if (commands.empty()) return {true, ""}; // nothing to ask the password for
         std::string script;
         for (const auto& command : commands) {
             if (!script.empty()) script += " && ";

@@ -416,7 +416,8 @@ TEST_F(CleanerTest, AnItemGoneWithItsFolderMadeAgainIsCleanedButNotOneBehindANew
         found.found = Scanner::foundAt(path);
         return found;
     };
-    const ScanItem modules = scanned(home("/Projects/app/node_modules"));
+    ScanItem modules = scanned(home("/Projects/app/node_modules"));
+    modules.size = 614'400'000;
     const ScanItem tool = scanned(home("/.cache/tool"));
     // Since the scan: the project was cloned again, without its node_modules; ~/.cache was moved
     // aside and a link to ~/Work, which holds no "tool", stands in its place.
@@ -429,6 +430,10 @@ TEST_F(CleanerTest, AnItemGoneWithItsFolderMadeAgainIsCleanedButNotOneBehindANew
     auto outcome =
         Cleaner::clean({modules, tool}, withAction(CleanAction::Kind::delete_), services_);
     EXPECT_EQ(paths(outcome.cleaned), std::vector<std::string>{modules.url});
+    // Something else removed it: cleaned, said to have been gone already, and freeing nothing.
+    EXPECT_EQ(outcome.alreadyGone, std::vector<std::string>{modules.id});
+    EXPECT_TRUE(Cleaner::wasAlreadyGone(outcome, outcome.cleaned.at(0)));
+    EXPECT_EQ(outcome.cleaned.at(0).size, 0);
     EXPECT_EQ(failures(outcome),
               (std::vector<std::pair<std::string, std::string>>{
                   {tool.url, "~/.cache/tool changed after it was chosen, so it was left alone"}}));

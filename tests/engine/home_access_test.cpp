@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
 #include <fcntl.h>
 #include <fstream>
+#include <latch>
+#include <malloc.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -132,4 +136,38 @@ TEST(FileDigest, LeadingPrintCoversTheFirst4KiBOfTheFileTheWalkSaw) {
     EXPECT_NE(print(small, 100), print(other, 100));
     EXPECT_EQ(print(a, 9'999), std::nullopt);
     EXPECT_EQ(FileDigest::leadingPrint(a, identity(b), 10'000), std::nullopt) << "another file";
+}
+
+// The program's threads live as long as it does, and over a day's scans each comes to read a
+// file: the buffers a digest reads with are not kept with each thread that used one, or the
+// memory in use grows with every rescan until every thread holds one.
+TEST(FileDigest, NoThreadKeepsAReadBufferOnceItsDigestIsDone) {
+    const std::string folder = test::makeTemporaryFolder("digest-threads");
+    const std::string file = write(folder + "/f.bin", counting(100'000));
+    const auto inUse = [] {
+        const struct mallinfo2 heap = ::mallinfo2();
+        return static_cast<std::int64_t>(heap.uordblks + heap.hblkhd);
+    };
+    ASSERT_TRUE(digest(file, 100'000)); // what is made once for the whole process
+    const std::int64_t before = inUse();
+    constexpr int threads = 16;
+    std::mutex oneAtATime;
+    std::latch digested(threads), measured(1);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&] {
+            {
+                std::lock_guard lock(oneAtATime);
+                EXPECT_TRUE(digest(file, 100'000));
+            }
+            digested.count_down();
+            measured.wait(); // alive, as the program's threads stay
+        });
+    digested.wait();
+    const std::int64_t grown = inUse() - before;
+    measured.count_down();
+    for (auto& thread : running)
+        thread.join();
+    EXPECT_LT(grown, 4 << 20) << grown << " bytes more in use with " << threads << " threads alive";
+    test::removeTree(folder);
 }

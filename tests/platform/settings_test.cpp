@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,25 @@ TEST_F(SettingsTest, ACorruptFileIsLeftAloneByReadsAndSetAsideBeforeAWrite) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::readFile(folder + "/bramwick/" + aside[0]), original);
     EXPECT_EQ(Settings(file).string("skin"), "classic");
+}
+
+// A key given twice (an edit by hand, two files pasted together) keeps its last value, as JSON
+// readers do; the one passed over is said, and kept in the file set aside before a save.
+TEST_F(SettingsTest, AKeyGivenTwiceSaysSoAndTheFileIsSetAsideBeforeAWrite) {
+    test::makeFolder(folder + "/bramwick");
+    std::ofstream(file) << "{\"cleanupLog\": [{\"title\": \"kept\"}], \"skin\": \"classic\", "
+                           "\"cleanupLog\": []}";
+    const std::string original = test::readFile(file);
+    Settings s(file);
+    ASSERT_TRUE(s.loadProblem());
+    EXPECT_EQ(*s.loadProblem(),
+              file + " gives \"cleanupLog\" more than once; only the last was read");
+    EXPECT_EQ(s.string("skin"), "classic") << "everything else is read";
+    EXPECT_FALSE(s.set("skin", "nightfall"));
+    auto aside = asideFiles(folder);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readFile(folder + "/bramwick/" + aside[0]), original);
+    EXPECT_FALSE(Settings(file).loadProblem());
 }
 
 TEST_F(SettingsTest, ANonObjectFileCountsAsCorrupt) {

@@ -30,31 +30,68 @@ TEST(StoreText, CleanMessages) {
         std::string expected;
         std::string extraCommandProblem = {};
         std::vector<std::string> notKept = {};
+        std::size_t alreadyGone = 0;
     };
+    const std::string aMinute =
+        " The system can take a minute to show the freed space in its total.";
     const std::vector<Case> cases = {
-        {"Removed", 3, 1'500'000, false, 2'000'000'000, 0,
-         "Removed 3 items (1.5 MB). Free space went up by 2 GB."},
-        {"Removed", 1, 1'500'000, false, 0, 0,
-         "Removed 1 item (1.5 MB). The system can take a minute to show the freed space in its "
-         "total."},
-        {"Removed", 2, 1'500'000, false, -5, 0,
-         "Removed 2 items (1.5 MB). The system can take a minute to show the freed space in its "
-         "total."},
+        // The drive's change is said only where it agrees with what was removed, and never
+        // as more than that: other programs write and free space meanwhile.
+        {"Removed", 3, 614'700'000, false, 614'100'000, 0,
+         "Removed 3 items (614.7 MB). Free space went up by 614.1 MB."},
+        {"Removed", 3, 614'700'000, false, 615'200'000, 0,
+         "Removed 3 items (614.7 MB). Free space went up by 614.7 MB."},
+        {"Removed", 3, 614'700'000, false, 784'600'000, 0, "Removed 3 items (614.7 MB)."},
+        {"Removed", 3, 8'000'000, false, 30'100'000, 0, "Removed 3 items (8 MB)."},
+        {"Removed", 3, 614'700'000, false, 579'400'000, 0, "Removed 3 items (614.7 MB)." + aMinute},
+        {"Removed", 3, 1'500'000, false, 2'000'000'000, 0, "Removed 3 items (1.5 MB)."},
+        {"Removed", 1, 1'500'000, false, 0, 0, "Removed 1 item (1.5 MB)." + aMinute},
+        {"Removed", 2, 1'500'000, false, -5, 0, "Removed 2 items (1.5 MB)." + aMinute},
         {"Moved to Trash", 2, 1'500'000, true, 2'000'000'000, 0,
          "Moved to Trash 2 items (1.5 MB). Empty the Trash to free the space."},
         {"Moved to Old Stuff", 2, 1'500'000, false, 0, 0,
-         "Moved to Old Stuff 2 items (1.5 MB). The system can take a minute to show the freed "
-         "space in its total."},
-        {"Removed", 0, 0, false, 0, 1,
-         "Removed 0 items (Zero KB). The system can take a minute to show the freed space in its "
-         "total.\n\n1 could not be removed:\n\u2022 f1: busy"},
-        {"Removed", 0, 0, false, 0, 7,
-         "Removed 0 items (Zero KB). The system can take a minute to show the freed space in its "
-         "total.\n\n7 could not be removed:\n\u2022 f1: busy\n\u2022 f2: busy\n\u2022 f3: "
+         "Moved to Old Stuff 2 items (1.5 MB)." + aMinute},
+        // Nothing went: only why.
+        {"Removed", 0, 0, false, 0, 1, "1 could not be removed:\n\u2022 f1: busy"},
+        {"Moved to Backup Drive", 0, 0, false, 0, 7,
+         "7 could not be removed:\n\u2022 f1: busy\n\u2022 f2: busy\n\u2022 f3: "
          "busy\n\u2022 f4: busy\n\u2022 f5: busy"},
+        // Items something else had removed count as cleaned, but freed nothing here.
+        {"Removed",
+         1,
+         0,
+         false,
+         0,
+         0,
+         "1 item was already gone: something else had removed it.",
+         "",
+         {},
+         1},
+        {"Moved to Trash",
+         2,
+         0,
+         true,
+         0,
+         1,
+         "2 items were already gone: something else had removed them.\n\n1 could not be "
+         "removed:\n\u2022 f1: busy",
+         "",
+         {},
+         2},
+        {"Removed",
+         3,
+         1'500'000,
+         false,
+         1'500'000,
+         0,
+         "Removed 2 items (1.5 MB). 1 item was already gone: something else had removed it. Free "
+         "space went up by 1.5 MB.",
+         "",
+         {},
+         1},
         // An extra command that could not start is told after the sentences, before the list.
-        {"Removed", 2, 1'500'000, false, 2'000'000'000, 1,
-         "Removed 2 items (1.5 MB). Free space went up by 2 GB. Couldn't run brew: cannot launch "
+        {"Removed", 2, 1'500'000, false, 1'500'000, 1,
+         "Removed 2 items (1.5 MB). Free space went up by 1.5 MB. Couldn't run brew: cannot launch "
          "brew: No such file or directory.\n\n1 could not be removed:\n\u2022 f1: busy",
          "Couldn't run brew: cannot launch brew: No such file or directory"},
         // What a move to another drive could not keep is told too.
@@ -64,16 +101,17 @@ TEST(StoreText, CleanMessages) {
          false,
          0,
          0,
-         "Moved to Backup 1 item (5 KB). The system can take a minute to show the freed space in "
-         "its total. ~/Movies/clip.mov lost its extended attributes (user.note) at /media/stick: "
-         "Operation not supported.",
+         "Moved to Backup 1 item (5 KB)." + aMinute +
+             " ~/Movies/clip.mov lost its extended attributes (user.note) at /media/stick: "
+             "Operation not supported.",
          "",
          {"~/Movies/clip.mov lost its extended attributes (user.note) at /media/stick: Operation "
           "not supported"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StoreText::cleanMessage(c.verb, c.cleaned, c.freed, c.toTrash, c.gain,
-                                          failures(c.failed), c.extraCommandProblem, c.notKept),
+                                          failures(c.failed), c.extraCommandProblem, c.notKept,
+                                          c.alreadyGone),
                   c.expected)
             << c.expected;
 }
@@ -113,6 +151,12 @@ TEST(StoreText, VerbsAndCleanRecords) {
     auto entry = StoreText::cleanRecord(test::category("x"), eight);
     EXPECT_EQ(entry.title, "Category x: 2 MB");
     EXPECT_EQ(entry.detail, "i1, i2, i3, i4, i5, i6");
+
+    // An item something else removed is named as already gone, and freed nothing.
+    Cleaner::Outcome outcome{{item("a", 0), item("b", 250'000)}, {}};
+    outcome.alreadyGone = {item("a", 0).id};
+    EXPECT_EQ(StoreText::cleanRecord(test::category("x"), outcome),
+              (StoreText::RecordText{"Category x: 250 KB", "a (already gone), b"}));
 }
 
 TEST(StoreText, StopReports) {
@@ -185,11 +229,26 @@ TEST(StoreText, CleanAllSafeTexts) {
         StoreText::allSafeWarning(2'000'000'000, {"A", "B"}, {}, {{"A", "B"}, 5'000})
             .ends_with(" A, B go to the Trash (5 KB); empty the Trash to free that space."));
 
-    EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 2'000'000'000),
+    // The drive's change is said only where it agrees with what was freed.
+    EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 1'400'000),
               (StoreText::RecordText{"Cleaned all safe categories",
-                                     "Freed 1.5 MB. Free space went up by 2 GB."}));
-    EXPECT_EQ(StoreText::allSafeRecord(0, -300).detail,
-              "Freed Zero KB. Free space went up by Zero KB.");
+                                     "Freed 1.5 MB. Free space went up by 1.4 MB."}));
+    EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 2'000'000'000).detail, "Freed 1.5 MB.");
+    EXPECT_EQ(StoreText::allSafeRecord(0, -300).detail, "Freed Zero KB.");
+    EXPECT_EQ(StoreText::allSafeRecord(1'500'000, std::nullopt).detail, "Freed 1.5 MB.");
+    // A run's record made again from what it is made of, as the next start does after a kill.
+    StoreText::RunSoFar automatic;
+    automatic.kind = StoreText::RunSoFar::Kind::automatic;
+    automatic.freed = 600'000;
+    automatic.reason = "weekly";
+    automatic.taken = {"A", "B"};
+    automatic.skipped = {{"C", "in use"}};
+    EXPECT_EQ(
+        StoreText::runRecord(automatic, std::nullopt),
+        (StoreText::RecordText{"Automatic clean (weekly): 600 KB", "A, B\nSkipped: C (in use)"}));
+    EXPECT_EQ(StoreText::unfinishedDetail("Freed 1.2 MB.", "NPM Cache"),
+              "Freed 1.2 MB. The run was stopped before its end, at NPM Cache; what it had not "
+              "reached was left as it is.");
     EXPECT_EQ(StoreText::allSafeRecord(1'500'000, 1'500'000, {2, 223'100'000}).detail,
               "Freed 1.5 MB. Moved to Trash 2 items (223.1 MB). Free space went up by 1.5 MB.");
 
@@ -278,7 +337,7 @@ TEST(StoreText, MaintenanceTexts) {
          true},
         {true, "", 0, {"Logs", "Done.", false}, false},
         {false, "denied", 2'000'000'000, {"Logs", "denied", true}, false},
-        {false, "", -1, {"Logs", "Done.", true}, false},
+        {false, "", -1, {"Logs", "It did not finish, and said nothing about why.", true}, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StoreText::maintenanceReport("Logs", c.succeeded, c.output, c.gain), c.report);
@@ -341,11 +400,16 @@ TEST(StoreText, UninstallTextsCountWhatWasReallyRemoved) {
     const std::vector<Case> cases = {
         {{u1},
          {{flatpak, removed(u1)}, {}},
+         // Only the leftover went to the Trash: the application was uninstalled by its command.
          {"Uninstalled Foo",
           "Uninstalled Foo and moved 1 leftover item" + trash +
-              "1.5 MB). Empty the Trash to free the space.",
+              "500 KB). Empty the Trash to free the space.",
           false},
          StoreText::RecordText{"Uninstalled Foo: 1.5 MB", "Cache — /l/u1"}},
+        {{},
+         {{flatpak}, {}},
+         {"Uninstalled Foo", "Uninstalled Foo.", false},
+         StoreText::RecordText{"Uninstalled Foo: 1 MB", ""}},
         {{u1},
          {{plan.app, removed(u1)}, {}},
          {"Uninstalled Foo",

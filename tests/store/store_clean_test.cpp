@@ -119,9 +119,7 @@ TEST(StoreClean, ADeleteSaysWhatTheDiskGainedAndListsFailures) {
     auto again = store->clean(caches(), {item("open", 10)});
     h.user.runAll();
     EXPECT_NE(store->report()->id, before);
-    EXPECT_EQ(store->report()->message,
-              "Removed 0 items (Zero KB). The system can take a minute to show the freed space in "
-              "its total.\n\n1 could not be removed:\n\u2022 open: It is in use");
+    EXPECT_EQ(store->report()->message, "1 could not be removed:\n\u2022 open: It is in use");
     EXPECT_EQ(store->log().size(), 1u);
 }
 
@@ -327,7 +325,7 @@ TEST(StoreCleanAllSafe, TakesWhatItsTotalShowsAndReportsOnce) {
     // One record for the run.
     ASSERT_EQ(store->log().size(), 1u);
     EXPECT_EQ(store->log()[0].title, "Cleaned all safe categories");
-    EXPECT_EQ(store->log()[0].detail, "Freed 137 bytes. Free space went up by Zero KB.");
+    EXPECT_EQ(store->log()[0].detail, "Freed 137 bytes.");
     EXPECT_EQ(store->safeTotal(), 0);
 }
 
@@ -411,8 +409,7 @@ TEST(StoreCleanAllSafe, CountsWhatWentToTheTrashApartFromWhatItFreed) {
     EXPECT_EQ(store->report()->title, "Freed 3 MB");
     EXPECT_EQ(store->report()->message,
               "Moved to Trash 2 items (223.2 MB). Empty the Trash to free the space.");
-    EXPECT_EQ(store->log()[0].detail,
-              "Freed 3 MB. Moved to Trash 2 items (223.2 MB). Free space went up by Zero KB.");
+    EXPECT_EQ(store->log()[0].detail, "Freed 3 MB. Moved to Trash 2 items (223.2 MB).");
 
     // Nothing deleted: the title does not say anything was freed.
     h.contents["downloads"] = {item("new.iso", 5'000'000)};
@@ -438,8 +435,7 @@ TEST(StoreCleanAllSafe, LeavesACategoryToTheCleanAlreadyWorkingOnIt) {
     using Record = std::pair<std::string, std::string>;
     const Record byHand{"Category caches: 150 bytes", "a, b"};
     const Record automatic{"Automatic clean (test): 150 bytes", "Category caches"};
-    const Record allSafeNothing{"Cleaned all safe categories",
-                                "Freed Zero KB. Free space went up by Zero KB."};
+    const Record allSafeNothing{"Cleaned all safe categories", "Freed Zero KB."};
     const Record automaticNothing{"Automatic clean (test): Zero KB",
                                   "Nothing to remove \u2014 everything safe was already clean."};
     for (const Case& c : std::vector<Case>{
@@ -620,6 +616,21 @@ TEST(StoreCleanAllSafe, MeasuresTheTrashAgainAfterTheRunWhenItPutSomethingThere)
               (std::vector<std::string>{"mine", Store::trashId, "caches", Store::trashId}));
 }
 
+// What a kill (SIGKILL) leaves for the next start: the settings files as they are, opened by
+// `next` over the disk as `killed` left it.
+namespace {
+void startAfterKill(test::StoreHarness& killed, test::StoreHarness& next) {
+    killed.settings->settle();
+    for (const auto& entry : std::filesystem::directory_iterator(killed.folder))
+        if (entry.path().filename().string().starts_with("settings.json"))
+            std::filesystem::copy(entry.path(),
+                                  std::filesystem::path(next.folder) / entry.path().filename(),
+                                  std::filesystem::copy_options::overwrite_existing);
+    next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
+    next.contents = killed.contents;
+}
+} // namespace
+
 // A run leaves one record. Killed before its end (SIGKILL), it leaves that record as it stood
 // after its last finished category, which the next start puts in the history; a category whose
 // removal a quit stopped halfway counts what went of it.
@@ -644,21 +655,16 @@ TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
     EXPECT_EQ(h.cleans.size(), 1u);
     EXPECT_TRUE(savedRecords(h.folder).empty()) << "the run's record is not in the history yet";
     {
-        // What a kill now leaves: the settings files as they are, opened by the next start.
-        h.settings->settle();
-        for (const auto& entry : std::filesystem::directory_iterator(h.folder))
-            if (entry.path().filename().string().starts_with("settings.json"))
-                std::filesystem::copy(entry.path(),
-                                      std::filesystem::path(next.folder) / entry.path().filename(),
-                                      std::filesystem::copy_options::overwrite_existing);
-        next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
+        startAfterKill(h, next);
         auto restarted = next.make();
+        next.user.runAll(); // what is left of the category it was in is measured
         ASSERT_EQ(restarted->log().size(), 1u);
         EXPECT_EQ(restarted->log()[0].title, "Cleaned all safe categories");
         EXPECT_TRUE(restarted->log()[0].detail.starts_with("Freed 4 KB."))
             << restarted->log()[0].detail;
         EXPECT_TRUE(restarted->log()[0].detail.ends_with(
-            "The run was stopped before its end; what it had not reached was left as it is."))
+            "The run was stopped before its end, at Category logs; what it had not reached was "
+            "left as it is."))
             << restarted->log()[0].detail;
         EXPECT_EQ(savedRecords(next.folder).size(), 1u) << "saved once it is taken in";
         restarted.reset();
@@ -679,4 +685,39 @@ TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
         << "the finished run's words, not the kept ones";
     Settings stored(file);
     EXPECT_FALSE(stored.contains(SettingsKeys::runUnderway));
+}
+
+// Killed in the middle of a category (a cache of many files partly deleted), the record the
+// next start takes in counts what that category lost, measured then.
+TEST(StoreCleanAllSafe, AKillInTheMiddleOfACategoryCountsWhatItRemoved) {
+    test::StoreHarness h;
+    h.catalog = {test::category("logs"), test::category("npm"), test::category("caches")};
+    h.contents["logs"] = {item("old.log", 4'000)};
+    h.contents["npm"] = {item("_cacache", 2'000'000), item("_logs", 100'000)};
+    h.contents["caches"] = {item("big-cache", 900'000)};
+    auto store = h.make();
+    auto running = store->cleanAllSafe();
+    // Up to the moment npm's clean is under way.
+    auto reached = [&] {
+        auto run = StoredLists::runUnderway(*h.settings);
+        return run && run->reachedName == "Category npm";
+    };
+    while (h.user.pending() > 0 && !reached())
+        h.user.run();
+    ASSERT_TRUE(reached());
+    ASSERT_EQ(h.cleans.size(), 1u) << "npm's clean has not ended";
+
+    // SIGKILL: 1.2 MB of the cache gone, its logs untouched.
+    test::StoreHarness next;
+    startAfterKill(h, next);
+    next.onDisk[item("_cacache", 0).url] = 800'000;
+    auto restarted = next.make();
+    next.user.runAll();
+    ASSERT_EQ(restarted->log().size(), 1u);
+    EXPECT_EQ(restarted->log()[0].title, "Cleaned all safe categories");
+    EXPECT_EQ(restarted->log()[0].detail,
+              "Freed 1.2 MB. The run was stopped before its end, at Category npm; what it had not "
+              "reached was left as it is.");
+    next.settings->settle();
+    EXPECT_FALSE(Settings(next.folder + "/settings.json").contains(SettingsKeys::runUnderway));
 }

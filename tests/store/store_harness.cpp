@@ -116,6 +116,20 @@ StoreServices StoreHarness::services() {
                 }
         return outcome;
     };
+    s.sizesNow = [this](const std::vector<std::string>& paths) {
+        std::vector<std::int64_t> sizes;
+        for (const auto& path : paths) {
+            std::int64_t size = 0;
+            if (auto found = onDisk.find(path); found != onDisk.end())
+                size = found->second;
+            else
+                for (const auto& [id, listed] : contents)
+                    for (const auto& it : listed)
+                        if (it.url == path) size = it.size;
+            sizes.push_back(size);
+        }
+        return sizes;
+    };
     s.runningSnapshot = [this] {
         ++snapshots;
         return snapshot;

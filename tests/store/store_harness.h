@@ -76,6 +76,9 @@ class StoreHarness {
     std::set<std::string> failing; // names of items a clean or move cannot remove
     // Names of items whose removal a quit stops halfway, with the bytes that went before it.
     std::map<std::string, std::int64_t> stoppedHalfway;
+    // What is at a path now, for what a killed run left: by default the size of the item listed
+    // there in `contents`, else nothing.
+    std::map<std::string, std::int64_t> onDisk;
     std::optional<DiskFigures> disk =
         DiskFigures{1'000'000'000'000, 100'000'000'000, 100'000'000'000};
     bool freesSpace = false; // cleaned bytes show at once in the disk's available space

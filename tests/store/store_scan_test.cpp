@@ -272,7 +272,7 @@ TEST(StoreScan, AMeasurementBegunBeforeACleanEndedNeverListsWhatTheCleanRemoved)
         auto again = store->cleanAllSafe();
         h.user.runAll();
         EXPECT_EQ(h.cleans.size(), 1u) << road;
-        EXPECT_EQ(store->log()[0].detail, "Freed Zero KB. Free space went up by Zero KB.") << road;
+        EXPECT_EQ(store->log()[0].detail, "Freed Zero KB.") << road;
     }
 }
 

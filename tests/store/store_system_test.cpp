@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -326,7 +327,7 @@ TEST(StoreDisk, NoGainIsClaimedWhenTheFiguresBeforeTheWorkWereMissing) {
                                                "minute to show the freed space in its total.");
             break;
         case Work::cleanAllSafe:
-            EXPECT_EQ(store.log()[0].detail, "Freed 10 bytes. Free space went up by Zero KB.");
+            EXPECT_EQ(store.log()[0].detail, "Freed 10 bytes.");
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -404,7 +405,7 @@ TEST(Maintenance, RunningATaskWithoutPassword) {
         Maintenance::Result expected;
         int runs;
     } cases[] = {
-        {{}, {}, {true, ""}, 0},
+        {{}, {}, {false, "Nothing was run: there was nothing left for it to act on."}, 0},
         {{{"a", {0, "  first\n"}}, {"b", {0, "second\n\n"}}},
          {{"a"}, {"b"}},
          {true, "first\nsecond"},
@@ -423,6 +424,8 @@ TEST(Maintenance, RunningATaskWithoutPassword) {
     };
     for (const auto& c : cases) {
         FakeSystem system;
+        for (const char* tool : {"a", "b", "c"})
+            system.tool(tool);
         system.tools.answers = c.answers;
         EXPECT_EQ(Maintenance::run(taskOf(c.commands), system.probes()), c.expected);
         EXPECT_EQ(static_cast<int>(system.tools.ran.size()), c.runs);
@@ -452,6 +455,8 @@ TEST(Maintenance, RunningATaskWithThePassword) {
     };
     for (const auto& c : cases) {
         FakeSystem system;
+        system.tool("logrotate");
+        system.tool("journalctl");
         system.tools.answers["pkexec"] = c.pkexec;
         EXPECT_EQ(Maintenance::run(logs, system.probes()), c.expected);
         ASSERT_EQ(system.tools.ran.size(), 1u) << "one prompt for the whole task";
@@ -460,6 +465,36 @@ TEST(Maintenance, RunningATaskWithThePassword) {
                       "pkexec", "/bin/sh", "-c",
                       "'logrotate' '/etc/logrotate.conf' && 'journalctl' '--rotate'"}));
         EXPECT_EQ(system.tools.limits[0], 900);
+    }
+}
+
+// The sheet shows what was installed when it opened; a tool removed before Run is confirmed is
+// said to be gone, and nothing runs, with or without the password.
+TEST(Maintenance, ATaskWhoseToolWasRemovedSaysSoAndRunsNothing) {
+    struct Case {
+        const char* task;
+        const char* tool;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"spotlight",
+         "tracker3",
+         {{"/usr/libexec/tracker3/reset", ""}, {"~/.cache/tracker3/files/meta.db", "x"}}},
+        {"mail-index", "sqlite3", {{"~/.thunderbird/ab12.default/global-messages-db.sqlite", "x"}}},
+        {"logs", "logrotate", {{"/etc/logrotate.conf", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        FakeSystem system;
+        system.tool(c.tool);
+        for (const auto& [path, contents] : c.files)
+            system.file(path, contents);
+        const auto tasks = system.tasks();
+        ASSERT_TRUE(task(tasks, c.task).isAvailable());
+        ASSERT_EQ(::unlink((system.tree.root() + "/tools/" + c.tool).c_str()), 0);
+        EXPECT_EQ(Maintenance::run(task(tasks, c.task), system.probes()),
+                  (Maintenance::Result{false, std::string(c.tool) +
+                                                  " is no longer installed, so nothing was run."}));
+        EXPECT_TRUE(system.tools.ran.empty());
     }
 }
 

@@ -16,9 +16,11 @@
 #include "app/gui/ending_signals.h"
 #include "app/gui/package_manager_updates.h"
 #include "appearance/icons.h"
+#include "appearance/keyboard_menus.h"
 #include "base/text.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
+#include "platform/heap.h"
 #include "platform/processor_turns.h"
 #include "store/store_services.h"
 
@@ -57,17 +59,28 @@ void startPaintingThreads() {
 
 Application::Application(StoreServices services, Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
+    // The program stays in the tray all day: every scan frees what its threads allocated, and
+    // that must not stay with the process, a little more after every rescan.
+    Heap::shareFewHeaps();
     // Before the store is made, so no size it writes has another mark.
     useNumbersOf(QLocale());
     if (!options_.trayAvailable) options_.openWindowAtLaunch = true;
     // Every window of the run carries it, the taskbar entry Keep in Dock leaves included.
     QApplication::setWindowIcon(Icons::programIcon());
+    installKeyboardMenus();
     if (!services.settings) services.settings = &Settings::standard();
     settings_ = services.settings;
     Settings& settings = *settings_;
     // "Quit & Reopen" quits as every other quit does, letting a clean under way finish first.
     services.quitApplication = [this] { quit(); };
     store_ = std::make_unique<Store>(std::move(services));
+    auto giveBack = [store = store_.get()] {
+        if (!store->scanningAll() && !store->cleaningAll() && !store->autoCleaning())
+            Heap::giveBackFreed();
+    };
+    for (auto ended : {&Store::scanningAllChanged, &Store::cleaningAllChanged,
+                       &Store::autoCleaningChanged, &Store::reportChanged})
+        connect(store_.get(), ended, this, giveBack);
 
     appMode_ = std::make_unique<AppMode>(settings);
     connect(appMode_.get(), &AppMode::policyDecided, this, [this](ActivationPolicy policy) {

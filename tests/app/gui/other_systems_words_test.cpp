@@ -4,6 +4,7 @@
 // machine and of a fully equipped one, the access card's advice, every window, sheet, tool tip
 // and accessible name as the program builds them, and the command-line modes run over a
 // fixture home.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
