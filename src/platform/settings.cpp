@@ -344,7 +344,8 @@ bool readUnindexed(const std::string& text, Base& base) {
     if (!Json::accept(list)) return false; // damaged: read whole, to say what was spoiled
     std::string rest = text.substr(0, place->from) + "null" + text.substr(place->to);
     auto document = parseSettings(rest);
-    if (!document) return false;
+    // A key given twice is a problem to say, which reading it whole does.
+    if (!document || !JsonRepair::repeatedKeys(rest).empty()) return false;
     auto it = document->find(Settings::listKey);
     if (it == document->end() || !it->is_null()) return false;
     document->erase(it);

@@ -370,6 +370,13 @@ TEST_F(SettingsTest, AFileWithoutAnIndexIsReadWholeOnceAndThenThroughTheIndexIts
         EXPECT_EQ(json::parse(*Settings(file).list().text), expected);
     }
 
+    // A key given twice beside the list is said, as in any file.
+    writeAlone(R"({"skin": "hibernia", "cleanupLog": [{"id": "A"}], "skin": "classic"})");
+    Settings twice(file);
+    ASSERT_TRUE(twice.loadProblem());
+    EXPECT_NE(twice.loadProblem()->find("\"skin\" more than once"), std::string::npos);
+    EXPECT_EQ(twice.string("skin"), "classic");
+
     // Where the index cannot be written, every reader reads the file whole, and reads it right.
     test::removeTree(folder + "/bramwick");
     test::makeFolder(index);
