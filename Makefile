@@ -28,6 +28,28 @@ PROGRAM_TARGETS = bramwick bramwick_windows bramwick_pictures
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	-DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) -DBRAMWICK_WERROR=ON >/dev/null
 
+# A build folder keeps the absolute path of the clone it was configured for, and CMake refuses it
+# from anywhere else ("CMakeCache.txt directory is different"). In a clone that was copied or
+# moved, a build folder inside it came along and is made afresh, saying so; one elsewhere may be
+# another clone's, and is left alone with a word on what to do.
+define fresh_if_moved
+	@cache="$(1)/CMakeCache.txt"; \
+	if [ -f "$$cache" ]; then \
+		was=$$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$$cache"); \
+		here=$$(realpath .); \
+		if [ "$$(realpath -m "$$was")" != "$$here" ]; then \
+			case "$$(realpath -m "$(1)")/" in \
+			"$$here"/*) \
+				echo "$(1) was configured for $$was, not for this folder (a copied or moved clone): building it afresh"; \
+				rm -rf "$(1)" ;; \
+			*) \
+				echo "$(1) was configured for $$was, not for this folder: give another BUILD_DIR, or remove it with 'make clean BUILD_DIR=$(1)'" >&2; \
+				exit 1 ;; \
+			esac; \
+		fi; \
+	fi
+endef
+
 .PHONY: all deps test-deps deb-deps configure program build run test test-sanitize lint lint-all \
 	test-clang bench screenshots deb clean
 
@@ -43,6 +65,7 @@ deb-deps:
 	@scripts/install-deps.sh build deb
 
 configure: deps
+	$(call fresh_if_moved,$(BUILD_DIR))
 	@$(CONFIGURE)
 
 program: configure
@@ -51,6 +74,7 @@ program: configure
 
 # Everything: the program, the tests, the benchmarks and the screenshot program.
 build: test-deps
+	$(call fresh_if_moved,$(BUILD_DIR))
 	@$(CONFIGURE)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
@@ -72,6 +96,7 @@ lint-all: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 1800 -L lint
 
 test-sanitize: test-deps
+	$(call fresh_if_moved,$(SANITIZE_DIR))
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) \
 		-DBRAMWICK_WERROR=ON -DBRAMWICK_SANITIZE=ON -DBRAMWICK_BENCH=OFF >/dev/null
@@ -83,6 +108,7 @@ test-sanitize: test-deps
 # Everything built with clang++ 14 as well, warnings as errors, and every behavioural test run
 # on that build, so a slip that GCC lets through shows on the day it is made.
 test-clang: test-deps
+	$(call fresh_if_moved,$(CLANG_DIR))
 	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 		-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) \
 		-DBRAMWICK_WERROR=ON >/dev/null
@@ -97,10 +123,12 @@ screenshots: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target bramwick_screenshots
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tests/bramwick_screenshots $(BUILD_DIR)/screenshots
 
-# The Debian package, $(BUILD_DIR)/deb/bramwick_<version>_<arch>.deb, checked by lintian.
+# The Debian package, $(BUILD_DIR)/deb/bramwick_<version>_<arch>.deb, checked by lintian: an
+# error or a warning fails; the informational and pedantic tags it shows are explained in the
+# README.
 deb: deb-deps program
 	@cd $(BUILD_DIR) && cpack -G DEB -B "$$PWD/deb" | grep 'package:'
-	lintian --fail-on error $(BUILD_DIR)/deb/bramwick_*.deb
+	lintian -I --pedantic --fail-on error,warning $(BUILD_DIR)/deb/bramwick_*.deb
 
 clean:
 	rm -rf $(BUILD_DIR)

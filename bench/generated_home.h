@@ -62,16 +62,17 @@ inline void sparse(const std::string& path, std::int64_t size, std::uint64_t see
     Random random(seed);
     for (auto& w : block)
         w = random.next();
-    (void)::pwrite(fd, block.data(), 4096, 0);
+    // A file that could not be written whole (a full disk) is not counted as written.
+    bool whole = ::pwrite(fd, block.data(), 4096, 0) == 4096;
     if (endSeed) {
         Random end(endSeed);
         for (auto& w : block)
             w = end.next();
-        (void)::pwrite(fd, block.data(), 4096, size - 8192);
+        whole = ::pwrite(fd, block.data(), 4096, size - 8192) == 4096 && whole;
     }
-    (void)::ftruncate(fd, size);
+    whole = ::ftruncate(fd, size) == 0 && whole;
     ::close(fd);
-    ++written;
+    if (whole) ++written;
 }
 
 // A tree of `files` small files under `root`, `perFolder` to a folder, nested `depth` deep.

@@ -41,6 +41,7 @@ if(CHECK STREQUAL "entries")
     set(entry "${STAGE}/usr/share/applications/${id}.desktop")
     validate("${entry}")
     expect("${entry}" "\nExec=\"[^\n]*/bin/bramwick\" --window\n" "the menu opens the window")
+    expect("${entry}" "\nTryExec=${STAGE}/usr/bin/bramwick\n" "menus hide it once it is removed")
     expect("${entry}" "\nStartupWMClass=Bramwick\n" "docks match the window by its class")
 
     # The autostart entry as the installed program writes it, in a home of its own.
@@ -53,6 +54,8 @@ if(CHECK STREQUAL "entries")
     set(autostart "${STAGE}/home/.config/autostart/${id}.desktop")
     validate("${autostart}")
     expect("${autostart}" "\nExec=\"[^\n]*/bin/bramwick\"\n" "at login it starts in the tray")
+    expect("${autostart}" "\nTryExec=${STAGE}/usr/bin/bramwick\n"
+        "once the program is removed, the desktop skips the entry")
 else()
     validate(validate --no-net "${STAGE}/usr/share/metainfo/${id}.metainfo.xml")
 endif()

@@ -64,11 +64,16 @@ int main(int argc, char** argv) {
     bramwick::Edition::standInForHome();
     std::vector<std::string> arguments(argv, argv + argc);
     if (auto status = bramwick::Cli::run(arguments, std::cout)) return finished(*status);
-    for (const auto& argument : arguments)
+    for (const auto& argument : arguments) {
         if (argument == "--help" || argument == "-h") {
             std::cout << bramwick::Cli::usage();
             return finished(0);
         }
+        if (argument == "--version") {
+            std::cout << bramwick::Cli::version();
+            return finished(0);
+        }
+    }
 #ifdef BRAMWICK_WITH_WINDOWS
     // The windows are loaded only now: no command-line run maps Qt or the desktop's libraries.
     auto windows =

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 
+#include "appearance/focus_mark.h"
 #include "appearance/paint_kit.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
@@ -100,8 +101,17 @@ QSize buttonSize(ButtonLook look, bool large, const QString& text, bool hasIcon)
         .grownBy(QMargins(0, 0, 1, 1));
 }
 
+QPainterPath focusMarkOutline(const QRectF& rect, ButtonLook look) {
+    const qreal margin = glowMargin(look);
+    const QRectF frame = rect.adjusted(margin, margin, -margin, -margin);
+    // Clear of the prominent capsule, on the glow; the pill has no room outside its edge.
+    const qreal out = look == ButtonLook::prominent ? 2 + focusMarkWidth / 2 : -focusMarkWidth / 2;
+    return PaintKit::capsule(frame.adjusted(-out, -out, out, out));
+}
+
 void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin skin, bool large,
-                 bool pressed, bool enabled, const QString& text, const QIcon& icon) {
+                 bool pressed, bool enabled, const QString& text, const QIcon& icon,
+                 const QColor& focusMark) {
     const ButtonAppearance a = lookFor(look, skin, large, pressed, enabled);
     const qreal margin = glowMargin(look);
     const QRectF frame = rect.adjusted(margin, margin, -margin, -margin);
@@ -113,21 +123,32 @@ void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin sk
         painter.scale(a.scale, a.scale);
         painter.translate(-frame.center());
     }
-    const QPainterPath shape = PaintKit::capsule(frame);
-    if (a.glow.alpha() > 0) PaintKit::drawShadow(painter, shape, a.glow, a.glowRadius);
-    if (a.fillStart == a.fillEnd) {
-        painter.fillPath(shape, a.fillStart);
-    } else {
-        QLinearGradient fill = a.horizontalFill
-                                   ? QLinearGradient(frame.left(), 0, frame.right(), 0)
-                                   : QLinearGradient(0, frame.top(), 0, frame.bottom());
-        fill.setColorAt(0, a.fillStart);
-        fill.setColorAt(1, a.fillEnd);
-        painter.fillPath(shape, fill);
-    }
-    painter.setPen(QPen(a.border, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(PaintKit::capsule(frame.adjusted(0.5, 0.5, -0.5, -0.5)));
+    // The capsule stays as it is while its window changes around it: kept, and blitted.
+    const QString kept = QStringLiteral("button|%1|%2|%3|%4|%5|%6")
+                             .arg(a.glow.rgba())
+                             .arg(a.glowRadius)
+                             .arg(a.fillStart.rgba())
+                             .arg(a.fillEnd.rgba())
+                             .arg(a.horizontalFill)
+                             .arg(a.border.rgba());
+    const QRectF reach = rect.united(frame.marginsAdded(PaintKit::shadowMargins(a.glowRadius)));
+    PaintKit::drawKept(painter, reach, kept, [&](QPainter& p) {
+        const QPainterPath shape = PaintKit::capsule(frame);
+        if (a.glow.alpha() > 0) PaintKit::drawShadow(p, shape, a.glow, a.glowRadius);
+        if (a.fillStart == a.fillEnd) {
+            p.fillPath(shape, a.fillStart);
+        } else {
+            QLinearGradient fill = a.horizontalFill
+                                       ? QLinearGradient(frame.left(), 0, frame.right(), 0)
+                                       : QLinearGradient(0, frame.top(), 0, frame.bottom());
+            fill.setColorAt(0, a.fillStart);
+            fill.setColorAt(1, a.fillEnd);
+            p.fillPath(shape, fill);
+        }
+        p.setPen(QPen(a.border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(PaintKit::capsule(frame.adjusted(0.5, 0.5, -0.5, -0.5)));
+    });
 
     const QString label = plainText(text);
     const QFontMetricsF metrics(a.font);
@@ -155,6 +176,7 @@ void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin sk
     painter.drawText(QRectF(x, frame.top(), frame.right() - x, frame.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
     painter.restore();
+    if (focusMark.isValid()) paintFocusMark(painter, focusMarkOutline(rect, look), focusMark);
 }
 
 void setButtonLook(QAbstractButton* button, ButtonLook look, bool large) {

@@ -57,8 +57,13 @@ QColor tintFill(bool dangerous);
 
 // Draws a look's capsule and label (and an optional icon before the text) into `rect`, which
 // includes the glow margin. On the prominent capsule the icon is a symbol in the label's colour.
+// A valid `focusMark` draws the keyboard's mark (focus_mark.h) in that colour: round the
+// prominent capsule, in its glow margin; along the pill's edge, in place of its border.
 void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin skin, bool large,
-                 bool pressed, bool enabled, const QString& text, const QIcon& icon = {});
+                 bool pressed, bool enabled, const QString& text, const QIcon& icon = {},
+                 const QColor& focusMark = {});
+// The outline the keyboard's mark follows on a button of this look drawn in `rect`.
+QPainterPath focusMarkOutline(const QRectF& rect, ButtonLook look);
 // The size a button of this look needs for `text` (and an icon), glow margin included.
 QSize buttonSize(ButtonLook look, bool large, const QString& text, bool hasIcon);
 

@@ -43,4 +43,24 @@ bool focusNearest(QWidget* from, QWidget* within) {
     return false;
 }
 
+void chainTabOrder(QWidget* container, const std::vector<QWidget*>& blocks) {
+    auto reached = [container](const QWidget* widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) && !widget->isWindow() &&
+               widget->window() == container->window();
+    };
+    QWidget* previous = nullptr;
+    for (QWidget* before = container->previousInFocusChain(); before && before != container;
+         before = before->previousInFocusChain())
+        if (!container->isAncestorOf(before) && reached(before)) {
+            previous = before;
+            break;
+        }
+    for (QWidget* block : blocks)
+        for (QWidget* control : block->findChildren<QWidget*>())
+            if (reached(control)) {
+                if (previous) QWidget::setTabOrder(previous, control);
+                previous = control;
+            }
+}
+
 } // namespace bramwick

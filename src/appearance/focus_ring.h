@@ -21,4 +21,10 @@ bool takesFocus(const QWidget* widget);
 // round it) that lies inside `within` and can take it; false when none can.
 bool focusNearest(QWidget* from, QWidget* within);
 
+// Tab follows the order widgets were made or moved in, which a list that makes, moves and
+// reorders its blocks after the window was built does not keep. This puts the controls reached
+// by Tab under each of `blocks` (in the order given; inside a block, in the order it holds them)
+// in the window's Tab order, right after the last such control before `container`.
+void chainTabOrder(QWidget* container, const std::vector<QWidget*>& blocks);
+
 } // namespace bramwick

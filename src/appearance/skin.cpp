@@ -94,6 +94,8 @@ Palette palette(Skin skin, const QPalette& desktop) {
         p.levelDots[static_cast<std::size_t>(Level::safe)] = Hibernia::green;
     // Read on the window the titles stand on: the desktop's, nightfall's deep navy, the page.
     const QColor window = pick(desktop.color(QPalette::Window), Nightfall::deep, Hibernia::page);
+    p.focus = readableOn(pick(desktop.color(QPalette::Highlight), Nightfall::cyan, Hibernia::navy),
+                         window, largeTextContrast);
     for (std::size_t i = 0; i < p.levels.size(); ++i)
         p.levelTexts[i] = readableOn(p.levels[i], window, largeTextContrast);
     return p;

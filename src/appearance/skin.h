@@ -88,6 +88,9 @@ struct Palette {
     QColor accent;    // the sheets' symbols: cyan, deep green, the desktop's blue
     QColor safe;      // what can go safely: mint, deep green, the desktop's green
     QColor selection; // the list's chosen filter: blue, navy, the desktop's highlight
+    // The mark of the control the keyboard is on: cyan, navy, the desktop's highlight; each made
+    // to stand out from the window at 3:1, as a mark that is no text needs.
+    QColor focus;
     // By `Level`: level-coloured fills and marks, and the level dots and filter chips (the same,
     // but for hibernia's lighter safe green).
     std::array<QColor, 4> levels;

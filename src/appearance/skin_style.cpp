@@ -6,15 +6,25 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 
 #include "appearance/button_style.h"
+#include "appearance/focus_mark.h"
+#include "appearance/skin.h"
 #include "appearance/window_dressing.h"
 
 namespace bramwick {
 
 namespace {
+
+// Whether a control drawn with `option` shows the keyboard's mark: it has the focus, which came
+// by a key.
+bool keyboardFocus(const QStyleOption* option) {
+    return (option->state & QStyle::State_HasFocus) &&
+           (option->state & QStyle::State_KeyboardFocusChange);
+}
 
 // The look a widget is drawn with, when it has one in its window's skin.
 std::optional<ButtonLook> skinnedLook(const QWidget* widget) {
@@ -38,25 +48,45 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
             if (button) {
                 const bool pressed = button->state & (State_Sunken | State_On);
                 const bool enabled = button->state & State_Enabled;
-                paintButton(*painter, button->rect, *look, skinOf(widget),
+                const Skin skin = skinOf(widget);
+                const QColor mark =
+                    keyboardFocus(option) ? Skins::palette(skin, option->palette).focus : QColor();
+                paintButton(*painter, button->rect, *look, skin,
                             widget->property("bramwickLarge").toBool(), pressed, enabled,
-                            button->text, button->icon);
+                            button->text, button->icon, mark);
                 return;
             }
         }
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion marks the keyboard's button by its outline alone, which the default button has
+        // already: the mark goes round every one. A tinted button has its own (drawPrimitive).
+        if (keyboardFocus(option) && !(widget && widget->property("tint").isValid())) {
+            QPainterPath edge;
+            edge.addRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 3, 3);
+            paintFocusMark(*painter, edge, Skins::palette(skinOf(widget), option->palette).focus);
+        }
+        return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                               QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        // Fusion's is a faint wash of the highlight (round a switch's words, a table's current
+        // row): the skin's mark in its place, once the keyboard moved.
+        if (!(option->state & State_KeyboardFocusChange)) return;
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 3, 3);
+        paintFocusMark(*painter, outline, Skins::palette(skinOf(widget), option->palette).focus);
+        return;
+    }
     const QVariant tint = widget ? widget->property("tint") : QVariant();
     if (element == PE_PanelButtonCommand && tint.isValid() && (option->state & State_Enabled)) {
         // Fusion lightens and greys the button colour into a gradient, which leaves white text
         // unreadable on a green or red; the tint is drawn solid in Fusion's shape instead.
         const bool pressed = option->state & (State_Sunken | State_On);
-        const bool focus =
-            (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+        const bool focus = keyboardFocus(option);
         const QString name = tint.toString();
         QColor fill = name == QLatin1String("accent") ? accentFill(option->palette)
                                                       : tintFill(name == QLatin1String("red"));
@@ -64,11 +94,17 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF shape = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter->setPen(
-            QPen(focus ? option->palette.color(QPalette::Highlight) : fill.darker(130), 1));
+        painter->setPen(QPen(fill.darker(130), 1));
         painter->setBrush(fill);
         painter->drawRoundedRect(shape, 3, 3);
         painter->restore();
+        // On the fill, in the label's white: the fill is dark enough for it to read, where the
+        // skin's focus colour may be the fill's own hue (the accent).
+        if (focus) {
+            QPainterPath inside;
+            inside.addRoundedRect(shape.adjusted(2, 2, -2, -2), 2, 2);
+            paintFocusMark(*painter, inside, Qt::white);
+        }
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -83,7 +119,10 @@ QSize SkinStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
                                   !button->icon.isNull());
         }
     }
-    return QProxyStyle::sizeFromContents(type, option, size, widget);
+    QSize made = QProxyStyle::sizeFromContents(type, option, size, widget);
+    // Room beside the words for the keyboard's mark drawn inside a tinted button's edge.
+    if (type == CT_PushButton && widget && widget->property("tint").isValid()) made.rwidth() += 6;
+    return made;
 }
 
 void SkinStyle::polish(QWidget* widget) {

@@ -3,8 +3,10 @@
 #include <utility>
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
+#include "appearance/focus_mark.h"
 #include "appearance/icons.h"
 
 namespace bramwick {
@@ -32,9 +34,10 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         color = palette.listText;
     const QRectF box((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_);
     Icons::paintSymbol(painter, box, symbol_.toStdString(), color, size_);
-    if (hasFocus()) {
-        painter.setPen(QPen(palette.selection, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    if (showsFocusMark(this)) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        paintFocusMark(painter, outline, palette.focus);
     }
 }
 

@@ -54,7 +54,11 @@ void dressWindow(QWidget* window, Skin skin) {
 }
 
 void dressPopup(QWidget* popup, const QWidget* over) {
-    dressWindow(popup, skinOf(over));
+    const Skin skin = skinOf(over);
+    dressWindow(popup, skin);
+    // A submenu is a window of its own too, which takes nothing of its menu's palette.
+    for (QWidget* inner : popup->findChildren<QWidget*>())
+        if (inner->isWindow()) dressWindow(inner, skin);
 }
 
 QEvent::Type skinChangeEvent() {

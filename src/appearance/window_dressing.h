@@ -55,7 +55,8 @@ void announceSkin(QWidget* root);
 void dressWindow(QWidget* window, Skin skin);
 
 // Dresses a popup (a menu) in the skin of the window it opens over, `over`'s: a popup is a window
-// of its own and takes nothing of that window's palette by itself.
+// of its own and takes nothing of that window's palette by itself. Its submenus, made before, are
+// dressed with it.
 void dressPopup(QWidget* popup, const QWidget* over);
 
 // The colour scheme a skin asks for; none means the desktop's own.

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include "appearance/focus_ring.h"
 #include "appearance/icons.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
@@ -62,6 +63,8 @@ CategoryList::CategoryList(Store& store, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of Tab's own: every row has controls, and Tab scrolls each into view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     content_ = new QWidget(scroll_);
     content_->setObjectName("category-list-content");
     column_ = new QVBoxLayout(content_);
@@ -170,6 +173,8 @@ bool CategoryList::show(const ListValues::Layout& layout,
         column_->setEnabled(true);
         column_->invalidate();
         order_ = std::move(order);
+        // Tab goes down the list as it shows, whenever each row was made.
+        chainTabOrder(content_, order_);
     }
     // Hidden ones that were never placed (a running-now section while a filter is set).
     if (runningNow_ && !(layout.runningNow)) runningNow_->hide();

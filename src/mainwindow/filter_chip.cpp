@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
+#include "appearance/focus_mark.h"
 #include "appearance/icons.h"
 #include "appearance/paint_kit.h"
 #include "appearance/typography.h"
@@ -37,8 +39,16 @@ FilterChip::FilterChip(Store& store, DropHover& hover, QWidget* parent)
     connect(&hover_, &DropHover::changed, this, qOverload<>(&QWidget::update));
 }
 
+void FilterChip::showChosen() {
+    const QSignalBlocker quiet(this);
+    setChecked(chip_.selected);
+}
+
 void FilterChip::show(const ListValues::Chip& chip, Skin look) {
-    setChecked(chip.selected);
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(chip.selected);
+    }
     if (chip == chip_ && look == look_) return;
     const bool resized = chip.showsTotal != chip_.showsTotal || chip.total != chip_.total ||
                          chip.counted.size() != chip_.counted.size() || look != look_;
@@ -101,9 +111,6 @@ void FilterChip::paintEvent(QPaintEvent*) {
     const bool selected = chip_.selected;
     const QColor accent = color();
 
-    if (selected && look_ != Skin::classic)
-        PaintKit::drawShadow(painter, shape,
-                             withOpacity(accent, look_ == Skin::nightfall ? 0.45 : 0.3), 10);
     QColor fill;
     if (selected)
         fill = accent;
@@ -113,18 +120,33 @@ void FilterChip::paintEvent(QPaintEvent*) {
         fill = withOpacity(Qt::white, 0.06);
     else
         fill = withOpacity(Qt::white, 0.7);
-    painter.fillPath(shape, fill);
-    if (look_ != Skin::classic) {
-        QColor line = selected                   ? withOpacity(accent, 0.6)
-                      : look_ == Skin::nightfall ? withOpacity(Qt::white, 0.12)
-                                                 : withOpacity(Qt::white, 0.95);
-        painter.setPen(QPen(line, 1));
-        painter.drawPath(PaintKit::capsule(capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5)));
-    }
-    if (outlined()) {
-        painter.setPen(QPen(Skins::palette(look_).level(*chip_.dropLevel), 2));
-        painter.drawPath(PaintKit::capsule(capsuleRect.adjusted(1, 1, -1, -1)));
-    }
+    const QColor outline = outlined() ? Skins::palette(look_).level(*chip_.dropLevel) : QColor();
+    // The capsule stays as it is while the count beside it changes: kept, and blitted.
+    PaintKit::drawKept(
+        painter, QRectF(rect()),
+        QStringLiteral("chip|%1|%2|%3|%4|%5")
+            .arg(static_cast<int>(look_))
+            .arg(selected)
+            .arg(accent.rgba())
+            .arg(fill.rgba())
+            .arg(outline.isValid() ? outline.rgba() : 0),
+        [&](QPainter& p) {
+            if (selected && look_ != Skin::classic)
+                PaintKit::drawShadow(
+                    p, shape, withOpacity(accent, look_ == Skin::nightfall ? 0.45 : 0.3), 10);
+            p.fillPath(shape, fill);
+            if (look_ != Skin::classic) {
+                QColor line = selected                   ? withOpacity(accent, 0.6)
+                              : look_ == Skin::nightfall ? withOpacity(Qt::white, 0.12)
+                                                         : withOpacity(Qt::white, 0.95);
+                p.setPen(QPen(line, 1));
+                p.drawPath(PaintKit::capsule(capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5)));
+            }
+            if (outline.isValid()) {
+                p.setPen(QPen(outline, 2));
+                p.drawPath(PaintKit::capsule(capsuleRect.adjusted(1, 1, -1, -1)));
+            }
+        });
 
     const QColor fore = selected ? onColor() : Skins::palette(look_).listText;
     qreal x = capsuleRect.left() + 12;
@@ -155,10 +177,9 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(x, capsuleRect.top(), capsuleRect.right() - x, capsuleRect.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, countText(chip_.showsTotal));
     painter.setOpacity(1);
-    if (hasFocus()) {
-        painter.setPen(QPen(Skins::palette(look_).selection, 1, Qt::DotLine));
-        painter.drawPath(PaintKit::capsule(capsuleRect.adjusted(-2, -2, 2, 2)));
-    }
+    if (showsFocusMark(this))
+        paintFocusMark(painter, PaintKit::capsule(capsuleRect.adjusted(-3, -3, 3, 3)),
+                       Skins::palette(look_).focus);
 }
 
 } // namespace bramwick

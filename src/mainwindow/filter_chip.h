@@ -21,7 +21,12 @@ class FilterChip : public QAbstractButton {
 
   public:
     FilterChip(Store& store, DropHover& hover, QWidget* parent = nullptr);
+    // Checked as the chip says, without a signal: a click, a key or an accessibility tool's
+    // Toggle turns it (`toggled`), a request the bar answers; what shows follows the stored
+    // filter.
     void show(const ListValues::Chip& chip, Skin look);
+    // Checked again as it was shown, after a turn that changed nothing.
+    void showChosen();
     const ListValues::Chip& chip() const { return chip_; }
     bool outlined() const;
     QSize sizeHint() const override;
@@ -37,8 +42,6 @@ class FilterChip : public QAbstractButton {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
-    // Chosen by the stored filter, never by the click itself.
-    void nextCheckState() override {}
 
   private:
     QString countText(bool withTotal) const;

@@ -28,9 +28,13 @@ LevelFilterBar::LevelFilterBar(Store& store, QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         auto* chip = new FilterChip(store_, hover_, this);
         chips_.push_back(chip);
-        connect(chip, &QAbstractButton::clicked, this, [this, chip] {
-            // Choosing the selected chip again changes nothing.
-            if (!chip->chip().selected) emit chosen(toQString(chip->chip().value));
+        // Turned by a click, a key or an accessibility tool's Toggle alike. Choosing the
+        // selected chip again changes nothing: it stays checked.
+        connect(chip, &QAbstractButton::toggled, this, [this, chip] {
+            if (!chip->chip().selected)
+                emit chosen(toQString(chip->chip().value));
+            else
+                chip->showChosen();
         });
     }
 }

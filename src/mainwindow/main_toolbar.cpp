@@ -1,9 +1,7 @@
 #include "mainwindow/main_toolbar.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyleOptionToolButton>
 
@@ -85,22 +83,21 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
         arrange_->addButton(button, int(arrangement));
         row->addWidget(button);
     }
-    connect(arrange_, &QButtonGroup::idClicked, this, [this](int id) {
+    // Chosen by a click, a key or an accessibility tool's Toggle alike.
+    connect(arrange_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked) return; // the one it replaces
         emit settingWritten(
             settings_.set(SettingsKeys::arrangement,
                           std::string(ListValues::rawValue(ListValues::Arrangement(id)))));
     });
-    // The settings may change on any thread; the switches are set on this one.
-    QPointer<MainToolbar> self(this);
-    subscription_ = settings_.subscribe([self](const std::string& key) {
-        if (key != SettingsKeys::hideEmpty && key != SettingsKeys::arrangement) return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (self) self->followSettings();
-            },
-            Qt::QueuedConnection);
-    });
+    // Queued, so a switch is never set again inside its own signal.
+    connect(
+        &settingsWatch_, &SettingsWatch::changed, this,
+        [this](const std::string& key) {
+            if (key == SettingsKeys::hideEmpty || key == SettingsKeys::arrangement)
+                followSettings();
+        },
+        Qt::QueuedConnection);
     followSettings();
 
     auto* uninstall = toolButton("toolbar-uninstall", "Uninstall an App", "trash.square",
@@ -141,16 +138,12 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
     follow();
 }
 
-MainToolbar::~MainToolbar() {
-    settings_.unsubscribe(subscription_);
-}
-
 void MainToolbar::followSettings() {
     const auto list = ListValues::readSettings(settings_);
     const QSignalBlocker blockHide(hideEmpty_);
     hideEmpty_->setChecked(list.hideEmpty);
     if (auto* button = arrange_->button(int(list.arrangement))) {
-        const QSignalBlocker blockButton(button);
+        const QSignalBlocker blockButton(button), blockGroup(arrange_);
         button->setChecked(true);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPaintEvent>
@@ -21,6 +22,19 @@
 
 namespace bramwick {
 
+namespace {
+
+// A plain widget made a window is told to a screen reader as a pane inside one ("filler"): the
+// main window says it is a window, as the desktop's own main windows do.
+QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(MainWindowFrame::staticMetaObject.className()) ||
+        !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+} // namespace
+
 std::string diskLine(const std::optional<Store::Disk>& disk) {
     if (!disk) return "The disk's figures could not be read yet.";
     return Text::byteCount(disk->available) + " free of " + Text::byteCount(disk->total) +
@@ -30,6 +44,11 @@ std::string diskLine(const std::optional<Store::Disk>& disk) {
 MainWindowFrame::MainWindowFrame(Store& store, QWidget* parent)
     : SkinBackdrop(parent), store_(store) {
     setObjectName(QStringLiteral("mainWindow"));
+    static const bool told = [] {
+        QAccessible::installFactory(mainWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(told);
     setAutoFillBackground(true);
     SkinScene::attach(this);
     setWindowTitle(toQString(Edition::displayName));

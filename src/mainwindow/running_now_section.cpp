@@ -221,6 +221,9 @@ void RunningNowSection::refresh() {
                 auto* stop = new QPushButton(toQString(RunningNowValues::stopLabel(item)), row);
                 stop->setObjectName(toQString("stop-" + item.id));
                 stop->setToolTip(toQString(RunningNowValues::stopHelp(item)));
+                // Said with what it stops: there may be several.
+                stop->setAccessibleName(
+                    toQString(RunningNowValues::stopLabel(item) + " " + item.name));
                 connect(stop, &QPushButton::clicked, this, [this, item] { vitals_.stop(item); });
                 layout->addWidget(stop);
             }
@@ -237,6 +240,12 @@ void RunningNowSection::refresh() {
     }
     for (auto* label : body_->findChildren<ToneLabel*>())
         label->recolour();
+    // The rows' buttons, made now, come right after Check again rather than after the list.
+    QWidget* previous = refreshButton_;
+    for (auto* stop : body_->findChildren<QPushButton*>()) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 bool RunningNowSection::event(QEvent* event) {

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <fmt/format.h>
 
+#include "appearance/focus_mark.h"
 #include "appearance/progress.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
@@ -192,8 +193,10 @@ void VitalMeter::setVitals(const Vitals& vitals) {
 QSize VitalMeter::sizeHint() const {
     const QFontMetrics title(textFont(TextStyle::callout, QFont::DemiBold));
     const QFontMetrics caption(textFont(TextStyle::caption));
-    return {VitalMeterValues::width + VitalMeterValues::endDotRoom,
-            title.height() + 4 + VitalMeterValues::sparklineHeight + 4 + caption.height()};
+    return {VitalMeterValues::width + VitalMeterValues::endDotRoom +
+                2 * VitalMeterValues::focusRoom,
+            title.height() + 4 + VitalMeterValues::sparklineHeight + 4 + caption.height() +
+                2 * VitalMeterValues::focusRoom};
 }
 
 void VitalMeter::paintEvent(QPaintEvent*) {
@@ -208,6 +211,12 @@ void VitalMeter::paintEvent(QPaintEvent*) {
             ? healthColor(VitalMeterValues::health(kind_, vitals_), isDark(palette()))
             : withOpacity(secondary, 0.5);
     const qreal w = VitalMeterValues::width;
+    if (showsFocusMark(this)) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        paintFocusMark(painter, outline, colours.focus);
+    }
+    painter.translate(VitalMeterValues::focusRoom, VitalMeterValues::focusRoom);
 
     const QFont titleFont = textFont(TextStyle::callout, QFont::DemiBold);
     const QFont captionFont = textFont(TextStyle::caption);

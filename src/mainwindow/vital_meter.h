@@ -60,6 +60,8 @@ std::vector<QPointF> sparklinePositions(const std::vector<double>& values, QSize
 // keeps that room beside its column.
 QRectF sparklineEndDot(const std::vector<double>& values, const QRectF& rect);
 inline constexpr int endDotRoom = 3;
+// The room round the meter's column for the keyboard's mark, drawn round the whole meter.
+inline constexpr int focusRoom = 4;
 
 } // namespace VitalMeterValues
 

@@ -105,8 +105,12 @@ std::string execArgument(std::string_view argument) {
         if (c == '%') quoted += '%';
     }
     quoted += '"';
+    return stringValue(quoted);
+}
+
+std::string stringValue(std::string_view text) {
     std::string out;
-    for (char c : quoted) {
+    for (char c : text) {
         switch (c) {
         case '\\':
             out += "\\\\";

@@ -15,6 +15,10 @@ namespace bramwick::DesktopEntry {
 // tabs written as \n, \t, \r) as string values require. "/a b/x" → "\"/a b/x\"".
 std::string execArgument(std::string_view argument);
 
+// Text as a string value holds it (TryExec, Name...): backslashes doubled, line breaks and tabs
+// written as \n, \t, \r.
+std::string stringValue(std::string_view text);
+
 // The arguments of an Exec value, the reverse of `execArgument`; field codes such as %f are
 // dropped and %% gives %.
 std::vector<std::string> execArguments(std::string_view value);

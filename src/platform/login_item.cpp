@@ -27,12 +27,13 @@ std::string entryText(const std::string& executable) {
                        "Type=Application\n"
                        "Name={0}\n"
                        "Comment=Starts {0} when you log in\n"
-                       "Exec={1}\n"
-                       "Icon={2}\n"
+                       "TryExec={1}\n"
+                       "Exec={2}\n"
+                       "Icon={3}\n"
                        "Terminal=false\n"
                        "X-GNOME-Autostart-enabled=true\n",
-                       Edition::displayName, DesktopEntry::execArgument(executable),
-                       Edition::appId);
+                       Edition::displayName, DesktopEntry::stringValue(executable),
+                       DesktopEntry::execArgument(executable), Edition::appId);
 }
 
 Status status() {

@@ -23,7 +23,9 @@ std::string folder();
 // <config>/autostart/<app id>.desktop.
 std::string entryPath();
 
-// The entry's text: an application entry starting `executable`, quoted as Exec values require.
+// The entry's text: an application entry starting `executable`, quoted as Exec values require,
+// and naming it as TryExec, so that once the program is removed the desktop skips the entry
+// rather than fail to start it at every login.
 std::string entryText(const std::string& executable);
 
 // Never fails: an entry that exists but cannot be read is `unknown`.

@@ -145,11 +145,13 @@ AutoCleanForm::AutoCleanForm(Store& store, Settings& settings, SaveNotice& saveN
         notify_->setObjectName(QString::fromLatin1(name.notify));
         form->addRow(notify_);
     }
-    connect(onLowSpace_, &QCheckBox::clicked, this, [this](bool on) {
+    // Whatever turns a switch saves it: a click, a key, or a switch-access tool's Toggle, which
+    // is no click. `refresh` sets them with their signals blocked.
+    connect(onLowSpace_, &QCheckBox::toggled, this, [this](bool on) {
         saveNotice_.check(settings_.set(SettingsKeys::autoCleanOnLowSpace, on));
         if (on && arming_ == Arming::whenChosen) arm();
     });
-    connect(notify_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(notify_, &QCheckBox::toggled, this, [this](bool on) {
         saveNotice_.check(settings_.set(SettingsKeys::autoCleanNotify, on));
     });
 }

@@ -10,6 +10,8 @@
 
 #include <QLabel>
 
+#include "store/settings_watch.h"
+
 namespace bramwick {
 
 class Settings;
@@ -19,7 +21,6 @@ class SaveNotice : public QLabel {
   public:
     // Hidden until a change fails to save. `settings` must outlive it.
     SaveNotice(Settings& settings, QWidget* parent);
-    ~SaveNotice() override;
 
     // Takes what a write of the user's change returned: a reason shows at once; a save that
     // succeeded hides the line once nothing is left unsaved.
@@ -34,9 +35,8 @@ class SaveNotice : public QLabel {
     void say(const std::optional<std::string>& reason);
 
     Settings& settings_;
-    std::size_t token_ = 0;
-    std::size_t writesToken_ = 0;
     bool shown_ = false;
+    SettingsWatch settingsWatch_{settings_};
 };
 
 } // namespace bramwick

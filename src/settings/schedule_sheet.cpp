@@ -100,6 +100,8 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Every row has its switch, which Tab scrolls into view: the list is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget(scroll);
     list_ = list;
     auto* rows = new QVBoxLayout(list);
@@ -124,7 +126,9 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
         switches_[category.id] = toggle;
         sizes_[category.id] = size;
         std::string id = category.id;
-        connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) {
+        // Turned by a click, a key or a switch-access tool's Toggle alike; the sheet's own
+        // refresh sets it with its signals blocked.
+        connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {
             if (on)
                 excluded_.erase(id);
             else
@@ -164,15 +168,10 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     // scrolls.
     ScreenFitter::keep(this, {480, 560});
 
-    token_ = settings_.subscribe([this](const std::string&) {
-        QMetaObject::invokeMethod(this, &ScheduleSheet::refresh, Qt::QueuedConnection);
-    });
+    connect(&settingsWatch_, &SettingsWatch::changed, this, &ScheduleSheet::refresh,
+            Qt::QueuedConnection);
     connect(&store_, &Store::statesChanged, this, &ScheduleSheet::refresh);
     refresh();
-}
-
-ScheduleSheet::~ScheduleSheet() {
-    settings_.unsubscribe(token_);
 }
 
 void ScheduleSheet::changeEvent(QEvent* event) {

@@ -91,11 +91,9 @@ SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, 
         pageShown(index);
     });
 
-    // Observers run on the thread that wrote; every writer of the settings here is the GUI
-    // thread, but a queued call keeps a control from being reset inside its own signal.
-    settingsToken_ = settings_.subscribe([this](const std::string&) {
-        QMetaObject::invokeMethod(this, &SettingsPages::refresh, Qt::QueuedConnection);
-    });
+    // Queued: a control is never reset inside its own signal.
+    connect(&settingsWatch_, &SettingsWatch::changed, this, &SettingsPages::refresh,
+            Qt::QueuedConnection);
     loginToken_ = login_->subscribe([this] { showLogin(); });
     connect(&store_, &Store::lastAutoCleanChanged, this, &SettingsPages::refresh);
     refresh();
@@ -103,7 +101,6 @@ SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, 
 }
 
 SettingsPages::~SettingsPages() {
-    settings_.unsubscribe(settingsToken_);
     login_->unsubscribe(loginToken_);
 }
 
@@ -159,7 +156,7 @@ QWidget* SettingsPages::generalPage() {
     messageRow->addWidget(loginMessage_, 1);
     messageRow->addWidget(openLoginItems_, 0, Qt::AlignTop);
     login->addWidget(messageRow_);
-    connect(openAtLogin_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(openAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
         login_->set(on);
         showLogin();
     });
@@ -177,7 +174,7 @@ QWidget* SettingsPages::generalPage() {
         page);
     dockCaption->setObjectName(QStringLiteral("keepInDockCaption"));
     dock->addWidget(dockCaption);
-    connect(keepInDock_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(keepInDock_, &QCheckBox::toggled, this, [this](bool on) {
         saveNotice_->check(settings_.set(SettingsKeys::keepInDock, on));
         emit keepInDockChanged();
     });
@@ -196,7 +193,7 @@ QWidget* SettingsPages::generalPage() {
         page));
     updates->addWidget(settingsCaption(
         QStringLiteral("Nothing is ever downloaded or installed without you saying yes."), page));
-    connect(updates_, &QCheckBox::clicked, this, [this](bool on) {
+    connect(updates_, &QCheckBox::toggled, this, [this](bool on) {
         saveNotice_->check(settings_.set(SettingsKeys::automaticUpdateChecks, on));
     });
     column->addStretch(1);
@@ -249,9 +246,12 @@ QWidget* SettingsPages::appearancePage() {
         auto* card = new SkinCard(skin, page);
         cards_.push_back(card);
         row->addWidget(card, 1, Qt::AlignTop);
-        connect(card, &SkinCard::clicked, this, [this, skin] {
+        // A click, a key or a switch-access tool's Toggle turns the card; either way round it
+        // chooses its skin (the chosen one again stores the same value, and stays chosen).
+        connect(card, &SkinCard::toggled, this, [this, skin] {
             saveNotice_->check(
                 settings_.set(SettingsKeys::skin, Skins::rawValue(skin).toStdString()));
+            showChosenSkin();
         });
     }
     cards->addLayout(row);
@@ -265,7 +265,7 @@ QWidget* SettingsPages::appearancePage() {
                        "bar under a row being cleaned. Never while the desktop has its "
                        "animations turned off, and Classic has none."),
         page));
-    connect(animate_, &QCheckBox::clicked, this,
+    connect(animate_, &QCheckBox::toggled, this,
             [this](bool on) { saveNotice_->check(settings_.set(SettingsKeys::animateScans, on)); });
     column->addStretch(1);
     return page;
@@ -299,6 +299,12 @@ void SettingsPages::showLogin() {
     emit pageChanged();
 }
 
+void SettingsPages::showChosenSkin() {
+    const auto skin = settings_.string(SettingsKeys::skin);
+    for (auto* card : cards_)
+        card->setSelected(SettingsValues::skinSelected(skin, card->skin()));
+}
+
 void SettingsPages::refresh() {
     // Rows that come or go change the page's height, which the window follows.
     const auto rowsBefore = std::pair(autoClean_->rowsHidden(), lastRow_->isHidden());
@@ -316,9 +322,8 @@ void SettingsPages::refresh() {
 
     if (rowsBefore != std::pair(autoClean_->rowsHidden(), lastRow_->isHidden())) emit pageChanged();
 
+    showChosenSkin();
     auto skin = settings_.string(SettingsKeys::skin);
-    for (auto* card : cards_)
-        card->setSelected(SettingsValues::skinSelected(skin, card->skin()));
     QSignalBlocker block(animate_);
     animate_->setChecked(stored(settings_, SettingsKeys::animateScans, true));
     animate_->setEnabled(SettingsValues::animationSwitchEnabled(skin));

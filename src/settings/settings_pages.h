@@ -24,6 +24,7 @@
 #include "appearance/skin.h"
 #include "engine/login_item.h"
 #include "settings/skin_card.h"
+#include "store/settings_watch.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -74,12 +75,13 @@ class SettingsPages : public QTabWidget {
     void pageShown(int index);
     // "Last automatic clean", its age told again whenever it would read otherwise.
     void showLastClean();
+    // The card of the stored skin checked, the others not.
+    void showChosenSkin();
 
     Store& store_;
     Settings& settings_;
     Sources sources_;
     std::unique_ptr<LoginItem> login_;
-    std::size_t settingsToken_ = 0;
     std::size_t loginToken_ = 0;
     // Made first: every control's write reports to it.
     SaveNotice* saveNotice_ = nullptr;
@@ -99,6 +101,7 @@ class SettingsPages : public QTabWidget {
     QColor tabAccent_;
     std::vector<SkinCard*> cards_;
     QCheckBox* animate_ = nullptr;
+    SettingsWatch settingsWatch_{settings_};
 };
 
 // A caption: small, secondary, wrapping.

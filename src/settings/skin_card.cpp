@@ -2,7 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
+#include "appearance/focus_mark.h"
 #include "appearance/icons.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
@@ -94,7 +96,10 @@ SkinCard::SkinCard(Skin skin, QWidget* parent) : QAbstractButton(parent), skin_(
 }
 
 void SkinCard::setSelected(bool selected) {
-    setChecked(selected);
+    {
+        const QSignalBlocker quiet(this);
+        setChecked(selected);
+    }
     if (selected == selected_) return;
     selected_ = selected;
     update();
@@ -156,6 +161,12 @@ void SkinCard::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(withOpacity(QColor(128, 128, 128), 0.2), 1));
     qreal inset = selected_ ? 1 : 0.5;
     painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), 12, 12);
+    // Inside the border, which shows which card is chosen: the keyboard's mark does not hide it.
+    if (showsFocusMark(this)) {
+        QPainterPath outline;
+        outline.addRoundedRect(card.adjusted(4, 4, -4, -4), 9, 9);
+        paintFocusMark(painter, outline, focusMarkColour(this));
+    }
 }
 
 } // namespace bramwick

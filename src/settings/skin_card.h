@@ -10,7 +10,9 @@
 namespace bramwick {
 
 // One selectable card of the Appearance tab, with a miniature window drawn in its skin
-// whatever the skin of the settings window.
+// whatever the skin of the settings window. A click, a key or an accessibility tool's Toggle
+// turns it (`toggled`), which asks for its skin either way round; whether it shows as chosen
+// follows the stored skin (`setSelected`), which turns it back without a signal.
 class SkinCard : public QAbstractButton {
     Q_OBJECT
   public:
@@ -24,8 +26,6 @@ class SkinCard : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    // Chosen by the stored skin, never by the click itself.
-    void nextCheckState() override {}
 
   private:
     Skin skin_;

@@ -13,6 +13,8 @@ void ItemNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                              const QModelIndex& index) const {
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
+    // The table marks the keyboard's whole row (item_table.h).
+    base.state &= ~QStyle::State_HasFocus;
     const QString name = base.text;
     base.text.clear();
     const QWidget* widget = option.widget;

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
 
+#include "appearance/focus_mark.h"
 #include "appearance/skin.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
@@ -16,16 +20,36 @@
 
 namespace bramwick {
 
+namespace {
+
+// A cell drawn without the style's mark of the current cell: the table marks the whole row.
+class RowMarkedDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+
+} // namespace
+
 ItemTable::ItemTable(ItemTableModel* model, QWidget* parent) : QTableView(parent), model_(model) {
     setObjectName("itemTable");
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new RowMarkedDelegate(this));
     setItemDelegateForColumn(ItemTableModel::name, new ItemNameDelegate(this));
     setShowGrid(false);
     setWordWrap(false);
     setAlternatingRowColors(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // Tab goes on to the sheet's buttons rather than from cell to cell.
+    setTabKeyNavigation(false);
+    setAccessibleName(QStringLiteral("Items of ") + toQString(model_->category().name));
     setMinimumHeight(180);
     verticalHeader()->hide();
     // One height for every row, so a hundred thousand rows lay out without being measured.
@@ -56,6 +80,59 @@ ItemTable::ItemTable(ItemTableModel* model, QWidget* parent) : QTableView(parent
     connect(model_, &ItemTableModel::itemsAboutToChange, this, [this] { writeOutAll(); });
     // Every reset (new items, a sort) shows the chosen ids that are still listed.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { pushSelectionToView(); });
+}
+
+QItemSelectionModel::SelectionFlags ItemTable::selectionCommand(const QModelIndex& index,
+                                                                const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool extending = key->modifiers() & Qt::ShiftModifier;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Moving reads; only Shift makes the move a choice.
+            if (!extending) return QItemSelectionModel::NoUpdate;
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Select:
+            return QItemSelectionModel::Toggle | QItemSelectionModel::Rows;
+        default:
+            break;
+        }
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
+void ItemTable::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab leaves a control that takes Tab for itself; this one does not, but a user who
+    // learned that way out is not kept in.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ItemTable::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    // The keyboard's row, whole, wherever its current cell is.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !showsFocusMark(this)) return;
+    const QRect row = visualRect(model_->index(current.row(), 0)) |
+                      visualRect(model_->index(current.row(), ItemTableModel::columnCount_ - 1));
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 3, 3);
+    QPainter painter(viewport());
+    paintFocusMark(painter, outline, focusMarkColour(this));
 }
 
 const std::unordered_set<std::string>& ItemTable::selection() const {

@@ -1,5 +1,11 @@
 // The table of a category's items: the view over its model (item_table_model.h) that keeps the
 // selection as a set of item ids, restored after every reset of the rows.
+//
+// The keyboard: Tab and Shift+Tab (and Ctrl+Tab, as in a text) leave the table for the sheet's
+// buttons; the arrows, Home, End and the page keys move the current row alone, so reading
+// through the rows never changes what a clean would take; Space (or Ctrl+Space) adds the current
+// row to the chosen ones or takes it out, Shift with a move key chooses the rows from where it
+// started, and Ctrl+A chooses them all. A click chooses as in any list.
 #pragma once
 
 #include <string>
@@ -48,6 +54,10 @@ class ItemTable : public QTableView {
     void selectionChangedByIds();
 
   protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // The view's own selection by a rectangle stays as it is beside the selection by ids.
     using QTableView::setSelection;
 

@@ -31,6 +31,7 @@ class ItemTableModel : public QAbstractTableModel {
     void itemsAboutToChange();
 
   public:
+    const CleanupCategory& category() const { return category_; }
     const std::vector<ScanItem>& items() const { return items_.items(); }
     const ItemList& list() const { return items_; }
     // The item of a row as shown.

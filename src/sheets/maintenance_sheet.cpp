@@ -151,6 +151,8 @@ void MaintenanceSheet::rebuild() {
         const auto run = SheetValues::runButton(hasCommands, task.id, maintenance_.runningTask());
         if (run.shown) {
             auto* button = sheetButton(toQString(run.title), "run");
+            // Six of them: each said with its task, as a row's Clean is with its category.
+            button->setAccessibleName(toQString(run.title + " " + task.name));
             button->setEnabled(run.enabled);
             connect(button, &QPushButton::clicked, this, [this, task] { requestRun(task); });
             line->addWidget(button, 0, Qt::AlignTop);

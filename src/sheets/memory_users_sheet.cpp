@@ -137,11 +137,14 @@ void MemoryUsersSheet::rebuild() {
         line->addWidget(size);
         switch (SheetValues::memoryTrailing(entry, Edition::appId)) {
         case SheetValues::MemoryTrailing::buttons: {
+            // Said with the application, as each row has its own.
             auto* showButton = sheetButton(QStringLiteral("Show"), "show");
+            showButton->setAccessibleName(QStringLiteral("Show ") + toQString(entry.name));
             connect(showButton, &QPushButton::clicked, this,
                     [this, entry] { bringForward(entry); });
             line->addWidget(showButton);
             auto* quitButton = sheetButton(QStringLiteral("Quit"), "quit");
+            quitButton->setAccessibleName(QStringLiteral("Quit ") + toQString(entry.name));
             quitButton->setFixedWidth(56);
             connect(quitButton, &QPushButton::clicked, this, [this, entry] { askToQuit(entry); });
             line->addWidget(quitButton);

@@ -36,6 +36,9 @@ QScrollArea* sheetRowList(QWidget* sheet, const QString& objectName, QVBoxLayout
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of Tab's own, nameless and unmarked: Tab goes through the rows' buttons, which
+    // it scrolls into view, and the page keys pressed on one scroll the list.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* holder = new QWidget;
     *rows = new QVBoxLayout(holder);
     (*rows)->setContentsMargins(0, 0, 0, 0);

@@ -127,6 +127,21 @@ def press(node):
     action.doAction(0)
 
 
+def toggle(node):
+    """What switch access and voice control do to a switch: its Toggle action, which is no
+    click. False when the node offers none."""
+    try:
+        action = node.queryAction()
+    except Exception:
+        return False
+    for i in range(action.nActions):
+        if action.getName(i).lower() == "toggle":
+            action.doAction(i)
+            pump(0.3)
+            return True
+    return False
+
+
 def card(app):
     """The card: a frame whose children are its title, its message and its two buttons."""
     for node in nodes(app):

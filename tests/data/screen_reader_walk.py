@@ -5,13 +5,16 @@ At each place it lists the controls a user can act on (buttons, switches, toggle
 fields, pickers, tabs, menu items, list items that act) that are showing and have no name, and
 it checks that each card or chip of a choice says which one is chosen. A popover must be one of
 the program's windows (a screen reader walks those, not popups); a menu is reached as a screen
-reader reaches one, by the event that says it is showing.
+reader reaches one, by the event that says it is showing. The main window must be said to be a
+window (a frame). On the way it turns three switches as switch access does, by their Toggle
+action: a category of the schedule sheet, the low-space trigger of the settings and the Classic
+skin card; the test then finds them in the settings the program saved.
 
 Usage: screen_reader_walk.py <output file>. The home holds an NPM cache, a Downloads folder and
 one Flatpak application, "Fixture", with a data folder; a tray (a StatusNotifier watcher) is on
 the session bus. It writes one JSON object: the places visited in order, the unnamed controls
-found ("place: role (description)") and the problems (a place that could not be reached, a
-choice that does not say what is chosen).
+found ("place: role (description)"), the switches turned and the problems (a place that could
+not be reached, a choice that does not say what is chosen, a switch with no Toggle).
 """
 
 import json
@@ -22,7 +25,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 
 from atspi_kit import application, button, card, click, description, extents, has_state, key, nodes
-from atspi_kit import pump, role_and_name, showing, wait_for
+from atspi_kit import pump, role_and_name, showing, toggle, wait_for
 
 import pyatspi  # after the kit, which waits for the accessibility bus
 from gi.repository import Gio, GLib
@@ -36,6 +39,7 @@ visited = []
 unnamed = []
 problems = []
 menus = []
+toggled = []
 
 
 def acts(node):
@@ -122,6 +126,17 @@ def chosen(place, cards, expected):
             checked.append(name)
     if checked != [expected]:
         problems.append("%s: chosen reads as %s, not %s" % (place, checked, expected))
+
+
+def turn(place, root, name):
+    """Turns a switch (or a card of a choice) by its Toggle action."""
+    node = choice(root, name)
+    if node is None:
+        problems.append("%s: no switch %r" % (place, name))
+    elif not toggle(node):
+        problems.append("%s: %r offers no Toggle" % (place, name))
+    else:
+        toggled.append(name)
 
 
 def popover(app, place, opener, name):
@@ -232,6 +247,7 @@ def system_sheets(app, main):
     click(button(main, "Schedule"))
     schedule = sheet(app, "schedule sheet", "Scheduled clean")
     audit("schedule sheet", schedule)
+    turn("schedule sheet", schedule, "NPM Cache")
     # Daily, chosen from the picker by the keyboard, shows the time of day.
     click(named(schedule, "combo box", "Clean automatically") or
           first(schedule, lambda n: role_and_name(n)[0] == "combo box"))
@@ -254,8 +270,12 @@ def settings_places(app, main):
     for tab in ("Cleaning", "General", "Appearance"):
         click(wait_for("the " + tab + " tab", lambda: named(settings, "page tab", tab)))
         audit("settings, " + tab, settings)
-    chosen("skin cards", [(name, choice(settings, name))
-                          for name in ("Classic", "Nightfall", "Hibernia Glass")], "Nightfall")
+        if tab == "Cleaning":
+            turn("settings, Cleaning", settings, "Also when free space drops below")
+    cards = ("Classic", "Nightfall", "Hibernia Glass")
+    chosen("skin cards", [(name, choice(settings, name)) for name in cards], "Nightfall")
+    turn("settings, Appearance", settings, "Classic")
+    chosen("skin cards, turned", [(name, choice(settings, name)) for name in cards], "Classic")
 
 
 def panel_places(app, main):
@@ -310,6 +330,8 @@ def main():
     pyatspi.Registry.registerEventListener(on_menu, "object:state-changed:showing")
     app = wait_for("Bramwick on the accessibility bus", application)
     main_window = wait_for("the main window", lambda: window(app, "Bramwick"))
+    if role_and_name(main_window)[0] != "frame":
+        problems.append("the main window is a %s, not a frame" % role_and_name(main_window)[0])
     try:
         for places in (main_window_places, details_places, system_sheets, settings_places,
                        panel_places):
@@ -317,7 +339,8 @@ def main():
     finally:
         # What was read up to a step that could not be done, too.
         with open(output, "w") as out:
-            json.dump({"visited": visited, "unnamed": unnamed, "problems": problems}, out)
+            json.dump({"visited": visited, "unnamed": unnamed, "problems": problems,
+                       "toggled": toggled}, out)
 
 
 main()

@@ -83,6 +83,33 @@ struct HeroWindow {
 
 } // namespace
 
+TEST(RunningNowSection, TabGoesFromCheckAgainThroughEachStopSaidWithWhatItStopsThenOn) {
+    widgetApplication();
+    test::StoreHarness h;
+    h.snapshot.items = {
+        {"watch-7", RunningItem::Watcher{{7}, {}}, "log stream", "a watcher", 1, 1'000'000},
+        {"watch-8", RunningItem::Watcher{{8}, {}}, "tail -f", "a watcher", 1, 1'000'000}};
+    h.snapshot.scanned = true;
+    auto store = h.make();
+    auto* both = new QWidget;
+    auto* layout = new QVBoxLayout(both);
+    auto* section = new RunningNowSection(store->vitals());
+    layout->addWidget(section);
+    // What lies below the section, made before its rows were.
+    layout->addWidget(new QPushButton("Below"));
+    Window window(both);
+    store->vitals().refreshRunning();
+    h.user.runAll();
+    test::deliver();
+    QStringList order;
+    QWidget* start = section->findChild<QWidget*>("runningRefresh");
+    for (QWidget* w = start; w && order.size() < 4; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+            order << (w->accessibleName().isEmpty() ? w->property("text").toString()
+                                                    : w->accessibleName());
+    EXPECT_EQ(order, (QStringList{"Check again", "Stop log stream", "Stop tail -f", "Below"}));
+}
+
 TEST(RunningNowSection, StoppingAnItemShowsItsSpinnerThenTheReportAndTheBannerDismisses) {
     widgetApplication();
     test::StoreHarness h;

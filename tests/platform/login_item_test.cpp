@@ -38,11 +38,15 @@ TEST(LoginItems, TheAutostartEntryStartsTheProgramWhateverItsPath) {
     auto keys = DesktopEntry::mainGroup(test::readFile(entry));
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], "Bramwick");
+    // Once the program is removed, the desktop skips the entry instead of failing at each login.
+    EXPECT_EQ(keys["TryExec"], program);
 
     // Turning it on again rewrites it for the program that asks.
-    std::string moved = makeProgram(test::home() + "/elsewhere/bramwick");
+    std::string moved = makeProgram(test::home() + "/else\\where\nnow/bramwick");
     ASSERT_FALSE(LoginItems::registerApp(moved));
     EXPECT_EQ(DesktopEntry::execArguments(execOf(entry)), std::vector<std::string>{moved});
+    EXPECT_EQ(DesktopEntry::mainGroup(test::readFile(entry))["TryExec"],
+              test::home() + "/else\\\\where\\nnow/bramwick");
 
     ::unlink(moved.c_str());
     EXPECT_EQ(LoginItems::status(), Status::notFound) << "the program is gone";

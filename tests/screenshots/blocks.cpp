@@ -1,4 +1,8 @@
 // Shots of the skins' building blocks.
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,15 +11,20 @@
 #include <QVBoxLayout>
 
 #include "appearance/button_style.h"
+#include "appearance/confirm_card.h"
 #include "appearance/icons.h"
 #include "appearance/progress.h"
 #include "appearance/scan_ring.h"
+#include "appearance/skin_backdrop.h"
 #include "appearance/skin_icon.h"
 #include "appearance/skin_row.h"
 #include "appearance/skin_tile.h"
+#include "appearance/symbol_button.h"
 #include "appearance/tiles.h"
 #include "appearance/typography.h"
 #include "appearance/window_dressing.h"
+#include "mainwindow/vital_meter.h"
+#include "settings/skin_card.h"
 #include "shots.h"
 
 using namespace bramwick;
@@ -270,4 +279,106 @@ BRAMWICK_SHOT(sweep, 520, 120) {
 
 BRAMWICK_SHOT(cleaning_bar, 520, 130) {
     return new ShineFrame;
+}
+
+namespace {
+
+// `make` shown alone in a small window of the skin, without and then with the keyboard on it
+// (as Tab leaves it): one window's focus is one control's, so each is its own window.
+std::pair<QPixmap, QPixmap> unfocusedAndFocused(Skin skin, const std::function<QWidget*()>& make) {
+    auto* window = new SkinBackdrop;
+    window->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(window);
+    layout->setContentsMargins(10, 10, 10, 10);
+    QWidget* control = make();
+    layout->addWidget(control);
+    dressWindow(window, skin);
+    window->show();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    const QPixmap unfocused = window->grab();
+    control->setFocus(Qt::TabFocusReason);
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    QApplication::processEvents();
+    const QPixmap focused = window->grab();
+    delete window;
+    return {unfocused, focused};
+}
+
+// Makes a button in one of the skins' looks.
+std::function<QWidget*()> capsule(const char* text, bool prominent, bool large) {
+    return [=] {
+        auto* button = new QPushButton(QString::fromUtf8(text));
+        skinPill(button, prominent, large);
+        return button;
+    };
+}
+
+QLabel* picture(const QPixmap& pixmap) {
+    auto* shown = new QLabel;
+    shown->setPixmap(pixmap);
+    return shown;
+}
+
+} // namespace
+
+// Every kind of control the keyboard stops on, as it draws without the keyboard and with it.
+BRAMWICK_SHOT(focus_marks, 720, 860) {
+    Vitals vitals;
+    vitals.sampled = true;
+    const std::pair<const char*, std::function<QWidget*()>> controls[] = {
+        {"prominent large", capsule("Clean All Safe\u2026", true, true)},
+        {"prominent", capsule("Clean", true, false)},
+        {"pill", capsule("Details", false, false)},
+        {"tinted",
+         [] {
+             auto* b = new QPushButton("Clean");
+             tintButton(b, false);
+             return b;
+         }},
+        {"default",
+         [] {
+             auto* b = new QPushButton("Done");
+             b->setDefault(true);
+             return b;
+         }},
+        {"switch", [] { return new QCheckBox("Notify me afterwards"); }},
+        {"symbol",
+         [skin] {
+             auto* b = new SymbolButton("arrow.clockwise", 15);
+             b->setLook(skin);
+             return b;
+         }},
+        {"meter",
+         [vitals] {
+             auto* meter = new VitalMeter(VitalMeterValues::Kind::memory);
+             meter->setVitals(vitals);
+             return meter;
+         }},
+        {"skin card",
+         [] {
+             auto* card = new SkinCard(Skin::hibernia);
+             card->setSelected(true);
+             card->setFixedWidth(150);
+             return card;
+         }},
+    };
+    auto* box = new QWidget;
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(20, 16, 20, 16);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(label("without the keyboard", TextStyle::caption, {}, 0.6), 0, 1);
+    grid->addWidget(label("with the keyboard", TextStyle::caption, {}, 0.6), 0, 2);
+    int row = 1;
+    for (const auto& [kind, make] : controls) {
+        grid->addWidget(label(kind, TextStyle::caption, {}, 0.6), row, 0);
+        const auto [unfocused, focused] = unfocusedAndFocused(skin, make);
+        grid->addWidget(picture(unfocused), row, 1);
+        grid->addWidget(picture(focused), row, 2);
+        ++row;
+    }
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(3, 1);
+    return box;
 }

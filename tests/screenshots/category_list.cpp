@@ -211,6 +211,25 @@ BRAMWICK_WINDOW_SHOT(main_window, 1000, 760) {
     return mainWindow(shots::keptForTheRun(new ListStore));
 }
 
+// With the keyboard on a row's Clean: its mark round the capsule.
+BRAMWICK_WINDOW_SHOT(main_window_keyboard, 1000, 760) {
+    QWidget* window = mainWindow(shots::keptForTheRun(new ListStore));
+    for (auto* button : window->findChildren<QPushButton*>("action"))
+        if (button->isEnabled() && button->isVisibleTo(window)) {
+            shots::keyboardOn(button);
+            break;
+        }
+    return window;
+}
+
+// With the keyboard on Clean All Safe.
+BRAMWICK_WINDOW_SHOT(main_window_keyboard_header, 1000, 760) {
+    QWidget* window = mainWindow(shots::keptForTheRun(new ListStore));
+    for (auto* button : window->findChildren<QPushButton*>("cleanAllSafe"))
+        if (button->isVisibleTo(window)) shots::keyboardOn(button);
+    return window;
+}
+
 // In a home where almost every category is empty, at the window's least size: every chip shows
 // its total, most rows their disabled buttons.
 BRAMWICK_WINDOW_SHOT(main_window_small_home, 1000, 620) {

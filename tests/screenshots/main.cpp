@@ -179,6 +179,14 @@ int main(int argc, char** argv) {
                 QCoreApplication::sendPostedEvents();
                 QApplication::processEvents();
             }
+            for (QWidget* marked : window->findChildren<QWidget*>())
+                if (marked->property("shotKeyboard").toBool()) {
+                    // As after Tab: the window active, the keyboard on the widget by a key.
+                    QApplication::setActiveWindow(window);
+                    marked->setFocus(Qt::TabFocusReason);
+                    window->setAttribute(Qt::WA_KeyboardFocusChange);
+                    QApplication::processEvents();
+                }
             const QString path = skinFolder + QLatin1Char('/') + QString::fromStdString(shot.name) +
                                  QStringLiteral(".png");
             const auto popups = openPopups(window);

@@ -139,6 +139,12 @@ BRAMWICK_WINDOW_SHOT(settings_cleaning, 460, 600) {
 BRAMWICK_WINDOW_SHOT(settings_appearance, 460, 400) {
     return settingsWindow(skin, "appearance");
 }
+// With the keyboard on the Hibernia card.
+BRAMWICK_WINDOW_SHOT(settings_appearance_keyboard, 460, 400) {
+    QWidget* window = settingsWindow(skin, "appearance");
+    shots::keyboardOn(window->findChild<QWidget*>("skinCard-hibernia"));
+    return window;
+}
 
 BRAMWICK_SHOT(settings_unsaved, 460, 640) {
     auto* shots = shots::keptForTheRun(new SettingsShotStore(skin));

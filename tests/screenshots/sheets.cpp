@@ -247,6 +247,27 @@ BRAMWICK_SHOT(sheet_details, 780, 560) {
     return sheet;
 }
 
+// With the keyboard in the table: two rows chosen, the current one, read with the arrows, not.
+BRAMWICK_WINDOW_SHOT(sheet_details_keyboard, 780, 500) {
+    auto* shots = withDownloads();
+    auto* sheet = new DetailsSheet(*shots->store, shots->catalog[0], false);
+    sheet->table()->setSelection(
+        {"/home/me/Downloads/installer-2024.iso", "/home/me/Downloads/dataset.tar"});
+    sheet->table()->selectionModel()->setCurrentIndex(sheet->table()->model()->index(2, 0),
+                                                      QItemSelectionModel::NoUpdate);
+    shots::keyboardOn(sheet->table());
+    return new SheetDialog(nullptr, sheet, {780, 500});
+}
+
+// With the keyboard on Clean Selected.
+BRAMWICK_WINDOW_SHOT(sheet_details_keyboard_footer, 780, 500) {
+    auto* shots = withDownloads();
+    auto* sheet = new DetailsSheet(*shots->store, shots->catalog[0], false);
+    sheet->table()->setSelection({"/home/me/Downloads/installer-2024.iso"});
+    shots::keyboardOn(sheet->findChild<QPushButton*>("cleanSelected"));
+    return new SheetDialog(nullptr, sheet, {780, 500});
+}
+
 // After a clean of which most failed: the banner lists five failures under its title, above the
 // table, at the sheet's least size.
 BRAMWICK_WINDOW_SHOT(sheet_details_failures, 780, 500) {

@@ -13,6 +13,9 @@
 //
 // A window shot of size 0 x 0 keeps the size the window gives itself: put on `smallScreen()` (a
 // laptop's 1280 x 720), it shows how the window fits there, and is checked to lie on it.
+//
+// A widget marked with `shots::keyboardOn(widget)` has the keyboard when its window is shot, as
+// after Tab brought it there: the picture shows its focus mark.
 #pragma once
 
 #include <functional>
@@ -38,6 +41,11 @@ struct Shot {
 };
 
 std::vector<Shot>& registry();
+
+// Marks `widget` to have the keyboard when its window is shot.
+inline void keyboardOn(QWidget* widget) {
+    widget->setProperty("shotKeyboard", true);
+}
 
 // The second screen of the run, 1280 x 720, beside the main one of 1920 x 1200.
 QScreen* smallScreen();

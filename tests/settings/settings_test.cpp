@@ -2,7 +2,9 @@
 // control reads and writes its setting with its default, and that what one window writes shows
 // in the others at once.
 #include <filesystem>
+#include <map>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +59,31 @@ template <typename T> T* find(QWidget* root, const char* name) {
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
+
+// What a switch-access or voice-control tool does to a switch: its Toggle action, which is no
+// click.
+void toggleByItsAction(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(face, nullptr);
+    QAccessibleActionInterface* actions = face->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        << control->objectName().toStdString() << " offers no Toggle";
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// How many times each key was written, from now on.
+struct Writes {
+    explicit Writes(Settings& settings) : settings_(settings) {
+        token_ = settings_.subscribe([this](const std::string& key) { ++counts[key]; });
+    }
+    ~Writes() { settings_.unsubscribe(token_); }
+    std::map<std::string, int> counts;
+
+  private:
+    Settings& settings_;
+    std::size_t token_ = 0;
+};
 
 TEST(SettingsValues, TabsAndSkinCards) {
     EXPECT_EQ(SettingsValues::tabIndex(std::nullopt), 1u); // Cleaning the first time
@@ -266,6 +293,69 @@ TEST(SettingsPages, EachControlShowsItsDefaultAndWritesItsKey) {
     pages->setCurrentIndex(0);
     EXPECT_EQ(s.string("settingsTab"), "general");
     EXPECT_EQ(p.make(s)->currentIndex(), 0); // reopens where it was left
+}
+
+TEST(SettingsPages, EverySwitchTurnedByItsAccessibilityActionIsSavedOnce) {
+    Pages p;
+    Settings& s = *p.h.settings;
+    int registered = 0;
+    SettingsPages::Sources sources;
+    sources.login.status = [&] {
+        return registered ? LoginItems::Status::enabled : LoginItems::Status::notRegistered;
+    };
+    sources.login.registerApp = [&]() -> std::optional<std::string> {
+        ++registered;
+        return std::nullopt;
+    };
+    SettingsPages* pages = p.make(s, sources);
+    ScheduleSheet sheet(*p.store, s);
+    Writes writes(s);
+    // In this order: "Notify me afterwards" is on offer once a trigger is on.
+    const struct {
+        QWidget* root;
+        const char* control;
+        const char* key;
+        nlohmann::json stored;
+    } switches[] = {
+        {pages, "keepInDock", "keepInDock", true},
+        {pages, "automaticUpdates", "SUEnableAutomaticChecks", false},
+        {pages, "cleanOnLowSpace", "autoCleanOnLowSpace", true},
+        {pages, "cleanNotify", "autoCleanNotify", false},
+        {pages, "animateScans", "animateScans", false},
+        {pages, "skinCard-classic", "skin", "classic"},
+        {&sheet, "sheetOnLowSpace", "autoCleanOnLowSpace", false},
+        {&sheet, "sheetNotify", "autoCleanNotify", true},
+        {&sheet, "sheetTake-npm", "autoCleanExcluded", nlohmann::json::array({"npm"})},
+    };
+    for (const auto& turned : switches) {
+        SCOPED_TRACE(turned.control);
+        auto* control = find<QAbstractButton>(turned.root, turned.control);
+        const bool was = control->isChecked();
+        writes.counts.clear();
+        toggleByItsAction(control);
+        settle(); // every window's refresh of what was written
+        EXPECT_EQ(s.value(turned.key), turned.stored);
+        EXPECT_EQ(writes.counts[turned.key], 1) << "saved once, and not again by the refresh";
+        EXPECT_NE(control->isChecked(), was);
+    }
+    // The other windows show it: the page's switches follow the sheet's.
+    EXPECT_FALSE(find<QCheckBox>(pages, "cleanOnLowSpace")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(pages, "cleanNotify")->isChecked());
+
+    // A chosen card turned by its action stays chosen, as a click on it does.
+    auto* classic = find<SkinCard>(pages, "skinCard-classic");
+    toggleByItsAction(classic);
+    settle();
+    EXPECT_EQ(s.string("skin"), "classic");
+    EXPECT_TRUE(classic->isChecked());
+    EXPECT_TRUE(classic->selected());
+    EXPECT_FALSE(find<SkinCard>(pages, "skinCard-nightfall")->isChecked());
+
+    auto* login = find<QCheckBox>(pages, "openAtLogin");
+    toggleByItsAction(login);
+    settle();
+    EXPECT_EQ(registered, 1);
+    EXPECT_TRUE(login->isChecked());
 }
 
 TEST(SettingsPages, TheLastAutomaticCleanShowsWhenThereIsOne) {

@@ -530,3 +530,47 @@ TEST(DetailsSheet, OverlappingLookupsEndWithTheSheetOfTheLastApplicationAskedAbo
     EXPECT_EQ(openUninstallSheets(sheet), std::vector<std::string>{"/fixture/Old.app"});
     EXPECT_EQ(store.uninstalls().plan()->id, "plan-Old.app");
 }
+
+TEST(DetailsSheet, TheKeyboardChoosesARowAndTabReachesEveryButtonOfItsFooterKeepingTheChoice) {
+    // A category that offers a move, and the applications with their uninstaller.
+    Fixture moves;
+    moves.h.catalog = {downloads(Risk::danger)};
+    moves.store = moves.h.make();
+    auto scanning = moves.store->scan(downloads(Risk::danger));
+    moves.h.user.runAll();
+    QWidget window;
+    window.show();
+    AppsFixture apps;
+    const struct {
+        DetailsSheet* sheet;
+        QStringList reached;
+    } sheets[] = {
+        {Sheets::openDetails(&window, *moves.store, "downloads")->findChild<DetailsSheet*>(),
+         {"Done", "Clean Selected", "Move Selected to\u2026"}},
+        {apps.sheet, {"Uninstall\u2026", "Done", "Clean Selected"}},
+    };
+    for (const auto& shown : sheets) {
+        DetailsSheet& sheet = *shown.sheet;
+        SCOPED_TRACE(test::spoken(sheet.table()).toStdString());
+        test::activate(sheet.window());
+        ItemTable& table = *sheet.table();
+        table.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&table, Qt::Key_Space);
+        ASSERT_EQ(sheet.selected().size(), 1u);
+        const auto chosen = names(sheet.selected());
+        const auto stops = test::tabWalk(&table);
+        test::expectEveryControlReachedNamedAndMarked(sheet.window(), stops);
+        for (const QString& name : shown.reached)
+            EXPECT_TRUE(std::any_of(stops.begin(), stops.end(),
+                                    [&](const test::TabStop& s) { return s.name == name; }))
+                << name.toStdString() << " in " << test::stopNames(stops);
+        EXPECT_EQ(names(sheet.selected()), chosen) << "Tab changes no choice";
+    }
+    // Space on the keyboard's Uninstall… hands the app to the uninstaller.
+    DetailsSheet& appsSheet = *apps.sheet;
+    auto* uninstall = button(appsSheet, "uninstall");
+    uninstall->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(uninstall, Qt::Key_Space);
+    apps.h.user.runAll();
+    EXPECT_EQ(openUninstallSheets(*apps.window).size(), 1u);
+}

@@ -219,6 +219,52 @@ TEST(MemoryUsersSheet, ShowAndQuitGoThroughTheProviderAndQuitReadsAgain) {
     EXPECT_TRUE(texts(sheet, "pressure")[0].startsWith("The system is out of memory"));
 }
 
+TEST(SystemSheets, EachRunShowAndQuitIsSaidWithItsTaskOrAppAndTabReachesEveryControlMarked) {
+    test::guiApplication();
+    test::StoreHarness h;
+    h.access = false;
+    h.memoryUsers = [](int) {
+        return std::vector<MemoryUsers::Entry>{
+            {"org.example.Editor", "Editor", 900'000'000, 0, {10}, "org.example.Editor"},
+            {"org.example.Viewer", "Viewer", 500'000'000, 0, {11}, "org.example.Viewer"}};
+    };
+    auto store = h.make();
+    MaintenanceSource tasks;
+    tasks.tasks = [] { return std::vector{task("dns", true), task("logs", true)}; };
+    tasks.retired = [] { return std::vector<Maintenance::Retired>{}; };
+    MemoryProvider apps;
+    apps.show = [](const MemoryUsers::Entry&) { return true; };
+    apps.quit = [](const MemoryUsers::Entry&) { return MemoryUsers::QuitResult::asked(); };
+    for (Skin skin : Skins::allCases) {
+        SCOPED_TRACE(Skins::rawValue(skin).toStdString());
+        QWidget window;
+        dressWindow(&window, skin);
+        window.show();
+        const struct {
+            SheetDialog* sheet;
+            QStringList buttons;
+        } sheets[] = {
+            {Sheets::openMaintenance(&window, *store, tasks),
+             {"Run Task dns", "Run Task logs", "Done"}},
+            {Sheets::openMemoryUsers(&window, *store, apps),
+             {"Show Editor", "Quit Editor", "Show Viewer", "Quit Viewer", "Refresh", "Done"}},
+        };
+        for (const auto& shown : sheets) {
+            h.user.runAll(); // measured, read
+            test::activate(shown.sheet);
+            QStringList said;
+            for (auto* button : shown.sheet->findChildren<QPushButton*>())
+                if (button->isVisible()) said << test::spoken(button);
+            EXPECT_EQ(said, shown.buttons);
+            QWidget* first = test::shownControls(shown.sheet).front();
+            const auto stops = test::tabWalk(first);
+            test::expectEveryControlReachedNamedAndMarked(shown.sheet, stops);
+            shown.sheet->close();
+            test::settle();
+        }
+    }
+}
+
 TEST(UnusedDays, TheSummaryAndEditorWriteThroughTheStore) {
     test::guiApplication();
     test::StoreHarness h;

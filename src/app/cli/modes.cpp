@@ -101,7 +101,7 @@ std::optional<int> run(const Arguments& arguments, std::ostream& out) {
 }
 
 std::string usage() {
-    return "Usage: bramwick [--window | --help | MODE]\n"
+    return "Usage: bramwick [--window | --help | --version | MODE]\n"
            "\n"
            "Without a mode the application starts. Each mode prints plain-text rows and exits:\n"
            "  --memory                  the applications that use the most memory\n"
@@ -118,6 +118,15 @@ std::string usage() {
            "                            start the application at login, or report whether it does\n"
            "\n"
            "BRAMWICK_HOME=<folder> makes that folder the home folder for the whole run.\n";
+}
+
+std::string version() {
+    return "bramwick " BRAMWICK_VERSION "\n"
+           "Copyright the Bramwick developers.\n"
+           "License GPL-3.0-or-later: GNU GPL version 3 or later "
+           "<https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace bramwick::Cli

@@ -40,6 +40,8 @@ std::optional<int> run(const std::vector<std::string>& arguments, std::ostream& 
 
 // The modes with a line on what each prints, for `bramwick --help` and a run without a mode.
 std::string usage();
+// The version and the licence, for `bramwick --version`.
+std::string version();
 
 // The modes themselves; each prints to `out` and returns the exit status.
 int memoryMode(std::ostream& out);

@@ -179,7 +179,9 @@ void SingleInstance::leave() {
     // Closing removes the socket's file.
     if (server_.isListening()) server_.close();
     if (lockFd_ >= 0) {
-        ::ftruncate(lockFd_, 0);
+        // What it said is wiped on the way out; when it cannot be, the lock that goes with the
+        // descriptor still tells the next program that no one holds it.
+        [[maybe_unused]] int wiped = ::ftruncate(lockFd_, 0);
         ::close(lockFd_);
         lockFd_ = -1;
     }

@@ -75,3 +75,21 @@ TEST(Program, OutputThatCannotBeWrittenIsAFailureNotASilentSuccess) {
         EXPECT_EQ(run.output, "bramwick: could not write all of the output\nstatus 1\n") << mode;
     }
 }
+
+// Asked for its help or its version where no window could open (a terminal over ssh, a package
+// check), it answers and succeeds.
+TEST(Program, AnswersHelpAndVersionWithoutADisplay) {
+    struct Case {
+        const char* argument;
+        std::string start;
+    } cases[] = {{"--version", "bramwick " BRAMWICK_VERSION "\nCopyright the Bramwick developers.\n"
+                               "License GPL-3.0-or-later"},
+                 {"--help", "Usage: bramwick [--window | --help | --version | MODE]\n"},
+                 {"-h", "Usage: bramwick"}};
+    for (const auto& c : cases) {
+        auto run = shell("DISPLAY= WAYLAND_DISPLAY= BRAMWICK_HOME='" + test::home() + "' \"$0\" " +
+                         c.argument + " 2>&1");
+        EXPECT_TRUE(run.output.starts_with(c.start)) << c.argument << ": " << run.output;
+        EXPECT_TRUE(run.output.ends_with("\nstatus 0\n")) << c.argument << ": " << run.output;
+    }
+}

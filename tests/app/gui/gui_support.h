@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QString>
+#include <QWidget>
 #include <ostream>
 
 #include "app/gui/application.h"
@@ -57,6 +59,32 @@ struct ScenesHarness {
 
 // Lets queued work and events run.
 void settle();
+
+// What a screen reader says for a widget: its accessible name.
+QString spoken(const QWidget* widget);
+
+// One stop of a walk with Tab: the control that took the keyboard, what a screen reader calls
+// it, and whether it looks different with the keyboard on it than without.
+struct TabStop {
+    QWidget* widget = nullptr;
+    QString name;
+    bool marked = false;
+};
+// Presses Tab (or Shift+Tab) from the focus `start` is given, as a user does, until the keyboard
+// comes back to a control it was on; each control on the way once, in order. The window must be
+// active.
+std::vector<TabStop> tabWalk(QWidget* start, bool backwards = false, int limit = 600);
+// The stops' names, for failure messages.
+std::string stopNames(const std::vector<TabStop>& stops);
+// Every control under `root` a user could act on that is showing and enabled (buttons, switches,
+// fields, pickers, tables): what a walk with Tab has to reach.
+std::vector<QWidget*> shownControls(const QWidget* root);
+// Expects every control showing under `root` to be one of the stops, each stop named and drawing
+// a mark while the keyboard is on it (no stop is a nameless one of its own).
+void expectEveryControlReachedNamedAndMarked(const QWidget* root,
+                                             const std::vector<TabStop>& stops);
+// Makes `window` the active one, as the window system does when it opens or is clicked.
+void activate(QWidget* window);
 
 } // namespace bramwick::test
 

@@ -111,12 +111,6 @@ bool RealWindow::waitUntilIdle(int limitMs) {
         limitMs);
 }
 
-QString spoken(const QWidget* widget) {
-    QAccessibleInterface* face =
-        QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
 QStringList shownTexts(const QWidget* root) {
     QStringList texts;
     for (const QLabel* label : root->findChildren<QLabel*>())

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "app/gui/application.h"
+#include "gui_support.h"
 #include "store/store_harness.h"
 
 namespace bramwick {
@@ -38,6 +39,8 @@ class RealWindow {
     ~RealWindow();
 
     Store& store() { return scenes_->store(); }
+    // The settings file of the window's own, which its controls write.
+    Settings& settings() { return *settings_; }
     QWidget* window() const;
     WindowTop& top() const;
 
@@ -61,8 +64,6 @@ class RealWindow {
     std::unique_ptr<Application> scenes_;
 };
 
-// What a screen reader says for a widget: its accessible name.
-QString spoken(const QWidget* widget);
 // The shown labels under `root`, top to bottom as the accessibility tree has them.
 QStringList shownTexts(const QWidget* root);
 // The first shown button under `root` whose accessible name is `name`, or null.

@@ -3,8 +3,8 @@
 // real files given by BRAMWICK_HOME while HOME names another folder. A row's card names the
 // category and counts its items, Cancel keeps every file, and nothing the program or its
 // libraries write lands outside the home it was given. Walked through every window, sheet, panel,
-// popover and menu, opened with real clicks and keys, no control a user acts on is unnamed and a
-// chosen card says it is chosen.
+// popover and menu, opened with real clicks and keys, no control a user acts on is unnamed, a
+// chosen card says it is chosen, and the switches turned by their Toggle action are saved.
 #include <chrono>
 #include <csignal>
 #include <sys/stat.h>
@@ -199,4 +199,16 @@ TEST(ScreenReader, EveryControlOfEveryWindowSheetPanelPopoverAndMenuHasItsNameAn
         ADD_FAILURE() << "unnamed " << control.get<std::string>();
     for (const auto& problem : walked["problems"])
         ADD_FAILURE() << problem.get<std::string>();
+
+    // The switches turned by their Toggle action, as switch access turns them, were saved.
+    EXPECT_EQ(walked["toggled"],
+              (nlohmann::json{"NPM Cache", "Also when free space drops below", "Classic"}));
+    ASSERT_EQ(::kill(s.program.pid, SIGTERM), 0);
+    EXPECT_EQ(s.program.wait(10s), 0);
+    const auto saved = nlohmann::json::parse(t::readFile(home + "/.config/bramwick/settings.json"),
+                                             nullptr, false);
+    ASSERT_TRUE(saved.is_object()) << t::readFile(home + "/.config/bramwick/settings.json");
+    EXPECT_EQ(saved.value("autoCleanExcluded", nlohmann::json()), nlohmann::json::array({"npm"}));
+    EXPECT_EQ(saved.value("autoCleanOnLowSpace", nlohmann::json()), true);
+    EXPECT_EQ(saved.value("skin", nlohmann::json()), "classic");
 }
