@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringListModel>
@@ -22,6 +24,11 @@
 #include <QVBoxLayout>
 
 #include "appearance/elided_label.h"
+#include "appearance/focus_mark.h"
+#include "appearance/screen_fitter.h"
+#include "appearance/skin_backdrop.h"
+#include "appearance/skin_scene.h"
+#include "appearance/window_dressing.h"
 #include "base/edition.h"
 #include "base/paths.h"
 #include "platform/drive_probe.h"
@@ -60,12 +67,33 @@ QIcon folderIcon(bool mayNotAnswer) {
 }
 
 // Return on a folder of the list goes into it, as a double click does; the dialog's own button
-// answers only from elsewhere.
+// answers only from elsewhere. With the keyboard on it and no row to mark (a folder without
+// folders), the list is marked whole.
 class FolderList : public QListWidget {
   public:
     using QListWidget::QListWidget;
 
   protected:
+    void paintEvent(QPaintEvent* event) override {
+        QListWidget::paintEvent(event);
+        if (currentItem() || !showsFocusMark(this)) return;
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        const qreal inset = focusMarkWidth / 2 + 1;
+        outline.addRoundedRect(QRectF(viewport()->rect()).adjusted(inset, inset, -inset, -inset), 4,
+                               4);
+        paintFocusMark(painter, outline, focusMarkColour(this));
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QListWidget::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QListWidget::focusOutEvent(event);
+        viewport()->update();
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         if (enter && event->modifiers() == Qt::NoModifier && currentItem()) {
@@ -172,7 +200,12 @@ FolderDialog::FolderDialog(QWidget* parent) : QDialog(parent) {
     auto* typedRow = new QHBoxLayout;
     typedRow->addWidget(typedLabel);
     typedRow->addWidget(typed_, 1);
-    auto* layout = new QVBoxLayout(this);
+    // On the skin's backdrop, in the skin of the windows, as the sheets are.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* backdrop = new SkinBackdrop;
+    outer->addWidget(backdrop);
+    auto* layout = new QVBoxLayout(backdrop);
     layout->addLayout(bar);
     layout->addLayout(lists, 1);
     layout->addLayout(typedRow);
@@ -181,6 +214,11 @@ FolderDialog::FolderDialog(QWidget* parent) : QDialog(parent) {
                               typed_,  accept_,       cancel};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
+    SkinScene::attach(this);
+    for (QListWidget* list : {places_, folders_})
+        dressScrollArea(list, skinOf(this));
+    ScreenFitter::keep(this, QSize(480, 320));
 
     // A program started from a terminal or by `make` has a current folder that has nothing to do
     // with what is asked.
