@@ -1,6 +1,8 @@
 // A long history in the settings file, against what a user would compare it with:
 //  - `bramwick --report` (the real program) over a home whose history holds 100,000 records,
-//    beside the same run with none: a mode that does not show the history pays nothing for it;
+//    beside the same run with none: a mode that does not show the history pays nothing for it,
+//    whether the program wrote the file or another program did (pretty-printed, keys sorted and
+//    without an index: the first run reads it whole once, and is shown on its own);
 //  - loading the whole history as the window does at start-up, beside Python's json.load of the
 //    same file;
 //  - saving a setting, and adding a record, with 1,000,000 records: how long until the change
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,27 @@ void writeSettings(const std::string& path, std::size_t records) {
         std::fprintf(stderr, "the settings could not be written: %s\n", problem->c_str());
         std::exit(1);
     }
+}
+
+// The same settings as another program writes them (an older version, a backup put back, a
+// script such as Python's json.dump with indent=2 and sort_keys): pretty-printed, keys sorted,
+// the history among the other keys, and no index beside.
+void writeForeignSettings(const std::string& path, std::size_t records) {
+    fs::remove_all(fs::path(path).parent_path());
+    fs::create_directories(fs::path(path).parent_path());
+    bench::Random random(records + 1);
+    std::ofstream out(path);
+    out << "{\n  \"animateScans\": true,\n  \"autoCleanHour\": 13,\n  \"autoCleanSchedule\": "
+           "\"weekly\",\n  \"cleanupLog\": [";
+    for (std::size_t i = 0; i < records; ++i)
+        out << fmt::format(
+            "{}\n    {{\n      \"date\": {:.2f},\n      \"detail\": \"Freed {} MB. Free space went "
+            "up by {} MB.\",\n      \"id\": \"{}\",\n      \"title\": \"Cleaned all safe "
+            "categories: {} MB\"\n    }}",
+            i == 0 ? "" : ",", 700'000'000.0 + static_cast<double>(i) * 3600.25, random.below(5000),
+            random.below(5000), bramwick::Text::newUuid(), random.below(5000));
+    out << "\n  ],\n  \"levelOverrides\": {\n    \"npm\": \"Red Flag\"\n  },\n  \"skin\": "
+           "\"nightfall\",\n  \"unusedAppDays\": 100\n}\n";
 }
 
 double pythonLoad(const std::string& path, const std::string& folder) {
@@ -175,6 +199,34 @@ int main(int argc, char** argv) {
                 "1.20)\n",
                 reported, reportRatio);
 
+    // Written by another program: the first run reads it whole and leaves the index; every run
+    // after it is paired with a run without a history.
+    const std::string foreignHome = folder + "/foreign-home";
+    writeForeignSettings(foreignHome + "/.config/bramwick/settings.json", reported);
+    ::setenv("BRAMWICK_HOME", foreignHome.c_str(), 1);
+    const bench::Run firstRun = bench::run({program, "--report"}, folder + "/report.txt");
+    std::vector<double> foreign, without;
+    for (int run = 0; run < 15; ++run) {
+        ::setenv("BRAMWICK_HOME", emptyHome.c_str(), 1);
+        const bench::Run bare = bench::run({program, "--report"}, folder + "/report.txt");
+        ::setenv("BRAMWICK_HOME", foreignHome.c_str(), 1);
+        const bench::Run with = bench::run({program, "--report"}, folder + "/report.txt");
+        if (with.status != 0 || bare.status != 0) {
+            std::fprintf(stderr, "--report failed\n");
+            return 1;
+        }
+        without.push_back(bare.seconds);
+        foreign.push_back(with.seconds);
+    }
+    std::printf("--report, history written by another program without an index: the first run "
+                "%.1f ms (it reads the file whole and leaves the index), then %.1f ms, with none "
+                "%.1f ms\n",
+                firstRun.seconds * 1000, bench::median(foreign) * 1000,
+                bench::median(without) * 1000);
+    std::printf("goal 1: --report with %zu history records written by another program (no "
+                "index) beside none: ratio %.2f (target <= 1.20)\n",
+                reported, bench::median(foreign) / bench::median(without));
+
     // The whole history loaded, beside Python's json.load of the same file.
     for (std::size_t records : {reported, std::size_t{1'000'000}}) {
         const std::string path = folder + "/load/settings.json";
@@ -195,6 +247,33 @@ int main(int argc, char** argv) {
         const double megabytes = static_cast<double>(fs::file_size(path)) / 1e6;
         std::printf("loading %zu records (%.0f MB): %.3f s, python3 json.load %.3f s\n", records,
                     megabytes, bench::median(ours), bench::median(python));
+        {
+            // Written by another program: the one read that takes the file whole.
+            const std::string foreignPath = folder + "/load-foreign/settings.json";
+            writeForeignSettings(foreignPath, records);
+            std::vector<double> first, theirs;
+            for (int run = 0; run < 3; ++run) {
+                fs::remove(foreignPath + ".index");
+                theirs.push_back(pythonLoad(foreignPath, folder));
+                auto start = Clock::now();
+                bramwick::Settings settings(foreignPath);
+                auto history = bramwick::StoredLists::history(settings);
+                first.push_back(since(start));
+                if (history.value.size() != records || history.problem) {
+                    std::fprintf(stderr,
+                                 "the history written by another program did not load "
+                                 "whole: %zu of %zu records\n",
+                                 history.value.size(), records);
+                    return 1;
+                }
+            }
+            std::printf("loading %zu records written by another program (%.0f MB, no index, the "
+                        "first read): %.3f s, python3 json.load %.3f s, ratio %.2f\n",
+                        records, static_cast<double>(fs::file_size(foreignPath)) / 1e6,
+                        bench::median(first), bench::median(theirs),
+                        bench::median(first) / bench::median(theirs));
+            fs::remove_all(fs::path(foreignPath).parent_path());
+        }
         std::printf("goal 1: loading the whole history of %zu records beside python3 json.load: "
                     "ratio %.2f (target <= 1.00)\n",
                     records, bench::median(ours) / bench::median(python));

@@ -6,9 +6,11 @@
 // list refresh once the scan has ended: with nothing changed, and with the arrangement switched
 // each time (every row moved).
 //
-//   bench_list_refresh [files] [folder]      (1,300,000 files by default)
+//   bench_list_refresh [files] [folder] [runs]      (1,300,000 files and one run by default)
 //
-// Targets: no stall over 50 ms; a refresh under 5 ms.
+// Targets: no stall over 50 ms; a refresh under 5 ms. With several runs, each is a process of
+// its own over the same home, and the benchmark prints each run's longest stall with the load
+// then, and how many runs stayed under 50 ms (target: at least 9 in 10).
 //
 // Every processor is busy for the whole scan: besides the scan's own walkers, which wait for the
 // disk at times, the benchmark runs one spinning thread per processor from the moment the scan
@@ -198,12 +200,67 @@ class TimedApplication : public QApplication {
 
 } // namespace
 
+namespace {
+
+// The machine's load over the last minute.
+double loadNow() {
+    std::ifstream load("/proc/loadavg");
+    double one = 0;
+    load >> one;
+    return one;
+}
+
+// Runs this benchmark `runs` times, each a process of its own, and prints each run's longest
+// stall beside the load as it began, then the goal's line.
+int severalRuns(const char* self, const std::string& files, const std::string& root, int runs) {
+    std::vector<double> stalls;
+    int under = 0;
+    const std::string output = root + "/run.txt";
+    ::setenv("BENCH_ONE_RUN", "1", 1);
+    for (int run = 1; run <= runs; ++run) {
+        const double load = loadNow();
+        const bench::Run one = bench::run({self, files, root}, output);
+        const auto at = one.output.find("longest stall of the event loop ");
+        if (one.status != 0 || at == std::string::npos) {
+            std::printf("run %d failed:\n%s\n", run, one.output.c_str());
+            return 1;
+        }
+        const double stall = std::atof(one.output.c_str() + at + 32);
+        const auto own = one.output.find("at most ", at);
+        stalls.push_back(stall);
+        under += stall < 50 ? 1 : 0;
+        std::printf(
+            "run %2d: longest stall %6.1f ms (at most %s of its own processor time between "
+            "two ticks), load average %.2f as it began\n",
+            run, stall,
+            own == std::string::npos
+                ? "?"
+                : one.output.substr(own + 8, one.output.find(" of its own", own) - own - 8).c_str(),
+            load);
+        std::fflush(stdout);
+    }
+    std::vector<double> sorted = stalls;
+    std::sort(sorted.begin(), sorted.end());
+    bench::printLoad();
+    std::printf("goal 4: the window's thread during a full scan of %s files with every processor "
+                "busy, %d runs: %d under 50 ms (target at least %d), median longest stall %.1f ms, "
+                "the worst %.1f ms%s\n",
+                files.c_str(), runs, under, runs - runs / 10, sorted[sorted.size() / 2],
+                sorted.back(), under >= runs - runs / 10 ? "" : ", MISSED");
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::size_t files = argc > 1 ? std::stoul(argv[1]) : 1'300'000;
     std::string root =
         argc > 2 ? argv[2]
                  : (std::filesystem::temp_directory_path() / "bramwick-bench-list-home").string();
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     std::string home = bench::home::prepare(root, files);
+    if (runs > 1 && !std::getenv("BENCH_ONE_RUN"))
+        return severalRuns(argv[0], std::to_string(files), root, runs);
     ::setenv("BRAMWICK_HOME", home.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

@@ -1,6 +1,7 @@
 // Times `bramwick --pictures` on generated 12-megapixel photos: 300 different photos saved as
 // JPEG, and 30 of them saved again at half the size, which it must find; beside it findimagedupes
-// on the same photos, where installed. Then shows how the comparing step grows with the number
+// on the same photos, where installed; and a second run beside the first, which finds every
+// picture's sketch kept by the first. Then shows how the comparing step grows with the number
 // of pictures: 750, 1,500 and 3,000 smaller photos, a tenth of them saved again, grouped in this
 // process with the outlines drawn beforehand.
 //
@@ -187,13 +188,33 @@ int main(int argc, char** argv) {
     ::setenv("HOME", home.c_str(), 1); // the other tool keeps nothing in the user's home
     std::string output = home + "/.pictures.txt";
     std::string command = fmt::format("'{}' --pictures > '{}'", bramwick, output);
-    auto start = Clock::now();
-    int status = std::system(command.c_str());
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::ifstream in(output);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string printed = text.str();
+    // One whole run: its time, its status and what it printed.
+    auto scan = [&](int& status) {
+        auto start = Clock::now();
+        status = std::system(command.c_str());
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::pair{seconds, text.str()};
+    };
+    // The first scan reads every picture and keeps their sketches in ~/.cache/bramwick; the
+    // second finds every one of them there. Paired, three times, each first scan with no
+    // sketches kept. The sketches leave out a picture saved within 2 s of the scan.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::vector<double> firstScans, secondScans;
+    int status = 0, againStatus = 0;
+    std::string printed, printedAgain;
+    for (int round = 0; round < 3; ++round) {
+        fs::remove_all(home + "/.cache/bramwick");
+        auto [first, firstText] = scan(status);
+        auto [second, secondText] = scan(againStatus);
+        firstScans.push_back(first);
+        secondScans.push_back(second);
+        printed = firstText;
+        printedAgain = secondText;
+    }
+    const double seconds = bench::median(firstScans), again = bench::median(secondScans);
 
     std::smatch counted, found, timings;
     std::regex_search(printed, counted, std::regex("([0-9]+) pictures over"));
@@ -213,6 +234,16 @@ int main(int argc, char** argv) {
         status == 0 && pictures == paths.size() && sets == static_cast<std::size_t>(copies);
     std::printf("found %zu pictures saved more than once, %s %d\n", sets,
                 right ? "as expected:" : "EXPECTED", copies);
+    // The same rows, the timings aside.
+    const bool same = againStatus == 0 && printedAgain.substr(0, printedAgain.rfind("walk ")) ==
+                                              printed.substr(0, printed.rfind("walk "));
+    std::printf("the second bramwick --pictures, every sketch kept: %.3f s (%s)\n", again,
+                same ? "the same pictures found" : "found OTHER pictures");
+    bench::printLoad();
+    std::printf("goal 6: a second --pictures of %zu unchanged pictures beside the first: %.3f s "
+                "against %.2f s, ratio %.3f (target <= 0.25)%s\n",
+                paths.size(), again, seconds, again / seconds, same ? "" : ", results DIFFER");
+    right = right && same;
 
     if (installed("findimagedupes")) {
         std::vector<std::string> command{"findimagedupes", "-R", "--", home + "/Pictures",

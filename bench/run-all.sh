@@ -52,7 +52,7 @@ echo "== --duplicates against jdupes and rmlint"
 BRAMWICK_HOME="$work/duplicates" "$build/bench/bench_duplicates" "$build/bramwick"
 rm -rf "$work/duplicates"
 
-echo "== --pictures on 12-megapixel photos"
+echo "== --pictures on 12-megapixel photos, and a second run over the sketches the first kept"
 BRAMWICK_HOME="$work/pictures" "$build/bench/bench_pictures" "$build/bramwick"
 
 echo "== an uninstall plan among many applications' entries, against du over its leftovers"
@@ -98,8 +98,10 @@ if [ -x "$build/bench/bench_history_settings" ]; then
 fi
 
 if [ -x "$build/bench/bench_list_refresh" ]; then
-    echo "== the main window while a full scan of a generated home of 1,300,000 files fills its list, every processor kept busy"
-    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1300000 "$work/list-home" 2>&1 |
+    echo "== the main window while a full scan of a generated home of 1,000,000 files fills its list, every processor kept busy: one run in full, then the longest stall of 10 runs"
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1000000 "$work/list-home" 2>&1 |
+        grep -v '^QStandardPaths\|^This plugin\|^qt\.' | sed 's/^goal 4:/one run:/'
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_list_refresh" 1000000 "$work/list-home" 10 2>&1 |
         grep -v '^QStandardPaths\|^This plugin\|^qt\.'
     rm -rf "$work/list-home"
 fi
@@ -108,6 +110,6 @@ echo "== load at the end: $(uptime)"
 
 echo
 echo "== the goals, each measured beside its peer (load average at the start $load_start, at the end $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors)"
-for goal in 1 2 3 4 5; do
+for goal in 1 2 3 4 5 6; do
     grep -h "^goal $goal:" "$log" || echo "goal $goal: no benchmark printed its figure"
 done

@@ -123,21 +123,32 @@ void paintButton(QPainter& painter, const QRectF& rect, ButtonLook look, Skin sk
         painter.scale(a.scale, a.scale);
         painter.translate(-frame.center());
     }
-    const QPainterPath shape = PaintKit::capsule(frame);
-    if (a.glow.alpha() > 0) PaintKit::drawShadow(painter, shape, a.glow, a.glowRadius);
-    if (a.fillStart == a.fillEnd) {
-        painter.fillPath(shape, a.fillStart);
-    } else {
-        QLinearGradient fill = a.horizontalFill
-                                   ? QLinearGradient(frame.left(), 0, frame.right(), 0)
-                                   : QLinearGradient(0, frame.top(), 0, frame.bottom());
-        fill.setColorAt(0, a.fillStart);
-        fill.setColorAt(1, a.fillEnd);
-        painter.fillPath(shape, fill);
-    }
-    painter.setPen(QPen(a.border, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(PaintKit::capsule(frame.adjusted(0.5, 0.5, -0.5, -0.5)));
+    // The capsule stays as it is while its window changes around it: kept, and blitted.
+    const QString kept = QStringLiteral("button|%1|%2|%3|%4|%5|%6")
+                             .arg(a.glow.rgba())
+                             .arg(a.glowRadius)
+                             .arg(a.fillStart.rgba())
+                             .arg(a.fillEnd.rgba())
+                             .arg(a.horizontalFill)
+                             .arg(a.border.rgba());
+    const QRectF reach = rect.united(frame.marginsAdded(PaintKit::shadowMargins(a.glowRadius)));
+    PaintKit::drawKept(painter, reach, kept, [&](QPainter& p) {
+        const QPainterPath shape = PaintKit::capsule(frame);
+        if (a.glow.alpha() > 0) PaintKit::drawShadow(p, shape, a.glow, a.glowRadius);
+        if (a.fillStart == a.fillEnd) {
+            p.fillPath(shape, a.fillStart);
+        } else {
+            QLinearGradient fill = a.horizontalFill
+                                       ? QLinearGradient(frame.left(), 0, frame.right(), 0)
+                                       : QLinearGradient(0, frame.top(), 0, frame.bottom());
+            fill.setColorAt(0, a.fillStart);
+            fill.setColorAt(1, a.fillEnd);
+            p.fillPath(shape, fill);
+        }
+        p.setPen(QPen(a.border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(PaintKit::capsule(frame.adjusted(0.5, 0.5, -0.5, -0.5)));
+    });
 
     const QString label = plainText(text);
     const QFontMetricsF metrics(a.font);

@@ -331,13 +331,18 @@ void paintSkinIcon(QPainter& painter, QPointF origin, Skin skin, std::string_vie
         return;
     }
     const qreal glyphSize = size * 0.45;
+    // The frame stays as it is while the row around it changes: kept, and blitted.
+    const QString look =
+        QStringLiteral("iconFrame|%1|%2").arg(static_cast<int>(skin)).arg(tint.rgba());
     if (skin == Skin::nightfall) {
-        painter.setBrush(withOpacity(tint, 0.12));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(frame);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withOpacity(tint, 0.45), 1));
-        painter.drawEllipse(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+        PaintKit::drawKept(painter, frame.adjusted(-1, -1, 1, 1), look, [&](QPainter& p) {
+            p.setBrush(withOpacity(tint, 0.12));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(frame);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(withOpacity(tint, 0.45), 1));
+            p.drawEllipse(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+        });
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QPixmap& glow = glyphGlow(symbol, glyphSize, withOpacity(tint, 0.9), ratio);
         const QSizeF glowSize = QSizeF(glow.size()) / ratio;
@@ -345,11 +350,12 @@ void paintSkinIcon(QPainter& painter, QPointF origin, Skin skin, std::string_vie
                                    frame.center().y() - glowSize.height() / 2),
                            glow);
     } else {
-        const QPainterPath shape = PaintKit::continuousRect(frame, 12);
-        painter.fillPath(shape, withOpacity(tint, 0.12));
-        painter.setPen(QPen(withOpacity(tint, 0.35), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(PaintKit::continuousRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
+        PaintKit::drawKept(painter, frame.adjusted(-1, -1, 1, 1), look, [&](QPainter& p) {
+            p.fillPath(PaintKit::continuousRect(frame, 12), withOpacity(tint, 0.12));
+            p.setPen(QPen(withOpacity(tint, 0.35), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(PaintKit::continuousRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
+        });
     }
     Icons::paintSymbol(painter, frame, symbol, tint, glyphSize);
     painter.restore();

@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QHash>
 #include <QMarginsF>
+#include <QPaintEngine>
 
 namespace bramwick::PaintKit {
 
@@ -255,6 +256,76 @@ void strokeGlow(QPainter& painter, const QPainterPath& path, const QColor& color
         painter.drawPath(path);
     }
     painter.restore();
+}
+
+void drawInPieces(QPainter& painter, const QRectF& reach, const std::function<void()>& draw) {
+    // Fewer than the 96 spans from which the raster engine shares a blend out.
+    constexpr int rows = 64;
+    const QTransform device = painter.deviceTransform();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || device.type() > QTransform::TxScale) {
+        draw();
+        return;
+    }
+    // In the device's pixels, where the repainted region's rectangles have whole edges: each
+    // piece's edges are those edges or whole rows, so the pieces cover the region exactly, no
+    // pixel drawn twice or left out.
+    QRegion area(device.mapRect(reach).toAlignedRect());
+    if (const QRegion repainted = engine->systemClip(); !repainted.isEmpty()) area &= repainted;
+    const QTransform back = device.inverted();
+    for (const QRect& rect : area)
+        for (int top = rect.top(); top <= rect.bottom(); top += rows) {
+            const int height = std::min(rows, rect.bottom() + 1 - top);
+            painter.save();
+            painter.setClipRect(back.mapRect(QRectF(rect.left(), top, rect.width(), height)),
+                                Qt::IntersectClip);
+            draw();
+            painter.restore();
+        }
+}
+
+void drawKept(QPainter& painter, const QRectF& area, const QString& look,
+              const std::function<void(QPainter&)>& draw) {
+    if (area.isEmpty() || painter.worldTransform().type() > QTransform::TxTranslate ||
+        painter.opacity() < 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        draw(painter);
+        return;
+    }
+    static QCache<QString, QPixmap> kept(32 * 1024 * 1024 / 4); // pixels, 32 MB
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // Where the area starts within a device pixel: drawn there in the picture, the picture itself
+    // goes to whole pixels.
+    const QPointF start = painter.deviceTransform().map(area.topLeft());
+    const QPointF within(start.x() - std::floor(start.x()), start.y() - std::floor(start.y()));
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(look)
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(within.x())
+                            .arg(within.y())
+                            .arg(ratio);
+    // Held by value: the cache drops a pixmap larger than itself as soon as it is given it.
+    QPixmap picture;
+    if (const QPixmap* hit = kept.object(key)) {
+        picture = *hit;
+    } else {
+        QImage image((area.size() * ratio).toSize() + QSize(2, 2),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter.renderHints());
+            p.translate(within / ratio - area.topLeft());
+            draw(p);
+        }
+        picture = QPixmap::fromImage(std::move(image));
+        kept.insert(key, new QPixmap(picture), qsizetype{picture.width()} * picture.height());
+    }
+    const QPointF origin = area.topLeft() - within / ratio;
+    drawInPieces(painter, QRectF(origin, picture.deviceIndependentSize()),
+                 [&] { painter.drawPixmap(origin, picture); });
 }
 
 } // namespace bramwick::PaintKit

@@ -2,6 +2,8 @@
 // shadows drawn from cached pixmaps so repainting a card costs a few blits.
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -41,5 +43,24 @@ QMarginsF shadowMargins(qreal radius, QPointF offset = {});
 // shapes that change every frame (the ring's arc) and cannot be cached.
 void strokeGlow(QPainter& painter, const QPainterPath& path, const QColor& color, qreal width,
                 qreal radius, Qt::PenCapStyle cap = Qt::RoundCap, int steps = 5);
+
+// Draws on this thread alone what `draw` draws within `reach` (in the painter's coordinates): a
+// piece at a time, each one rectangle of what is being repainted and at most 64 rows of the
+// device tall, clipped to it. Qt's raster engine hands a blend of more rows (or of a clip of
+// several rectangles) to the threads of the global pool and waits for the last of them, and
+// while every processor is busy each of those may wait its turn for one; an animation repainted
+// at every frame must not. Drawn once, as it is, when the painter is turned or sheared.
+void drawInPieces(QPainter& painter, const QRectF& reach, const std::function<void()>& draw);
+
+// Draws what `draw` draws within `area` (in the painter's coordinates) from a picture kept for
+// the next paint of the same look: a shape that stays as it was (a row's plate, a card, a button
+// while only its neighbours change) costs one blit to whole pixels, which Qt's raster engine
+// makes on this thread, where drawing it again would hand its translucent and antialiased edges
+// to other threads (see drawInPieces). `look` names everything `draw` depends on besides the
+// area's size; the place within a device pixel and the scale are added. `draw` gets the painter
+// it draws with and sets what it needs on it (the painter's render hints are passed on). Drawn
+// as it is where one picture cannot stand for it: a painter turned, scaled or made translucent.
+void drawKept(QPainter& painter, const QRectF& area, const QString& look,
+              const std::function<void(QPainter&)>& draw);
 
 } // namespace bramwick::PaintKit

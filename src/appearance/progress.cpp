@@ -214,16 +214,24 @@ class RingLayers {
 
 void drawLayer(QPainter& painter, const QImage& layer, QPointF centre, qreal turn, qreal side) {
     const qreal rest = std::fmod(turn, 360.0);
-    painter.save();
-    // Smooth sampling, but no antialiased edges: the layer's edges are transparent anyway, and
-    // an antialiased textured polygon costs several times a plain transformed blit.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.translate(centre);
-    if (std::abs(rest) > 1e-6) painter.rotate(rest);
-    painter.drawImage(QRectF(-side / 2, -side / 2, side, side), layer,
-                      QRectF(QPointF(0, 0), QSizeF(layer.size())));
-    painter.restore();
+    // The turned square's reach. Drawn at every frame of the ring's turn: in pieces, so that no
+    // frame waits for other threads.
+    const qreal angle = rest * M_PI / 180;
+    const qreal reach = side / 2 * (std::abs(std::cos(angle)) + std::abs(std::sin(angle)));
+    PaintKit::drawInPieces(
+        painter, QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)), [&] {
+            painter.save();
+            // Smooth sampling, but no antialiased edges: the layer's edges are transparent
+            // anyway, and an antialiased textured polygon costs several times a plain
+            // transformed blit.
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.translate(centre);
+            if (std::abs(rest) > 1e-6) painter.rotate(rest);
+            painter.drawImage(QRectF(-side / 2, -side / 2, side, side), layer,
+                              QRectF(QPointF(0, 0), QSizeF(layer.size())));
+            painter.restore();
+        });
 }
 
 } // namespace

@@ -80,7 +80,9 @@ const QPixmap& SkinBackdrop::frosted() {
 void SkinBackdrop::paintEvent(QPaintEvent*) {
     if (skin() == Skin::classic) return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, rendered());
+    // Repainted behind whatever moves over it (the scan ring at every frame of its turn).
+    const QPixmap& backdrop = rendered();
+    PaintKit::drawInPieces(painter, rect(), [&] { painter.drawPixmap(0, 0, backdrop); });
 }
 
 void SkinBackdrop::resizeEvent(QResizeEvent* event) {

@@ -1,9 +1,8 @@
 #include "appearance/skin_settings.h"
 
-#include <QThread>
-
 #include "engine/settings_keys.h"
 #include "platform/settings.h"
+#include "store/settings_watch.h"
 
 namespace bramwick {
 
@@ -13,19 +12,13 @@ SkinSettings& SkinSettings::instance() {
 }
 
 SkinSettings::SkinSettings() {
-    token_ = Settings::standard().subscribe([this](const std::string& key) {
-        if (key != SettingsKeys::skin && key != SettingsKeys::animateScans) return;
-        auto announce = [this, key] {
-            if (key == SettingsKeys::skin)
-                emit skinChanged(skin());
-            else
-                emit animateScansChanged(
-                    Settings::standard().boolean(SettingsKeys::animateScans).value_or(true));
-        };
-        if (QThread::currentThread() == thread())
-            announce();
-        else
-            QMetaObject::invokeMethod(this, announce, Qt::QueuedConnection);
+    auto* watch = new SettingsWatch(Settings::standard(), this);
+    connect(watch, &SettingsWatch::changed, this, [this](const std::string& key) {
+        if (key == SettingsKeys::skin)
+            emit skinChanged(skin());
+        else if (key == SettingsKeys::animateScans)
+            emit animateScansChanged(
+                Settings::standard().boolean(SettingsKeys::animateScans).value_or(true));
     });
 }
 

@@ -2,8 +2,6 @@
 // each change.
 #pragma once
 
-#include <cstddef>
-
 #include <QObject>
 
 #include "appearance/skin.h"
@@ -27,7 +25,6 @@ class SkinSettings : public QObject {
 
   private:
     SkinSettings();
-    std::size_t token_ = 0;
 };
 
 } // namespace bramwick

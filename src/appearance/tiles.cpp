@@ -96,52 +96,21 @@ void drawTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin ski
 void paintTileBody(QPainter& painter, const QRectF& shape, qreal radius, Skin skin,
                    std::optional<QColor> glow, const TileBackground& background) {
     if (skin == Skin::classic || shape.isEmpty()) return;
-    const QTransform transform = painter.worldTransform();
-    if (transform.type() > QTransform::TxTranslate) {
-        drawTileBody(painter, shape, radius, skin, glow, background);
-        return;
-    }
-    // A card does not change while its size, place over the backdrop and skin stay: it is drawn
-    // once into a pixmap, shadow and all, and later paints blit it.
-    static QCache<QString, QPixmap> cache(32 * 1024 * 1024 / 4);
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // A card does not change while its size, place over the backdrop and skin stay: drawn once,
+    // shadow and all, later paints blit it.
     const QMarginsF margins = tileMargins(skin) + QMarginsF(1, 1, 1, 1);
-    const QPointF fraction(shape.x() - std::floor(shape.x()), shape.y() - std::floor(shape.y()));
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                            .arg(shape.width())
-                            .arg(shape.height())
-                            .arg(fraction.x())
-                            .arg(fraction.y())
-                            .arg(radius)
-                            .arg(static_cast<int>(skin))
-                            .arg(tileGlow(glow).rgba())
-                            .arg(ratio)
-                            .arg(background.frosted ? QStringLiteral("%1@%2,%3")
-                                                          .arg(background.frosted->cacheKey())
-                                                          .arg(background.shapeOrigin.x())
-                                                          .arg(background.shapeOrigin.y())
-                                                    : QString());
-    // Held by value: the cache drops a pixmap larger than itself as soon as it is given it.
-    QPixmap pixmap;
-    if (QPixmap* hit = cache.object(key)) {
-        pixmap = *hit;
-    } else {
-        const QSizeF full(shape.width() + margins.left() + margins.right(),
-                          shape.height() + margins.top() + margins.bottom());
-        QImage image((full * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            drawTileBody(p, QRectF(QPointF(margins.left(), margins.top()) + fraction, shape.size()),
-                         radius, skin, glow, background);
-        }
-        pixmap = QPixmap::fromImage(std::move(image));
-        cache.insert(key, new QPixmap(pixmap), static_cast<int>(pixmap.width() * pixmap.height()));
-    }
-    painter.drawPixmap(
-        QPointF(std::floor(shape.x()) - margins.left(), std::floor(shape.y()) - margins.top()),
-        pixmap);
+    const QString look = QStringLiteral("tile|%1|%2|%3|%4")
+                             .arg(radius)
+                             .arg(static_cast<int>(skin))
+                             .arg(tileGlow(glow).rgba())
+                             .arg(background.frosted ? QStringLiteral("%1@%2,%3")
+                                                           .arg(background.frosted->cacheKey())
+                                                           .arg(background.shapeOrigin.x())
+                                                           .arg(background.shapeOrigin.y())
+                                                     : QString());
+    PaintKit::drawKept(painter, shape.marginsAdded(margins), look, [&](QPainter& p) {
+        drawTileBody(p, shape, radius, skin, glow, background);
+    });
 }
 
 void paintTileBorder(QPainter& painter, const QRectF& shape, qreal radius, Skin skin) {
@@ -161,12 +130,16 @@ void paintTileBorder(QPainter& painter, const QRectF& shape, qreal radius, Skin 
 
 void paintRowPlate(QPainter& painter, const QRectF& row, Skin skin) {
     if (skin == Skin::classic) return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plate = row.adjusted(10, 2, -10, -2);
-    painter.fillPath(PaintKit::continuousRect(plate, 12),
-                     withOpacity(Qt::white, skin == Skin::hibernia ? 0.55 : 0.035));
-    painter.restore();
+    PaintKit::drawKept(painter, plate.adjusted(-1, -1, 1, 1),
+                       QStringLiteral("rowPlate|%1").arg(static_cast<int>(skin)), [&](QPainter& p) {
+                           p.save();
+                           p.setRenderHint(QPainter::Antialiasing);
+                           p.fillPath(
+                               PaintKit::continuousRect(plate, 12),
+                               withOpacity(Qt::white, skin == Skin::hibernia ? 0.55 : 0.035));
+                           p.restore();
+                       });
 }
 
 void paintRowSeparator(QPainter& painter, const QRectF& row, const QPalette& palette) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -16,6 +18,7 @@
 #include "engine/scanner.h"
 #include "finders/file_digest.h"
 #include "finders/picture_files.h"
+#include "finders/picture_sketches.h"
 
 namespace bramwick::SimilarImages {
 
@@ -76,6 +79,32 @@ bool closeEnough(const Outline& a, const Sketch& sa, const Outline& b, const Ske
     return a.meanDifference(b) <= shortlistDifference;
 }
 
+// Fills in the values of the `asked` indices: those `kept` takes from the sketches of earlier
+// scans, and the others from `compute`, in parallel (a picture each), each then handed to `keep`.
+template <typename Value>
+void fillIn(std::vector<Value>& values, const std::vector<std::size_t>& asked,
+            const std::function<bool(std::size_t, Value&)>& kept,
+            const std::function<Value(std::size_t)>& compute,
+            const std::function<void(std::size_t, const Value&)>& keep) {
+    std::vector<std::size_t> todo;
+    for (std::size_t i : asked)
+        if (!kept(i, values[i])) todo.push_back(i);
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, todo.size(), 1),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t k = range.begin(); k != range.end(); ++k)
+                values[todo[k]] = compute(todo[k]);
+        },
+        tbb::simple_partitioner());
+    for (std::size_t i : todo)
+        keep(i, values[i]);
+}
+
+// What the sketches kept of a file as found; none without sketches.
+const PictureSketches::Sketch* keptOf(PictureSketches* sketches, const FoundEntry& found) {
+    return sketches ? sketches->find(found) : nullptr;
+}
+
 } // namespace
 
 int aspectKey(int width, int height) {
@@ -90,13 +119,26 @@ bool bestFirst(const Candidate& a, const Candidate& b) {
     return FileWalk::olderThenShallower(a.url, a.modified, b.url, b.modified);
 }
 
-std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64_t minimumBytes) {
+std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64_t minimumBytes,
+                               PictureSketches* sketches) {
     auto files = FileWalk::regularFiles(roots, minimumBytes, hasPictureExtension);
-    // Only the header of each picture is read, in parallel.
-    std::vector<std::optional<std::pair<int, int>>> sizes(files.size());
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-        sizes[i] = PictureFiles::storedSize(files[i].path, files[i].identity);
-    });
+    using Size = std::optional<std::pair<int, int>>;
+    std::vector<Size> sizes(files.size());
+    std::vector<std::size_t> every(files.size());
+    std::iota(every.begin(), every.end(), std::size_t{0});
+    // Only the header of each picture is read. Without the decoders nothing was learnt of the
+    // pictures they would have read.
+    fillIn<Size>(
+        sizes, every,
+        [&](std::size_t i, Size& size) {
+            const auto* kept = keptOf(sketches, files[i].found);
+            if (kept && kept->sized) size = kept->storedSize;
+            return kept && kept->sized;
+        },
+        [&](std::size_t i) { return PictureFiles::storedSize(files[i].path, files[i].identity); },
+        [&](std::size_t i, const Size& size) {
+            if (sketches && !PictureFiles::unreadable()) sketches->keepSize(files[i].found, size);
+        });
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!sizes[i] || sizes[i]->first < 65 || sizes[i]->second < 65)
@@ -108,18 +150,30 @@ std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64
     return candidates;
 }
 
-std::vector<Candidate> representatives(const std::vector<Candidate>& candidates) {
+std::vector<Candidate> representatives(const std::vector<Candidate>& candidates,
+                                       PictureSketches* sketches) {
     std::map<std::int64_t, std::vector<std::size_t>> bySize;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         bySize[candidates[i].size].push_back(i);
     std::vector<std::size_t> shared;
     for (const auto& [size, list] : bySize)
         if (list.size() >= 2) shared.insert(shared.end(), list.begin(), list.end());
-    std::vector<std::optional<FileDigest::Digest>> digests(candidates.size());
-    tbb::parallel_for(std::size_t{0}, shared.size(), [&](std::size_t k) {
-        const Candidate& c = candidates[shared[k]];
-        digests[shared[k]] = FileDigest::sha256(c.url, c.identity, c.size);
-    });
+    using Digest = std::optional<FileDigest::Digest>;
+    std::vector<Digest> digests(candidates.size());
+    fillIn<Digest>(
+        digests, shared,
+        [&](std::size_t i, Digest& digest) {
+            const auto* kept = keptOf(sketches, candidates[i].found);
+            if (kept && kept->digest) digest = kept->digest;
+            return kept && kept->digest;
+        },
+        [&](std::size_t i) {
+            const Candidate& c = candidates[i];
+            return FileDigest::sha256(c.url, c.identity, c.size);
+        },
+        [&](std::size_t i, const Digest& digest) {
+            if (sketches && digest) sketches->keepDigest(candidates[i].found, *digest);
+        });
 
     std::vector<bool> kept(candidates.size(), true);
     for (const auto& [size, list] : bySize) {
@@ -158,17 +212,29 @@ std::optional<Outline> outline(const std::string& path) {
 
 namespace {
 
-// The outlines of the candidates `wanted` marks (none for the others), drawn in parallel.
+// The outlines of the candidates `wanted` marks (none for the others): those `sketches` kept,
+// and the others drawn in parallel.
 std::vector<std::optional<Outline>> outlinesOf(const std::vector<Candidate>& candidates,
-                                               const std::vector<bool>& wanted) {
+                                               const std::vector<bool>& wanted,
+                                               PictureSketches* sketches) {
     std::vector<std::optional<Outline>> result(candidates.size());
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, candidates.size(), 1),
-        [&](const tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i)
-                if (wanted[i]) result[i] = outlineOf(candidates[i].url, candidates[i].identity);
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (wanted[i]) asked.push_back(i);
+    fillIn<std::optional<Outline>>(
+        result, asked,
+        [&](std::size_t i, std::optional<Outline>& outline) {
+            const auto* kept = keptOf(sketches, candidates[i].found);
+            if (kept && kept->outlined && kept->outline) outline = Outline{*kept->outline};
+            return kept && kept->outlined;
         },
-        tbb::simple_partitioner());
+        [&](std::size_t i) { return outlineOf(candidates[i].url, candidates[i].identity); },
+        [&](std::size_t i, const std::optional<Outline>& outline) {
+            // Without the decoders nothing was learnt of the picture.
+            if (sketches && !PictureFiles::unreadable())
+                sketches->keepOutline(candidates[i].found,
+                                      outline ? std::optional(outline->grey) : std::nullopt);
+        });
     return result;
 }
 
@@ -193,8 +259,9 @@ std::vector<bool> pairable(const std::vector<Candidate>& candidates) {
 
 } // namespace
 
-std::vector<std::optional<Outline>> outlines(const std::vector<Candidate>& candidates) {
-    return outlinesOf(candidates, std::vector<bool>(candidates.size(), true));
+std::vector<std::optional<Outline>> outlines(const std::vector<Candidate>& candidates,
+                                             PictureSketches* sketches) {
+    return outlinesOf(candidates, std::vector<bool>(candidates.size(), true), sketches);
 }
 
 std::optional<Grid> detail(const std::string& path) {
@@ -354,9 +421,9 @@ class Shortlists {
 class Grouping {
   public:
     Grouping(const std::vector<Candidate>& candidates, const KeeperOrder& keepers,
-             const Shortlists& shortlists, DecodedPictures::Draw draw)
+             const Shortlists& shortlists, DecodedPictures::Draw draw, PictureSketches* sketches)
         : candidates_(candidates), keepers_(keepers), shortlists_(shortlists),
-          cache_(std::move(draw)), used_(keepers.order.size(), false) {}
+          cache_(std::move(draw)), sketches_(sketches), used_(keepers.order.size(), false) {}
 
     std::vector<Group> run(const std::vector<std::optional<Outline>>& outlines) {
         std::vector<Group> found;
@@ -402,7 +469,7 @@ class Grouping {
         for (std::size_t q = r + 1; q < first_ + lists_.size() && now.size() < heldGrids / 2; ++q) {
             std::size_t i = keepers_.order[q];
             if (used_[i]) continue;
-            auto left = unused(lists_[q - first_]);
+            auto left = undecided(i, unused(lists_[q - first_]));
             if (left.empty()) continue;
             now.push_back(i);
             now.insert(now.end(), left.begin(), left.end());
@@ -415,22 +482,51 @@ class Grouping {
         cache_.prefetch(next);
     }
 
+    // The pictures of `list` whose sameness to keeper i no earlier scan decided: only they need
+    // drawing.
+    std::vector<std::size_t> undecided(std::size_t i, std::vector<std::size_t> list) const {
+        if (sketches_)
+            std::erase_if(list, [&](std::size_t j) {
+                return sketches_->sameContent(candidates_[i].found, candidates_[j].found)
+                    .has_value();
+            });
+        return list;
+    }
+
     // The pictures of keeper i's shortlist with the same content as i, each then used.
     std::vector<Candidate> copiesOf(std::size_t i, const std::vector<std::size_t>& shortlist,
                                     std::size_t r) {
-        std::vector<std::size_t> now{i};
-        now.insert(now.end(), shortlist.begin(), shortlist.end());
-        if (!cache_.ready(candidates_[i]) || !cache_.ready(candidates_[shortlist[0]]))
-            drawAhead(now, r);
-        auto keeperGrid = cache_.grid(candidates_[i]);
-        if (!keeperGrid) return {}; // cannot be drawn: no group, and it stays used
+        const std::vector<std::size_t> drawn = undecided(i, shortlist);
+        std::shared_ptr<const Grid> keeperGrid;
+        if (!drawn.empty()) {
+            std::vector<std::size_t> now{i};
+            now.insert(now.end(), drawn.begin(), drawn.end());
+            if (!cache_.ready(candidates_[i]) || !cache_.ready(candidates_[drawn[0]]))
+                drawAhead(now, r);
+            keeperGrid = cache_.grid(candidates_[i]); // none: it cannot be drawn, and is no keeper
+        }
+        // A verdict is the pictures' own only when the decoders were there to draw them.
+        const bool keep = sketches_ && !PictureFiles::unreadable();
         std::vector<Candidate> copies;
-        for (std::size_t s = 0; s < shortlist.size(); ++s) {
-            std::size_t j = shortlist[s];
-            if (!cache_.ready(candidates_[j]))
-                drawAhead({shortlist.begin() + static_cast<std::ptrdiff_t>(s), shortlist.end()}, r);
-            auto grid = cache_.grid(candidates_[j]);
-            if (!grid || !sameContent(*keeperGrid, *grid)) continue; // may join a later group
+        std::size_t next = 0; // in `drawn`
+        for (std::size_t j : shortlist) {
+            std::optional<bool> same;
+            if (next < drawn.size() && drawn[next] == j) {
+                same = false;
+                if (keeperGrid) {
+                    if (!cache_.ready(candidates_[j]))
+                        drawAhead({drawn.begin() + static_cast<std::ptrdiff_t>(next), drawn.end()},
+                                  r);
+                    auto grid = cache_.grid(candidates_[j]);
+                    same = grid && sameContent(*keeperGrid, *grid);
+                }
+                ++next;
+                if (keep)
+                    sketches_->keepSameContent(candidates_[i].found, candidates_[j].found, *same);
+            } else {
+                same = sketches_->sameContent(candidates_[i].found, candidates_[j].found);
+            }
+            if (!*same) continue; // may join a later group
             used_[j] = true;
             copies.push_back(candidates_[j]);
         }
@@ -441,6 +537,7 @@ class Grouping {
     const KeeperOrder& keepers_;
     const Shortlists& shortlists_;
     DecodedPictures cache_;
+    PictureSketches* sketches_;
     std::vector<bool> used_;
     std::size_t first_ = 0;
     std::vector<std::vector<std::size_t>> lists_;
@@ -450,11 +547,11 @@ class Grouping {
 
 std::vector<Group> groups(const std::vector<Candidate>& candidates,
                           const std::vector<std::optional<Outline>>& outlines,
-                          DecodedPictures::Draw draw) {
+                          DecodedPictures::Draw draw, PictureSketches* sketches) {
     std::size_t n = std::min(candidates.size(), outlines.size());
     KeeperOrder keepers = keeperOrder(candidates, n);
     Shortlists shortlists(candidates, outlines, keepers);
-    return Grouping(candidates, keepers, shortlists, std::move(draw)).run(outlines);
+    return Grouping(candidates, keepers, shortlists, std::move(draw), sketches).run(outlines);
 }
 
 std::vector<ScanItem> rows(const Group& group) {
@@ -477,9 +574,15 @@ std::vector<ScanItem> rows(const Group& group) {
 }
 
 std::vector<ScanItem> items(const std::vector<std::string>& roots, std::int64_t minimumBytes) {
-    auto candidates = representatives(collect(roots, minimumBytes));
-    if (candidates.size() < 2) return {};
-    auto found = groups(candidates, outlinesOf(candidates, pairable(candidates)));
+    PictureSketches sketches(PictureSketches::standardFile());
+    auto candidates = representatives(collect(roots, minimumBytes, &sketches), &sketches);
+    if (candidates.size() < 2) {
+        sketches.save();
+        return {};
+    }
+    auto found =
+        groups(candidates, outlinesOf(candidates, pairable(candidates), &sketches), {}, &sketches);
+    sketches.save();
     std::vector<ScanItem> items;
     for (const auto& group : found) {
         auto more = rows(group);

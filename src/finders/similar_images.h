@@ -16,6 +16,10 @@
 #include "engine/models.h"
 #include "finders/file_walk.h"
 
+namespace bramwick {
+class PictureSketches;
+}
+
 namespace bramwick::SimilarImages {
 
 // One picture found by the walk. Width and height are as stored, before any orientation flag.
@@ -60,16 +64,23 @@ inline constexpr int colourTolerance = 40;
 inline constexpr double changedShare = 0.0002;
 inline constexpr std::size_t heldGrids = 64;
 
-// The finder: one item per copy (keepers are not listed), larger first. Never fails.
+// The finder: one item per copy (keepers are not listed), larger first. Never fails. What it
+// learns of each picture is kept in the user's cache folder (PictureSketches::standardFile), so
+// that the next scan reads only the pictures that changed.
 std::vector<ScanItem> items(const std::vector<std::string>& roots, std::int64_t minimumBytes);
+
+// Each step below takes what `sketches` kept of a picture as it was found instead of reading it
+// again, and keeps there what it had to read; without them, every picture is read.
 
 // Pictures of at least `minimumBytes` under the roots whose name ends in one of the ten
 // extensions and whose stored width and height are both at least 65. Root order, then path order.
-std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64_t minimumBytes);
+std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64_t minimumBytes,
+                               PictureSketches* sketches = nullptr);
 
 // Every set of byte-identical candidates reduced to its best member; a file that cannot be read
 // stays. The candidates keep their relative order.
-std::vector<Candidate> representatives(const std::vector<Candidate>& candidates);
+std::vector<Candidate> representatives(const std::vector<Candidate>& candidates,
+                                       PictureSketches* sketches = nullptr);
 
 // The keeper order: more pixels, then the larger file, then the older, then fewer path
 // components, then by path.
@@ -80,7 +91,8 @@ int aspectKey(int width, int height);
 
 std::optional<Outline> outline(const std::string& path);
 // One outline per candidate (none for a picture that cannot be drawn), drawn in parallel.
-std::vector<std::optional<Outline>> outlines(const std::vector<Candidate>& candidates);
+std::vector<std::optional<Outline>> outlines(const std::vector<Candidate>& candidates,
+                                             PictureSketches* sketches = nullptr);
 
 std::optional<Grid> detail(const std::string& path);
 // True when at most 0.02 % of the pixels differ by more than 40 in red, green or blue.
@@ -115,9 +127,10 @@ class DecodedPictures {
 
 // Groups the candidates (slot i of `outlines` belongs to candidate i) in the keeper order of
 // their keepers. `draw` renders the detail grids; by default `detail` of the candidate's file.
+// A pair of pictures `sketches` holds a verdict on is not drawn to be compared again.
 std::vector<Group> groups(const std::vector<Candidate>& candidates,
                           const std::vector<std::optional<Outline>>& outlines,
-                          DecodedPictures::Draw draw = {});
+                          DecodedPictures::Draw draw = {}, PictureSketches* sketches = nullptr);
 
 // The items of one group, one per copy, each noting its size and the picture that stays.
 std::vector<ScanItem> rows(const Group& group);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "appearance/paint_kit.h"
 #include "appearance/progress.h"
 #include "appearance/window_dressing.h"
 
@@ -38,28 +39,37 @@ void paintDiskRing(QPainter& painter, const QRectF& square, Skin skin, double fr
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QPen track(withOpacity(primary, 0.08), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    painter.setPen(track);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle);
-
     const double span = std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
-    if (span > 0) {
-        // Qt counts sixteenths of a degree counter-clockwise from 3 o'clock.
-        const int start = 90 * 16;
-        const int extent = -int(std::lround(span * 360 * 16));
-        if (skin == Skin::nightfall) {
-            for (int i = 3; i >= 1; --i) {
-                QPen glow(withOpacity(arc, 0.7 * 0.18), w + i * 4, Qt::SolidLine, Qt::RoundCap,
-                          Qt::MiterJoin);
-                painter.setPen(glow);
-                painter.drawArc(circle, start, extent);
-            }
-        }
-        QPen pen(arc, w, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.drawArc(circle, start, extent);
-    }
+    // Qt counts sixteenths of a degree counter-clockwise from 3 o'clock.
+    const int start = 90 * 16;
+    const int extent = -int(std::lround(span * 360 * 16));
+    // The rings stay as they are while the header around them changes: kept, and blitted. The
+    // widest glow reaches 6 points past the square.
+    PaintKit::drawKept(painter, square.adjusted(-8, -8, 8, 8),
+                       QStringLiteral("diskRing|%1|%2|%3|%4|%5")
+                           .arg(static_cast<int>(skin))
+                           .arg(extent)
+                           .arg(span > 0)
+                           .arg(arc.rgba())
+                           .arg(primary.rgba()),
+                       [&](QPainter& p) {
+                           QPen track(withOpacity(primary, 0.08), w, Qt::SolidLine, Qt::FlatCap,
+                                      Qt::MiterJoin);
+                           p.setPen(track);
+                           p.setBrush(Qt::NoBrush);
+                           p.drawEllipse(circle);
+                           if (!(span > 0)) return;
+                           if (skin == Skin::nightfall) {
+                               for (int i = 3; i >= 1; --i) {
+                                   QPen glow(withOpacity(arc, 0.7 * 0.18), w + i * 4, Qt::SolidLine,
+                                             Qt::RoundCap, Qt::MiterJoin);
+                                   p.setPen(glow);
+                                   p.drawArc(circle, start, extent);
+                               }
+                           }
+                           p.setPen(QPen(arc, w, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+                           p.drawArc(circle, start, extent);
+                       });
 
     QFont big = painter.font();
     big.setPixelSize(std::max(1, int(std::lround(size * 0.21))));

@@ -112,9 +112,6 @@ void FilterChip::paintEvent(QPaintEvent*) {
     const bool selected = chip_.selected;
     const QColor accent = color();
 
-    if (selected && look_ != Skin::classic)
-        PaintKit::drawShadow(painter, shape,
-                             withOpacity(accent, look_ == Skin::nightfall ? 0.45 : 0.3), 10);
     QColor fill;
     if (selected)
         fill = accent;
@@ -124,18 +121,33 @@ void FilterChip::paintEvent(QPaintEvent*) {
         fill = withOpacity(Qt::white, 0.06);
     else
         fill = withOpacity(Qt::white, 0.7);
-    painter.fillPath(shape, fill);
-    if (look_ != Skin::classic) {
-        QColor line = selected                   ? withOpacity(accent, 0.6)
-                      : look_ == Skin::nightfall ? withOpacity(Qt::white, 0.12)
-                                                 : withOpacity(Qt::white, 0.95);
-        painter.setPen(QPen(line, 1));
-        painter.drawPath(PaintKit::capsule(capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5)));
-    }
-    if (outlined()) {
-        painter.setPen(QPen(Skins::palette(look_).level(*chip_.dropLevel), 2));
-        painter.drawPath(PaintKit::capsule(capsuleRect.adjusted(1, 1, -1, -1)));
-    }
+    const QColor outline = outlined() ? Skins::palette(look_).level(*chip_.dropLevel) : QColor();
+    // The capsule stays as it is while the count beside it changes: kept, and blitted.
+    PaintKit::drawKept(
+        painter, QRectF(rect()),
+        QStringLiteral("chip|%1|%2|%3|%4|%5")
+            .arg(static_cast<int>(look_))
+            .arg(selected)
+            .arg(accent.rgba())
+            .arg(fill.rgba())
+            .arg(outline.isValid() ? outline.rgba() : 0),
+        [&](QPainter& p) {
+            if (selected && look_ != Skin::classic)
+                PaintKit::drawShadow(
+                    p, shape, withOpacity(accent, look_ == Skin::nightfall ? 0.45 : 0.3), 10);
+            p.fillPath(shape, fill);
+            if (look_ != Skin::classic) {
+                QColor line = selected                   ? withOpacity(accent, 0.6)
+                              : look_ == Skin::nightfall ? withOpacity(Qt::white, 0.12)
+                                                         : withOpacity(Qt::white, 0.95);
+                p.setPen(QPen(line, 1));
+                p.drawPath(PaintKit::capsule(capsuleRect.adjusted(0.5, 0.5, -0.5, -0.5)));
+            }
+            if (outline.isValid()) {
+                p.setPen(QPen(outline, 2));
+                p.drawPath(PaintKit::capsule(capsuleRect.adjusted(1, 1, -1, -1)));
+            }
+        });
 
     const QColor fore = selected ? onColor() : Skins::palette(look_).listText;
     qreal x = capsuleRect.left() + 12;

@@ -4,9 +4,7 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QScrollBar>
-#include <QThread>
 #include <QUrl>
 
 #include "appearance/icons.h"
@@ -77,17 +75,8 @@ MainContent::MainContent(Store& store, Settings& settings, Desktop desktop, QWid
     for (auto signal :
          {&Store::categoriesChanged, &Store::statesChanged, &Store::unusedAppDaysChanged})
         connect(&store_, signal, this, &MainContent::schedule);
-    // The settings may change on any thread; the refresh always runs on this one.
-    QPointer<MainContent> self(this);
-    subscription_ = settings_.subscribe([self](const std::string& key) {
-        if (!listKey(key) || !self) return;
-        if (QThread::currentThread() == self->thread()) return self->schedule();
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self) self->schedule();
-            },
-            Qt::QueuedConnection);
+    connect(&settingsWatch_, &SettingsWatch::changed, this, [this](const std::string& key) {
+        if (listKey(key)) schedule();
     });
     moreRows_.setSingleShot(true);
     moreRows_.setInterval(0);
@@ -95,10 +84,6 @@ MainContent::MainContent(Store& store, Settings& settings, Desktop desktop, QWid
         if (pending_) refresh(rowsPerTurn);
     });
     refresh(rowsPerTurn);
-}
-
-MainContent::~MainContent() {
-    settings_.unsubscribe(subscription_);
 }
 
 ListValues::ListSettings MainContent::listSettings() const {

@@ -23,6 +23,7 @@
 #include "mainwindow/list_values.h"
 #include "platform/settings.h"
 #include "settings/save_notice.h"
+#include "store/settings_watch.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -38,7 +39,6 @@ class MainContent : public QWidget {
     };
 
     MainContent(Store& store, Settings& settings, Desktop desktop = {}, QWidget* parent = nullptr);
-    ~MainContent() override;
 
     // The window's other parts go here: the header and banners above the filter bar, the
     // running-now section at the head of the list, the scanning hero below the filter bar.
@@ -97,7 +97,6 @@ class MainContent : public QWidget {
     Store& store_;
     Settings& settings_;
     Desktop desktop_;
-    std::size_t subscription_ = 0;
     bool pending_ = false;
     bool scrollToTop_ = false;
     QTimer moreRows_;
@@ -112,6 +111,7 @@ class MainContent : public QWidget {
     QFrame* divider_;
     QVBoxLayout* heroArea_;
     CategoryList* list_;
+    SettingsWatch settingsWatch_{settings_};
 };
 
 } // namespace bramwick

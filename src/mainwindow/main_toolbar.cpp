@@ -1,9 +1,7 @@
 #include "mainwindow/main_toolbar.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyleOptionToolButton>
 
@@ -91,17 +89,14 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
             settings_.set(SettingsKeys::arrangement,
                           std::string(ListValues::rawValue(ListValues::Arrangement(id)))));
     });
-    // The settings may change on any thread; the switches are set on this one.
-    QPointer<MainToolbar> self(this);
-    subscription_ = settings_.subscribe([self](const std::string& key) {
-        if (key != SettingsKeys::hideEmpty && key != SettingsKeys::arrangement) return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (self) self->followSettings();
-            },
-            Qt::QueuedConnection);
-    });
+    // Queued, so a switch is never set again inside its own signal.
+    connect(
+        &settingsWatch_, &SettingsWatch::changed, this,
+        [this](const std::string& key) {
+            if (key == SettingsKeys::hideEmpty || key == SettingsKeys::arrangement)
+                followSettings();
+        },
+        Qt::QueuedConnection);
     followSettings();
 
     auto* uninstall = toolButton("toolbar-uninstall", "Uninstall an App", "trash.square",
@@ -140,10 +135,6 @@ MainToolbar::MainToolbar(Store& store, Settings& settings, QWidget* parent)
         row->addWidget(button);
     connect(&store_, &Store::scanningAllChanged, this, &MainToolbar::follow);
     follow();
-}
-
-MainToolbar::~MainToolbar() {
-    settings_.unsubscribe(subscription_);
 }
 
 void MainToolbar::followSettings() {

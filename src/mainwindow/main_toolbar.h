@@ -10,6 +10,7 @@
 #include "base/failure_reason.h"
 #include "engine/models.h"
 #include "platform/settings.h"
+#include "store/settings_watch.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -23,7 +24,6 @@ class MainToolbar : public QWidget {
 
   public:
     MainToolbar(Store& store, Settings& settings, QWidget* parent = nullptr);
-    ~MainToolbar() override;
     QToolButton* button(const char* objectName) const;
 
   signals:
@@ -42,9 +42,9 @@ class MainToolbar : public QWidget {
     void followSettings();
     Store& store_;
     Settings& settings_;
-    std::size_t subscription_ = 0;
     QToolButton* hideEmpty_ = nullptr;
     QButtonGroup* arrange_ = nullptr;
+    SettingsWatch settingsWatch_{settings_};
 };
 
 } // namespace bramwick

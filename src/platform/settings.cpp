@@ -218,6 +218,8 @@ struct Base {
     std::optional<std::string> problem;
     // Not read whole: the file is kept aside before one is written in its place.
     bool keepAside = false;
+    // The list's place was found by reading the whole file: an index would spare the next reader.
+    bool indexable = false;
 };
 
 struct Index {
@@ -258,6 +260,106 @@ std::optional<Json> parseSettings(const std::string& text) {
     Json parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
+}
+
+// Where the text of a string that starts at `from` (after its opening quote) ends: at its
+// closing quote, one no odd run of backslashes escapes. npos when it never ends.
+std::size_t closingQuote(std::string_view text, std::size_t from) {
+    for (;;) {
+        const void* found = std::memchr(text.data() + from, '"', text.size() - from);
+        if (!found) return std::string_view::npos;
+        const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        std::size_t before = quote;
+        while (before > from && text[before - 1] == '\\')
+            --before;
+        if ((quote - before) % 2 == 0) return quote;
+        from = quote + 1;
+    }
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Where the list under `Settings::listKey` lies in a settings file written by another program
+// (or by hand, or by an older version): found by following only its strings and brackets, never
+// building the list. None unless the key is there once, at the top, with a list for its value, and
+// the brackets pair up within the nesting a settings file may have; the list itself is read no
+// further (whether it is valid JSON is for the caller to check).
+struct Place {
+    std::size_t from = 0, to = 0;
+};
+std::optional<Place> placeOfList(std::string_view text) {
+    constexpr std::string_view key = Settings::listKey;
+    const std::size_t n = text.size();
+    auto skipBlanks = [&](std::size_t i) {
+        while (i < n && isBlank(text[i]))
+            ++i;
+        return i;
+    };
+    std::optional<Place> place;
+    bool inList = false;
+    int depth = 0;
+    for (std::size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t start = i + 1, end = closingQuote(text, start);
+            if (end == std::string_view::npos) return std::nullopt;
+            i = end + 1;
+            if (depth != 1) continue;
+            const std::size_t colon = skipBlanks(i);
+            if (colon >= n || text[colon] != ':' || text.substr(start, end - start) != key)
+                continue;
+            const std::size_t value = skipBlanks(colon + 1);
+            if (place || value >= n || text[value] != '[') return std::nullopt;
+            place = Place{value, 0};
+            inList = true;
+            depth = 2;
+            i = value + 1;
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            if (++depth > deepest) return std::nullopt;
+        } else if (c == ']' || c == '}') {
+            if (--depth < 0) return std::nullopt;
+            if (inList && depth == 1) {
+                if (c != ']') return std::nullopt;
+                place->to = i + 1;
+                inList = false;
+            }
+        }
+        ++i;
+    }
+    if (!place || inList || depth != 0) return std::nullopt;
+    return place;
+}
+
+// A settings file another program wrote, whose list is valid JSON: the settings parsed without
+// the list, which stays where it is in the file as if an index had said so. Reading the list's
+// bytes once, to check them, is what a file without an index costs; none of it is kept.
+bool readUnindexed(const std::string& text, Base& base) {
+    auto place = placeOfList(text);
+    if (!place) return false;
+    std::string_view list = std::string_view(text).substr(place->from, place->to - place->from);
+    if (!Json::accept(list)) return false; // damaged: read whole, to say what was spoiled
+    std::string rest = text.substr(0, place->from) + "null" + text.substr(place->to);
+    auto document = parseSettings(rest);
+    // A key given twice is a problem to say, which reading it whole does.
+    if (!document || !JsonRepair::repeatedKeys(rest).empty()) return false;
+    auto it = document->find(Settings::listKey);
+    if (it == document->end() || !it->is_null()) return false;
+    document->erase(it);
+    base.document = std::move(*document);
+    base.hasList = true;
+    if (list.find_first_not_of(" \n\r\t", 1) == list.size() - 1) {
+        // "[ ]": nothing to copy, and nothing an index would spare
+        base.listText = "[]";
+        return true;
+    }
+    base.listFrom = static_cast<std::int64_t>(place->from);
+    base.listTo = static_cast<std::int64_t>(place->to);
+    base.indexable = true;
+    return true;
 }
 
 Base readBase(const std::string& path, const std::string& indexPath) {
@@ -316,13 +418,14 @@ Base readBase(const std::string& path, const std::string& indexPath) {
         }
     }
 
-    // Read whole: a file written by hand or by an older version, or damaged.
+    // Read whole: a file written by hand, by another program or by an older version, or damaged.
     auto text = readRange(base.fd.get(), 0, st.st_size);
     if (!text) {
         base.problem = fmt::format("cannot read {}: {}", path, std::strerror(errno));
         base.keepAside = true;
         return base;
     }
+    if (readUnindexed(*text, base)) return base;
     if (nestsDeeperThan(*text, deepest)) {
         base.problem = fmt::format("{} nests its values too deeply", path);
         base.keepAside = true;
@@ -377,6 +480,16 @@ Base readBase(const std::string& path, const std::string& indexPath) {
     }
     base.document = std::move(parsed);
     return base;
+}
+
+// Spares the next reader of a file that had to be read whole what this one paid: the index says
+// where the list lies. Any reader may write it, a command-line mode too: it describes this very
+// file (its inode, size and times), so it stays true until the file changes, whoever wrote the
+// file. Written under the readers' lock, so never beside a fold that replaces the file; where it
+// cannot be written (a read-only folder), every reader reads the file whole, as before.
+void keepIndex(const std::string& indexPath, const Base& base, bool locked) {
+    if (!base.indexable || !locked) return;
+    (void)Files::writeAtomically(indexPath, indexText(base.identity, base.listFrom, base.listTo));
 }
 
 // One change as the journal holds it.
@@ -564,6 +677,7 @@ void Settings::load() const {
     if (loaded_) return;
     loaded_ = true;
     Base base = readBase(path_, path_ + indexSuffix);
+    keepIndex(path_ + indexSuffix, base, shared.has_value());
     Journal journal = readJournal(path_, base);
     document_ = std::move(base.document);
     apply(journal.entries, document_, nullptr);
@@ -675,6 +789,7 @@ Settings::StoredList Settings::list() {
     (void)settle();
     auto shared = FileLock::take(path_ + lockSuffix, false, readerPatience);
     Base base = readBase(path_, path_ + indexSuffix);
+    keepIndex(path_ + indexSuffix, base, shared.has_value());
     Journal journal = readJournal(path_, base);
     StoredList stored;
     apply(journal.entries, base.document, &stored.added);

@@ -5,8 +5,10 @@
 // One key, the history ("cleanupLog"), is a list that grows for years. It is written last in the
 // file, and a small index beside the file says where it lies, so reading a setting never reads
 // the list and a change never parses or encodes it again: the list's bytes are copied as they
-// are, with the new entries put in front. A file without a valid index (written by hand, or by
-// an older version) is read whole, once.
+// are, with the new entries put in front. A file without a valid index (written by hand, by
+// another program or by an older version) is read whole once, by whichever program reads it
+// first, which leaves the index for the next: the index describes the file it was made for, so
+// any reader may write it. The list is only checked then, never built, and keeps its spelling.
 //
 // Several programs may share one home (the window, the command-line modes, another machine over
 // a network home). No one writes the file from what it holds in memory: each change is first

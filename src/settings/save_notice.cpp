@@ -11,20 +11,14 @@ SaveNotice::SaveNotice(Settings& settings, QWidget* parent) : QLabel(parent), se
     setWordWrap(true);
     setFont(textFont(TextStyle::caption));
     hide();
-    // Observers run on the thread that wrote: the line follows on its own.
-    token_ = settings_.subscribe([this](const std::string&) {
-        QMetaObject::invokeMethod(this, &SaveNotice::follow, Qt::QueuedConnection);
-    });
+    // Whoever writes, the line follows on its own; queued, so the window's height never
+    // changes inside the signal of the control that wrote.
+    connect(&settingsWatch_, &SettingsWatch::changed, this, &SaveNotice::follow,
+            Qt::QueuedConnection);
     // Where saves go in the background, their outcome comes from the writer's thread.
-    writesToken_ = settings_.subscribeToWrites([this](const std::optional<std::string>& problem) {
-        QMetaObject::invokeMethod(
-            this, [this, problem] { problem ? say(problem) : follow(); }, Qt::QueuedConnection);
-    });
-}
-
-SaveNotice::~SaveNotice() {
-    settings_.unsubscribe(token_);
-    settings_.unsubscribe(writesToken_);
+    connect(
+        &settingsWatch_, &SettingsWatch::written, this,
+        [this](const std::optional<std::string>& problem) { problem ? say(problem) : follow(); });
 }
 
 void SaveNotice::check(const std::optional<std::string>& problem) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 
 #include "platform/settings.h"
+#include "store/settings_watch.h"
 
 namespace bramwick {
 
@@ -19,7 +20,6 @@ class SaveNotice : public QLabel {
   public:
     // Hidden until a change fails to save. `settings` must outlive it.
     SaveNotice(Settings& settings, QWidget* parent);
-    ~SaveNotice() override;
 
     // Takes what a write of the user's change returned: a reason shows at once; a save that
     // succeeded hides the line once nothing is left unsaved.
@@ -34,9 +34,8 @@ class SaveNotice : public QLabel {
     void say(const std::optional<std::string>& reason);
 
     Settings& settings_;
-    std::size_t token_ = 0;
-    std::size_t writesToken_ = 0;
     bool shown_ = false;
+    SettingsWatch settingsWatch_{settings_};
 };
 
 } // namespace bramwick

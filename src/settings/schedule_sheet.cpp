@@ -167,15 +167,10 @@ ScheduleSheet::ScheduleSheet(Store& store, Settings& settings, QWidget* parent)
     // scrolls.
     ScreenFitter::keep(this, {480, 560});
 
-    token_ = settings_.subscribe([this](const std::string&) {
-        QMetaObject::invokeMethod(this, &ScheduleSheet::refresh, Qt::QueuedConnection);
-    });
+    connect(&settingsWatch_, &SettingsWatch::changed, this, &ScheduleSheet::refresh,
+            Qt::QueuedConnection);
     connect(&store_, &Store::statesChanged, this, &ScheduleSheet::refresh);
     refresh();
-}
-
-ScheduleSheet::~ScheduleSheet() {
-    settings_.unsubscribe(token_);
 }
 
 void ScheduleSheet::changeEvent(QEvent* event) {

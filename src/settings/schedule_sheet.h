@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 #include "platform/settings.h"
+#include "store/settings_watch.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -30,7 +31,6 @@ class ScheduleSheet : public QDialog {
     Q_OBJECT
   public:
     ScheduleSheet(Store& store, Settings& settings, QWidget* parent = nullptr);
-    ~ScheduleSheet() override;
 
     const std::set<std::string>& excluded() const { return excluded_; }
     // Sets the controls bound to stored settings from them, and the sizes from the store.
@@ -49,7 +49,6 @@ class ScheduleSheet : public QDialog {
     Store& store_;
     Settings& settings_;
     std::set<std::string> excluded_;
-    std::size_t token_ = 0;
     // Made first: every control's write reports to it.
     SaveNotice* saveNotice_ = nullptr;
 
@@ -58,6 +57,7 @@ class ScheduleSheet : public QDialog {
     std::map<std::string, QLabel*> sizes_;
     QPushButton* allBackOn_ = nullptr;
     QWidget* list_ = nullptr;
+    SettingsWatch settingsWatch_{settings_};
 };
 
 } // namespace bramwick

@@ -90,11 +90,9 @@ SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, 
         pageShown(index);
     });
 
-    // Observers run on the thread that wrote; every writer of the settings here is the GUI
-    // thread, but a queued call keeps a control from being reset inside its own signal.
-    settingsToken_ = settings_.subscribe([this](const std::string&) {
-        QMetaObject::invokeMethod(this, &SettingsPages::refresh, Qt::QueuedConnection);
-    });
+    // Queued: a control is never reset inside its own signal.
+    connect(&settingsWatch_, &SettingsWatch::changed, this, &SettingsPages::refresh,
+            Qt::QueuedConnection);
     loginToken_ = login_->subscribe([this] { showLogin(); });
     connect(&store_, &Store::lastAutoCleanChanged, this, &SettingsPages::refresh);
     refresh();
@@ -102,7 +100,6 @@ SettingsPages::SettingsPages(Store& store, Settings& settings, Sources sources, 
 }
 
 SettingsPages::~SettingsPages() {
-    settings_.unsubscribe(settingsToken_);
     login_->unsubscribe(loginToken_);
 }
 

@@ -25,6 +25,7 @@
 #include "engine/login_item.h"
 #include "platform/settings.h"
 #include "settings/skin_card.h"
+#include "store/settings_watch.h"
 #include "store/store.h"
 
 namespace bramwick {
@@ -81,7 +82,6 @@ class SettingsPages : public QTabWidget {
     Settings& settings_;
     Sources sources_;
     std::unique_ptr<LoginItem> login_;
-    std::size_t settingsToken_ = 0;
     std::size_t loginToken_ = 0;
     // Made first: every control's write reports to it.
     SaveNotice* saveNotice_ = nullptr;
@@ -101,6 +101,7 @@ class SettingsPages : public QTabWidget {
     QColor tabAccent_;
     std::vector<SkinCard*> cards_;
     QCheckBox* animate_ = nullptr;
+    SettingsWatch settingsWatch_{settings_};
 };
 
 // A caption: small, secondary, wrapping.

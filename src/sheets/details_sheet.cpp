@@ -53,131 +53,10 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-
-    // The header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new SheetSymbol(category_.symbol, 28,
-                                      [](const QWidget* w) {
-                                          return Skins::palette(skinOf(w), w->palette()).accent;
-                                      }),
-                      0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(4);
-    // Names and paths of the user's own folders can be long: every text of the header wraps,
-    // so the sheet stays within the screen.
-    auto* name = new SheetText({}, TextStyle::title2, SheetText::Tone::primary, QFont::Bold);
-    name->setObjectName("categoryName");
-    name->setWordWrap(true);
-    setWrappingText(name, toQString(category_.name));
-    text->addWidget(name);
-    const Level level = category_.level();
-    const auto badge = SheetValues::levelBadge(level);
-    auto* levelRow = new QHBoxLayout;
-    levelRow->setSpacing(4);
-    auto levelColor = [level](const QWidget* w) {
-        return Skins::palette(skinOf(w), w->palette()).levelText(level);
-    };
-    levelRow->addWidget(new SheetSymbol(badge.symbol, 14, levelColor));
-    auto* levelTitle = new SheetText(toQString(badge.title), TextStyle::callout,
-                                     SheetText::Tone::primary, QFont::DemiBold);
-    levelTitle->setObjectName("levelTitle");
-    levelTitle->setTint(levelColor); // in the level's colour, as its symbol
-    levelRow->addWidget(levelTitle);
-    levelRow->addStretch(1);
-    text->addLayout(levelRow);
-    auto* info = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
-    info->setWordWrap(true);
-    setWrappingText(info, toQString(category_.info));
-    info->setObjectName("categoryInfo");
-    text->addWidget(info);
-    if (SheetValues::isApplications(category_)) {
-        auto* days = new UnusedDaysSummary(store_, TextStyle::body);
-        days->setContentsMargins(0, 2, 0, 0);
-        text->addWidget(days);
-    }
-    if (category_.source.kind == Source::Kind::applications) {
-        auto* every = new QCheckBox(QStringLiteral("Show every installed app"));
-        every->setObjectName("showEveryApp");
-        every->setToolTip(
-            QStringLiteral("Uninstall works on any app, not only the ones you haven't opened "
-                           "lately"));
-        every->setChecked(everyApp_);
-        connect(every, &QCheckBox::toggled, this, [this](bool on) {
-            everyApp_ = on;
-            reload();
-        });
-        text->addWidget(every);
-    }
-    if (category_.action.kind == CleanAction::Kind::reviewOnly &&
-        !category_.action.advice.empty()) {
-        auto* advice = new QHBoxLayout;
-        advice->setSpacing(6);
-        advice->addWidget(
-            new SheetSymbol("lightbulb", 14,
-                            [](const QWidget* w) {
-                                return Skins::palette(skinOf(w), w->palette()).secondaryText;
-                            }),
-            0, Qt::AlignTop);
-        auto* adviceText = new SheetText({}, TextStyle::body);
-        adviceText->setWordWrap(true);
-        setWrappingText(adviceText, toQString(category_.action.advice));
-        adviceText->setObjectName("advice");
-        advice->addWidget(adviceText, 1);
-        text->addLayout(advice);
-    }
-    header->addLayout(text, 1);
-    layout->addLayout(header);
-
-    // The table.
-    model_ = new ItemTableModel(category_, this);
-    table_ = new ItemTable(model_);
-    layout->addWidget(table_, 1);
-    connect(table_, &ItemTable::selectionChangedByIds, this, [this] { refreshFooter(); });
-    connect(table_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { showRowMenu(at); });
-    connect(table_, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex&) { store_.reveal(selected()); });
-
+    layout->addLayout(buildHeader());
+    layout->addWidget(buildTable(), 1);
     layout->addWidget(new SheetReportBanner(store_));
-
-    // The footer.
-    buttons_ = new QHBoxLayout;
-    summary_ = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
-    summary_->setObjectName("summary");
-    buttons_->addWidget(summary_);
-    buttons_->addStretch(1);
-    const SheetValues::DetailsFooterState initial;
-    for (const auto& spec : SheetValues::detailsFooter(category_, initial)) {
-        auto* button = sheetButton(toQString(spec.title), toQString(spec.id));
-        if (!spec.tooltip.empty()) button->setToolTip(toQString(spec.tooltip));
-        if (spec.look == SheetValues::FooterButton::Look::prominent) {
-            if (spec.redTint)
-                tintButton(button, *spec.redTint);
-            else
-                skinPill(button, true, false);
-        }
-        footer_.push_back(button);
-        buttons_->addWidget(button);
-        const std::string id = spec.id;
-        connect(button, &QPushButton::clicked, this, [this, id] {
-            if (id == "selectAll")
-                table_->selectAllItems();
-            else if (id == "revealSelected")
-                store_.reveal(selected());
-            else if (id == "done")
-                closeSheet(this);
-            else if (id == "cleanSelected")
-                requestClean();
-            else if (id == "moveSelected" || id == "moveTo")
-                chooseDestination();
-            else if (id == "uninstall") {
-                const auto chosen = selected();
-                if (!chosen.empty()) lookForLeftovers(chosen.front());
-            }
-        });
-    }
-    layout->addLayout(buttons_);
+    layout->addLayout(buildFooter());
 
     overlay_ = new WorkingOverlay(QStringLiteral("Working\u2026"), this);
     confirm_ = new ConfirmPresenter(this);
@@ -196,6 +75,142 @@ DetailsSheet::DetailsSheet(Store& store, CleanupCategory category, bool everyApp
     connect(&uninstalls, &StoreUninstalls::uninstallingChanged, this,
             [this] { followUninstall(); });
     reload();
+}
+
+QHBoxLayout* DetailsSheet::buildHeader() {
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new SheetSymbol(category_.symbol, 28,
+                                      [](const QWidget* w) {
+                                          return Skins::palette(skinOf(w), w->palette()).accent;
+                                      }),
+                      0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    // Names and paths of the user's own folders can be long: every text of the header wraps,
+    // so the sheet stays within the screen.
+    auto* name = new SheetText({}, TextStyle::title2, SheetText::Tone::primary, QFont::Bold);
+    name->setObjectName("categoryName");
+    name->setWordWrap(true);
+    setWrappingText(name, toQString(category_.name));
+    text->addWidget(name);
+    text->addLayout(buildLevelRow());
+    auto* info = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
+    info->setWordWrap(true);
+    setWrappingText(info, toQString(category_.info));
+    info->setObjectName("categoryInfo");
+    text->addWidget(info);
+    if (SheetValues::isApplications(category_)) {
+        auto* days = new UnusedDaysSummary(store_, TextStyle::body);
+        days->setContentsMargins(0, 2, 0, 0);
+        text->addWidget(days);
+    }
+    if (category_.source.kind == Source::Kind::applications) text->addWidget(buildEveryAppSwitch());
+    if (category_.action.kind == CleanAction::Kind::reviewOnly && !category_.action.advice.empty())
+        text->addLayout(buildAdvice());
+    header->addLayout(text, 1);
+    return header;
+}
+
+QHBoxLayout* DetailsSheet::buildLevelRow() {
+    const Level level = category_.level();
+    const auto badge = SheetValues::levelBadge(level);
+    auto* levelRow = new QHBoxLayout;
+    levelRow->setSpacing(4);
+    auto levelColor = [level](const QWidget* w) {
+        return Skins::palette(skinOf(w), w->palette()).levelText(level);
+    };
+    levelRow->addWidget(new SheetSymbol(badge.symbol, 14, levelColor));
+    auto* levelTitle = new SheetText(toQString(badge.title), TextStyle::callout,
+                                     SheetText::Tone::primary, QFont::DemiBold);
+    levelTitle->setObjectName("levelTitle");
+    levelTitle->setTint(levelColor); // in the level's colour, as its symbol
+    levelRow->addWidget(levelTitle);
+    levelRow->addStretch(1);
+    return levelRow;
+}
+
+QCheckBox* DetailsSheet::buildEveryAppSwitch() {
+    auto* every = new QCheckBox(QStringLiteral("Show every installed app"));
+    every->setObjectName("showEveryApp");
+    every->setToolTip(QStringLiteral("Uninstall works on any app, not only the ones you haven't "
+                                     "opened lately"));
+    every->setChecked(everyApp_);
+    connect(every, &QCheckBox::toggled, this, [this](bool on) {
+        everyApp_ = on;
+        reload();
+    });
+    return every;
+}
+
+QHBoxLayout* DetailsSheet::buildAdvice() {
+    auto* advice = new QHBoxLayout;
+    advice->setSpacing(6);
+    advice->addWidget(
+        new SheetSymbol(
+            "lightbulb", 14,
+            [](const QWidget* w) { return Skins::palette(skinOf(w), w->palette()).secondaryText; }),
+        0, Qt::AlignTop);
+    auto* adviceText = new SheetText({}, TextStyle::body);
+    adviceText->setWordWrap(true);
+    setWrappingText(adviceText, toQString(category_.action.advice));
+    adviceText->setObjectName("advice");
+    advice->addWidget(adviceText, 1);
+    return advice;
+}
+
+ItemTable* DetailsSheet::buildTable() {
+    model_ = new ItemTableModel(category_, this);
+    table_ = new ItemTable(model_);
+    connect(table_, &ItemTable::selectionChangedByIds, this, [this] { refreshFooter(); });
+    connect(table_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showRowMenu(at); });
+    connect(table_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { store_.reveal(selected()); });
+    return table_;
+}
+
+QHBoxLayout* DetailsSheet::buildFooter() {
+    buttons_ = new QHBoxLayout;
+    summary_ = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
+    summary_->setObjectName("summary");
+    buttons_->addWidget(summary_);
+    buttons_->addStretch(1);
+    const SheetValues::DetailsFooterState initial;
+    for (const auto& spec : SheetValues::detailsFooter(category_, initial)) {
+        QPushButton* button = buildFooterButton(spec);
+        footer_.push_back(button);
+        buttons_->addWidget(button);
+    }
+    return buttons_;
+}
+
+QPushButton* DetailsSheet::buildFooterButton(const SheetValues::FooterButton& spec) {
+    auto* button = sheetButton(toQString(spec.title), toQString(spec.id));
+    if (!spec.tooltip.empty()) button->setToolTip(toQString(spec.tooltip));
+    if (spec.look == SheetValues::FooterButton::Look::prominent) {
+        if (spec.redTint)
+            tintButton(button, *spec.redTint);
+        else
+            skinPill(button, true, false);
+    }
+    connect(button, &QPushButton::clicked, this, [this, id = spec.id] {
+        if (id == "selectAll")
+            table_->selectAllItems();
+        else if (id == "revealSelected")
+            store_.reveal(selected());
+        else if (id == "done")
+            closeSheet(this);
+        else if (id == "cleanSelected")
+            requestClean();
+        else if (id == "moveSelected" || id == "moveTo")
+            chooseDestination();
+        else if (id == "uninstall") {
+            const auto chosen = selected();
+            if (!chosen.empty()) lookForLeftovers(chosen.front());
+        }
+    });
+    return button;
 }
 
 DetailsSheet::~DetailsSheet() {

@@ -26,6 +26,10 @@ class QPushButton;
 
 namespace bramwick {
 
+namespace SheetValues {
+struct FooterButton;
+} // namespace SheetValues
+
 class ConfirmPresenter;
 class ItemTable;
 class ItemTableModel;
@@ -57,6 +61,18 @@ class DetailsSheet : public QWidget {
     void setDrives(std::vector<Mounts::Mount> mounts, std::set<std::string> pluggedIn);
 
   private:
+    // The parts of the form, top to bottom: the category's heading, level and words (with the
+    // switch for every app, or the advice, where it has them), the table, and the footer with
+    // the summary and the buttons. The report banner between the table and the footer is the
+    // sheets' own.
+    QHBoxLayout* buildHeader();
+    QHBoxLayout* buildLevelRow();
+    QCheckBox* buildEveryAppSwitch();
+    QHBoxLayout* buildAdvice();
+    ItemTable* buildTable();
+    QHBoxLayout* buildFooter();
+    QPushButton* buildFooterButton(const SheetValues::FooterButton& spec);
+
     void reload();
     void refreshFooter();
     void requestClean();

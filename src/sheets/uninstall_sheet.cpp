@@ -51,13 +51,45 @@ class RunningBanner : public QWidget {
 UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, QWidget* parent)
     : QWidget(parent), uninstalls_(uninstalls), plan_(std::move(plan)) {
     setObjectName("uninstallSheet");
-    const QString name = toQString(plan_.app.name);
-    setWindowTitle(QStringLiteral("Uninstall %1").arg(name));
+    setWindowTitle(QStringLiteral("Uninstall %1").arg(toQString(plan_.app.name)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    // The header.
+    layout->addLayout(buildHeader());
+    if (plan_.isSystemApp) {
+        layout->addLayout(buildRefusal());
+        layout->addStretch(1);
+    } else {
+        if (plan_.isRunning) layout->addWidget(buildRunningBanner());
+        layout->addWidget(buildLeftoverHeader());
+        layout->addWidget(buildLeftoverList(), 1);
+        if (!plan_.kept.empty()) layout->addLayout(buildKeptPlaces());
+    }
+    layout->addLayout(buildFooter());
+
+    overlay_ = new WorkingOverlay(QStringLiteral("Uninstalling\u2026"), this);
+    confirm_ = new ConfirmPresenter(this);
+    confirm_->hide();
+
+    // The store let go of this plan (the uninstall ended, or it was cancelled), or holds a
+    // newer one: the sheet goes, though only once an uninstall running in it has ended.
+    auto followStore = [this] {
+        refresh();
+        const auto& current = uninstalls_.plan();
+        if (!uninstalls_.uninstalling() && (!current || current->id != plan_.id)) closeSheet(this);
+    };
+    connect(&uninstalls_, &StoreUninstalls::uninstallingChanged, this, followStore);
+    connect(&uninstalls_, &StoreUninstalls::planChanged, this, followStore);
+
+    // Every leftover starts chosen, system-owned ones too.
+    std::set<std::string> all;
+    for (const auto& leftover : plan_.leftovers)
+        all.insert(leftover.id);
+    setChosen(std::move(all));
+}
+
+QHBoxLayout* UninstallSheet::buildHeader() {
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     const QIcon fileIcon = QFileIconProvider().icon(QFileInfo(toQString(plan_.app.url)));
@@ -80,7 +112,7 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, 
     auto* title = new SheetText({}, TextStyle::title2, SheetText::Tone::primary, QFont::Bold);
     title->setObjectName("uninstallTitle");
     title->setWordWrap(true);
-    setWrappingText(title, QStringLiteral("Uninstall %1").arg(name));
+    setWrappingText(title, QStringLiteral("Uninstall %1").arg(toQString(plan_.app.name)));
     lines->addWidget(title);
     auto* subtitle = new SheetText({}, TextStyle::callout, SheetText::Tone::secondary);
     subtitle->setObjectName("uninstallSubtitle");
@@ -94,180 +126,188 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, 
     setWrappingText(summary, toQString(SheetValues::uninstallSummary(plan_)));
     lines->addWidget(summary);
     header->addLayout(lines, 1);
-    layout->addLayout(header);
+    return header;
+}
 
-    if (plan_.isSystemApp) {
-        auto* refusal = new QHBoxLayout;
-        refusal->addWidget(new SheetSymbol("lock.shield.fill", 14, [](const QWidget* w) {
-            return Skins::palette(skinOf(w), w->palette()).secondaryText;
-        }));
-        auto* text = new SheetText(
-            QStringLiteral("This is part of the system. Bramwick won't uninstall it."),
-            TextStyle::body, SheetText::Tone::secondary);
-        text->setObjectName("systemAppRefusal");
-        refusal->addWidget(text, 1);
-        layout->addLayout(refusal);
-        layout->addStretch(1);
-    } else {
-        if (plan_.isRunning) {
-            auto* banner = new RunningBanner;
-            banner->setObjectName("runningBanner");
-            auto* row = new QHBoxLayout(banner);
-            row->setContentsMargins(10, 10, 10, 10);
-            row->addWidget(new SheetSymbol("exclamationmark.triangle.fill", 14, orange));
-            auto* warning = new SheetText({}, TextStyle::body);
-            warning->setTint(systemColor(SystemColor::orange, false));
-            warning->setWordWrap(true);
-            setWrappingText(
-                warning, QStringLiteral(
-                             "%1 is running. Quit it first, or the system may put its files back.")
-                             .arg(name));
-            row->addWidget(warning, 1);
-            const QString quitText = QStringLiteral("Quit %1").arg(name);
-            auto* quit = sheetButton({}, "quitApp");
-            // A long name is cut on the button; the warning beside it says it whole.
-            const QString shown =
-                quit->fontMetrics().elidedText(quitText, Qt::ElideRight, quitButtonText);
-            quit->setText(literalButtonText(shown));
-            quit->setAccessibleName(quitText);
-            if (shown != quitText) quit->setToolTip(quitText);
-            connect(quit, &QPushButton::clicked, this, [this] { uninstalls_.quit(plan_.app); });
-            row->addWidget(quit);
-            layout->addWidget(banner);
-        }
+QHBoxLayout* UninstallSheet::buildRefusal() {
+    auto* refusal = new QHBoxLayout;
+    refusal->addWidget(new SheetSymbol("lock.shield.fill", 14, [](const QWidget* w) {
+        return Skins::palette(skinOf(w), w->palette()).secondaryText;
+    }));
+    auto* text =
+        new SheetText(QStringLiteral("This is part of the system. Bramwick won't uninstall it."),
+                      TextStyle::body, SheetText::Tone::secondary);
+    text->setObjectName("systemAppRefusal");
+    refusal->addWidget(text, 1);
+    return refusal;
+}
 
-        // The leftovers.
-        auto* listHead = new QWidget;
-        listHead->setObjectName("leftoverHeader");
-        auto* head = new QHBoxLayout(listHead);
-        head->setContentsMargins(0, 0, 0, 0);
-        head->addWidget(new SheetText(QStringLiteral("Leftovers"), TextStyle::headline));
-        head->addStretch(1);
-        auto* all = sheetButton(QStringLiteral("Select All"), "selectAll");
-        auto* none = sheetButton(QStringLiteral("Select None"), "selectNone");
-        connect(all, &QPushButton::clicked, this, [this] {
-            std::set<std::string> ids;
-            for (const auto& leftover : plan_.leftovers)
-                ids.insert(leftover.id);
-            setChosen(std::move(ids));
-        });
-        connect(none, &QPushButton::clicked, this, [this] { setChosen({}); });
-        head->addWidget(all);
-        head->addWidget(none);
-        listHead->setEnabled(!plan_.leftovers.empty());
-        layout->addWidget(listHead);
+QWidget* UninstallSheet::buildRunningBanner() {
+    const QString name = toQString(plan_.app.name);
+    auto* banner = new RunningBanner;
+    banner->setObjectName("runningBanner");
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->addWidget(new SheetSymbol("exclamationmark.triangle.fill", 14, orange));
+    auto* warning = new SheetText({}, TextStyle::body);
+    warning->setTint(systemColor(SystemColor::orange, false));
+    warning->setWordWrap(true);
+    setWrappingText(
+        warning,
+        QStringLiteral("%1 is running. Quit it first, or the system may put its files back.")
+            .arg(name));
+    row->addWidget(warning, 1);
+    const QString quitText = QStringLiteral("Quit %1").arg(name);
+    auto* quit = sheetButton({}, "quitApp");
+    // A long name is cut on the button; the warning beside it says it whole.
+    const QString shown = quit->fontMetrics().elidedText(quitText, Qt::ElideRight, quitButtonText);
+    quit->setText(literalButtonText(shown));
+    quit->setAccessibleName(quitText);
+    if (shown != quitText) quit->setToolTip(quitText);
+    connect(quit, &QPushButton::clicked, this, [this] { uninstalls_.quit(plan_.app); });
+    row->addWidget(quit);
+    return banner;
+}
 
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName("leftoverList");
-        // Tab goes to its switches, which it scrolls to; the list itself is no stop of its own.
-        scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* rows = new QWidget;
-        auto* rowsLayout = new QVBoxLayout(rows);
-        rowsLayout->setContentsMargins(0, 0, 0, 0);
-        rowsLayout->setSpacing(0);
+QWidget* UninstallSheet::buildLeftoverHeader() {
+    auto* listHead = new QWidget;
+    listHead->setObjectName("leftoverHeader");
+    auto* head = new QHBoxLayout(listHead);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->addWidget(new SheetText(QStringLiteral("Leftovers"), TextStyle::headline));
+    head->addStretch(1);
+    auto* all = sheetButton(QStringLiteral("Select All"), "selectAll");
+    auto* none = sheetButton(QStringLiteral("Select None"), "selectNone");
+    connect(all, &QPushButton::clicked, this, [this] {
+        std::set<std::string> ids;
+        for (const auto& leftover : plan_.leftovers)
+            ids.insert(leftover.id);
+        setChosen(std::move(ids));
+    });
+    connect(none, &QPushButton::clicked, this, [this] { setChosen({}); });
+    head->addWidget(all);
+    head->addWidget(none);
+    listHead->setEnabled(!plan_.leftovers.empty());
+    return listHead;
+}
 
-        auto* appRow = new SkinRow;
-        appRow->setObjectName("appRow");
-        appRow->setToolTip(QStringLiteral("Always removed \u2014 it is what you are uninstalling"));
-        auto* appLayout = new QHBoxLayout(appRow);
-        appLayout->setContentsMargins(16, 8, 16, 8);
-        appLayout->addWidget(new SheetSymbol("checkmark.square.fill", 14, [](const QWidget* w) {
-            return Skins::palette(skinOf(w), w->palette()).secondaryText;
-        }));
-        auto* appName = new ElidedLabel(appRow, "appName");
-        appName->setFont(textFont(TextStyle::body, QFont::Bold));
-        appName->setFullText(name);
-        appLayout->addWidget(appName);
-        appLayout->addWidget(new SheetText(QStringLiteral("The app itself"), TextStyle::body,
-                                           SheetText::Tone::secondary));
-        appLayout->addStretch(1);
-        auto* appSize = new SheetText(toQString(Text::byteCount(plan_.app.size)), TextStyle::body,
-                                      SheetText::Tone::secondary);
-        appLayout->addWidget(appSize);
-        rowsLayout->addWidget(appRow);
+QScrollArea* UninstallSheet::buildLeftoverList() {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("leftoverList");
+    // Tab goes to its switches, which it scrolls to; the list itself is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    rowsLayout->addWidget(buildAppRow());
+    for (const auto& leftover : plan_.leftovers)
+        rowsLayout->addWidget(buildLeftoverRow(leftover));
+    rowsLayout->addStretch(1);
+    scroll->setWidget(rows);
+    // However much the texts above it take (a long name wraps), the list keeps the room of
+    // its first three rows.
+    int least = 0;
+    for (int i = 0; i < std::min(3, rowsLayout->count() - 1); ++i)
+        least += rowsLayout->itemAt(i)->sizeHint().height();
+    scroll->setMinimumHeight(least);
+    dressScrollArea(scroll, skinOf(this));
+    return scroll;
+}
 
-        for (const auto& leftover : plan_.leftovers) {
-            auto* row = new SkinRow;
-            row->setObjectName("leftoverRow");
-            row->setToolTip(toQString(leftover.id));
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(16, 6, 16, 6);
-            line->setSpacing(8);
-            auto* check = new QCheckBox;
-            check->setObjectName(toQString("leftover:" + leftover.id));
-            connect(check, &QCheckBox::toggled, this, [this, id = leftover.id](bool on) {
-                auto next = chosen_;
-                if (on)
-                    next.insert(id);
-                else
-                    next.erase(id);
-                if (next != chosen_) setChosen(std::move(next));
-            });
-            switches_.push_back(check);
-            line->addWidget(check);
-            auto* text = new QVBoxLayout;
-            text->setSpacing(1);
-            auto* kindRow = new QHBoxLayout;
-            kindRow->setSpacing(6);
-            kindRow->addWidget(new SheetText(toQString(leftover.kind), TextStyle::body));
-            if (leftover.ownership == AppLeftover::Ownership::system) {
-                auto* permanent = new SheetText(
-                    QStringLiteral("needs your password \u00b7 permanent"), TextStyle::caption);
-                permanent->setObjectName("needsPassword");
-                permanent->setTint(systemColor(SystemColor::orange, false));
-                kindRow->addWidget(permanent);
-            }
-            kindRow->addStretch(1);
-            text->addLayout(kindRow);
-            auto* path = new SheetText({}, TextStyle::caption, SheetText::Tone::secondary);
-            path->setObjectName("leftoverPath");
-            const QString shortened = toQString(Text::homeShortened(leftover.id, Edition::home()));
-            path->setElidedText(shortened, Qt::ElideMiddle);
-            path->setToolTip(toQString(leftover.id));
-            // The words beside the switch, which are no part of it: its kind and its place.
-            check->setAccessibleName(toQString(leftover.kind) + QStringLiteral(", ") + shortened);
-            text->addWidget(path);
-            line->addLayout(text, 1);
-            auto* size = new SheetText(toQString(Text::byteCount(leftover.size)), TextStyle::body,
-                                       SheetText::Tone::secondary);
-            line->addWidget(size);
-            rowsLayout->addWidget(row);
-        }
-        rowsLayout->addStretch(1);
-        scroll->setWidget(rows);
-        // However much the texts above it take (a long name wraps), the list keeps the room of
-        // its first three rows.
-        int least = 0;
-        for (int i = 0; i < std::min(3, rowsLayout->count() - 1); ++i)
-            least += rowsLayout->itemAt(i)->sizeHint().height();
-        scroll->setMinimumHeight(least);
-        dressScrollArea(scroll, skinOf(this));
-        layout->addWidget(scroll, 1);
+QWidget* UninstallSheet::buildAppRow() {
+    auto* appRow = new SkinRow;
+    appRow->setObjectName("appRow");
+    appRow->setToolTip(QStringLiteral("Always removed \u2014 it is what you are uninstalling"));
+    auto* appLayout = new QHBoxLayout(appRow);
+    appLayout->setContentsMargins(16, 8, 16, 8);
+    appLayout->addWidget(new SheetSymbol("checkmark.square.fill", 14, [](const QWidget* w) {
+        return Skins::palette(skinOf(w), w->palette()).secondaryText;
+    }));
+    auto* appName = new ElidedLabel(appRow, "appName");
+    appName->setFont(textFont(TextStyle::body, QFont::Bold));
+    appName->setFullText(toQString(plan_.app.name));
+    appLayout->addWidget(appName);
+    appLayout->addWidget(new SheetText(QStringLiteral("The app itself"), TextStyle::body,
+                                       SheetText::Tone::secondary));
+    appLayout->addStretch(1);
+    auto* appSize = new SheetText(toQString(Text::byteCount(plan_.app.size)), TextStyle::body,
+                                  SheetText::Tone::secondary);
+    appLayout->addWidget(appSize);
+    return appRow;
+}
 
-        if (!plan_.kept.empty()) {
-            auto* kept = new QVBoxLayout;
-            kept->setSpacing(3);
-            auto* keptHead = new QHBoxLayout;
-            keptHead->addWidget(new SheetSymbol("lock.fill", 13, [](const QWidget* w) {
-                return w->palette().color(QPalette::WindowText);
-            }));
-            keptHead->addWidget(new SheetText(QStringLiteral("Left alone"), TextStyle::headline));
-            keptHead->addStretch(1);
-            kept->addLayout(keptHead);
-            for (const auto& place : plan_.kept) {
-                auto* line = new SheetText({}, TextStyle::caption, SheetText::Tone::secondary);
-                line->setObjectName("keptLine");
-                line->setWordWrap(true);
-                setWrappingText(line, toQString(place.path + " \u2014 " + place.reason));
-                kept->addWidget(line);
-            }
-            layout->addLayout(kept);
-        }
+QWidget* UninstallSheet::buildLeftoverRow(const AppLeftover& leftover) {
+    auto* row = new SkinRow;
+    row->setObjectName("leftoverRow");
+    row->setToolTip(toQString(leftover.id));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 6, 16, 6);
+    line->setSpacing(8);
+    auto* check = new QCheckBox;
+    check->setObjectName(toQString("leftover:" + leftover.id));
+    connect(check, &QCheckBox::toggled, this, [this, id = leftover.id](bool on) {
+        auto next = chosen_;
+        if (on)
+            next.insert(id);
+        else
+            next.erase(id);
+        if (next != chosen_) setChosen(std::move(next));
+    });
+    switches_.push_back(check);
+    line->addWidget(check);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(1);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->setSpacing(6);
+    kindRow->addWidget(new SheetText(toQString(leftover.kind), TextStyle::body));
+    if (leftover.ownership == AppLeftover::Ownership::system) {
+        auto* permanent = new SheetText(QStringLiteral("needs your password \u00b7 permanent"),
+                                        TextStyle::caption);
+        permanent->setObjectName("needsPassword");
+        permanent->setTint(systemColor(SystemColor::orange, false));
+        kindRow->addWidget(permanent);
     }
+    kindRow->addStretch(1);
+    text->addLayout(kindRow);
+    auto* path = new SheetText({}, TextStyle::caption, SheetText::Tone::secondary);
+    path->setObjectName("leftoverPath");
+    const QString shortened = toQString(Text::homeShortened(leftover.id, Edition::home()));
+    path->setElidedText(shortened, Qt::ElideMiddle);
+    path->setToolTip(toQString(leftover.id));
+    // The words beside the switch, which are no part of it: its kind and its place.
+    check->setAccessibleName(toQString(leftover.kind) + QStringLiteral(", ") + shortened);
+    text->addWidget(path);
+    line->addLayout(text, 1);
+    auto* size = new SheetText(toQString(Text::byteCount(leftover.size)), TextStyle::body,
+                               SheetText::Tone::secondary);
+    line->addWidget(size);
+    return row;
+}
 
-    // The footer.
+QVBoxLayout* UninstallSheet::buildKeptPlaces() {
+    auto* kept = new QVBoxLayout;
+    kept->setSpacing(3);
+    auto* keptHead = new QHBoxLayout;
+    keptHead->addWidget(new SheetSymbol("lock.fill", 13, [](const QWidget* w) {
+        return w->palette().color(QPalette::WindowText);
+    }));
+    keptHead->addWidget(new SheetText(QStringLiteral("Left alone"), TextStyle::headline));
+    keptHead->addStretch(1);
+    kept->addLayout(keptHead);
+    for (const auto& place : plan_.kept) {
+        auto* line = new SheetText({}, TextStyle::caption, SheetText::Tone::secondary);
+        line->setObjectName("keptLine");
+        line->setWordWrap(true);
+        setWrappingText(line, toQString(place.path + " \u2014 " + place.reason));
+        kept->addWidget(line);
+    }
+    return kept;
+}
+
+QHBoxLayout* UninstallSheet::buildFooter() {
     auto* footer = new QHBoxLayout;
     footer_ = new SheetText({}, TextStyle::body, SheetText::Tone::secondary);
     footer_->setObjectName("uninstallCount");
@@ -286,27 +326,7 @@ UninstallSheet::UninstallSheet(StoreUninstalls& uninstalls, UninstallPlan plan, 
     tintButton(uninstall_, true);
     connect(uninstall_, &QPushButton::clicked, this, [this] { requestUninstall(); });
     footer->addWidget(uninstall_);
-    layout->addLayout(footer);
-
-    overlay_ = new WorkingOverlay(QStringLiteral("Uninstalling\u2026"), this);
-    confirm_ = new ConfirmPresenter(this);
-    confirm_->hide();
-
-    // The store let go of this plan (the uninstall ended, or it was cancelled), or holds a
-    // newer one: the sheet goes, though only once an uninstall running in it has ended.
-    auto followStore = [this] {
-        refresh();
-        const auto& current = uninstalls_.plan();
-        if (!uninstalls_.uninstalling() && (!current || current->id != plan_.id)) closeSheet(this);
-    };
-    connect(&uninstalls_, &StoreUninstalls::uninstallingChanged, this, followStore);
-    connect(&uninstalls_, &StoreUninstalls::planChanged, this, followStore);
-
-    // Every leftover starts chosen, system-owned ones too.
-    std::set<std::string> all;
-    for (const auto& leftover : plan_.leftovers)
-        all.insert(leftover.id);
-    setChosen(std::move(all));
+    return footer;
 }
 
 UninstallSheet::~UninstallSheet() {

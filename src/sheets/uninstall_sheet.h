@@ -14,7 +14,10 @@
 #include "finders/uninstaller.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace bramwick {
 
@@ -43,6 +46,21 @@ class UninstallSheet : public QWidget {
     void uninstallStarting();
 
   private:
+    // The parts of the form, top to bottom. A system app's sheet has the refusal in place of
+    // the leftovers.
+    QHBoxLayout* buildHeader();
+    QHBoxLayout* buildRefusal();
+    QWidget* buildRunningBanner();
+    QWidget* buildLeftoverHeader();
+    // The app's own row, then a row with a switch for each leftover.
+    QScrollArea* buildLeftoverList();
+    QWidget* buildAppRow();
+    QWidget* buildLeftoverRow(const AppLeftover& leftover);
+    // The places left alone, with their reasons.
+    QVBoxLayout* buildKeptPlaces();
+    // The count and total of what is chosen, and the buttons.
+    QHBoxLayout* buildFooter();
+
     void refresh();
     void setChosen(std::set<std::string> chosen);
     void requestUninstall();

@@ -10,6 +10,7 @@
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
 #include "engine/settings_keys.h"
+#include "store/settings_watch.h"
 #include "store/stored_lists.h"
 #include "store/to_qstring.h"
 
@@ -52,10 +53,9 @@ Store::Store(StoreServices services, QObject* parent)
 
     // The history is written in the background (StoredLists::addToHistory): how each write went
     // comes from the writer's thread, and is taken on the store's.
-    writesToken_ = settings.subscribeToWrites([this](const std::optional<std::string>& problem) {
-        QMetaObject::invokeMethod(
-            this, [this, problem] { historyWritten(problem); }, Qt::QueuedConnection);
-    });
+    // Only ever from the writer's thread, so never while this object is going.
+    connect(new SettingsWatch(settings, this), &SettingsWatch::written, this,
+            [this](const std::optional<std::string>& problem) { historyWritten(problem); });
 
     connect(&uninstalls_, &StoreUninstalls::uninstallingChanged, this,
             [this] { managingApps_.clear(); });
@@ -69,8 +69,6 @@ Store::Store(StoreServices services, QObject* parent)
 }
 
 Store::~Store() {
-    // Waits for a call under way; what it posted goes with this object.
-    services_.settings->unsubscribe(writesToken_);
     // Work still out on the pools finds no one to hand its result to.
     waits_->close();
 }

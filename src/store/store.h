@@ -289,6 +289,23 @@ class Store final : public QObject, private StoreContext {
     // Only then: the run may have emptied the Trash itself, from what it listed when the user
     // confirmed, and must not take what the run put there.
     QCoro::Task<> rescanTrashAfterRun(bool wentToTrash);
+    // What sets Clean All Safe and the automatic clean apart while they clean their categories
+    // (cleanInTurn).
+    struct CategoryTurns {
+        // Each category is measured again just before it is cleaned.
+        bool measureFirst = false;
+        // Cleaned on the background pool, not the user's.
+        bool background = false;
+        // Told each category's items just before they are cleaned: the run saves its progress.
+        std::function<void(const CleanupCategory&, const std::vector<ScanItem>&)> starting;
+        // Told what each category's clean did: the run counts it.
+        std::function<void(const CleanupCategory&, const Cleaner::Outcome&)> cleaned;
+    };
+    // Cleans what each of `categories` lists, one after the other, and measures each cleaned one
+    // again with every category that listed one of its items; then the Trash (when anything went
+    // there) and the disk. Stops when the program is ending: true when that left a category
+    // unreached.
+    QCoro::Task<bool> cleanInTurn(std::vector<CleanupCategory> categories, CategoryTurns turns);
     // Cleans the items the category's state lists now, on the user pool or the background one;
     // none when it lists nothing. `starting` is told the items just before they are cleaned.
     QCoro::Task<std::optional<Cleaner::Outcome>>
@@ -350,7 +367,6 @@ class Store final : public QObject, private StoreContext {
     QTimer autoCleanTimer_;
     bool autoCleaning_ = false;
     std::optional<AutoCleanRun> lastAutoClean_;
-    std::size_t writesToken_ = 0;
     // Why the last background write of the history failed, until one succeeds.
     std::optional<std::string> historyUnsaved_;
 

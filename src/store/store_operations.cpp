@@ -296,23 +296,16 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     StoreText::TrashContents& trashed = soFar.trashed;
     std::vector<Cleaner::Failure> failures;
     std::vector<std::string> extraCommandProblems;
-    bool wentToTrash = false;
-    bool stopped = false; // the program is ending: something was left uncleaned
+    bool leftItems = false; // the program's ending left items of a category it was cleaning
     const std::string runId = Text::newUuid(); // the id of the run's one record
-    for (std::size_t next = 0; next < selected.size(); ++next) {
-        const CleanupCategory& category = selected[next];
-        if (ending_) {
-            stopped = true; // the categories not reached stay as they are
-            break;
-        }
-        auto cleaning = cleanWhatIsListed(category, false, [&](const std::vector<ScanItem>& items) {
-            recordProgress(runId, soFar, gainSince(before), category, items);
-        });
-        auto outcome = co_await cleaning;
-        if (!outcome) continue;
-        for (const ScanItem& item : outcome->cleaned) {
+    CategoryTurns turns;
+    turns.starting = [&](const CleanupCategory& category, const std::vector<ScanItem>& items) {
+        recordProgress(runId, soFar, gainSince(before), category, items);
+    };
+    turns.cleaned = [&](const CleanupCategory& category, const Cleaner::Outcome& outcome) {
+        for (const ScanItem& item : outcome.cleaned) {
             // What was already gone went nowhere, and freed nothing (its size is 0).
-            if (Cleaner::wasAlreadyGone(*outcome, item)) continue;
+            if (Cleaner::wasAlreadyGone(outcome, item)) continue;
             // An item that went by its own command (a Flatpak uninstalled) is not in the Trash.
             if (category.action.kind == CleanAction::Kind::trash && !item.command) {
                 ++trashed.items;
@@ -322,20 +315,52 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
             }
         }
         // What a failed item removed before it stopped is gone too.
-        for (const auto& failure : outcome->failures)
+        for (const auto& failure : outcome.failures)
             freed = StoreText::add(freed, failure.removed);
         // Items left because the program is ending did not fail.
-        const std::size_t left = leftForEnding(outcome->failures);
+        leftItems = leftItems || leftForEnding(outcome.failures) > 0;
         std::copy_if(
-            outcome->failures.begin(), outcome->failures.end(), std::back_inserter(failures),
+            outcome.failures.begin(), outcome.failures.end(), std::back_inserter(failures),
             [](const Cleaner::Failure& failure) { return !Cleaner::leftForEnding(failure); });
-        stopped = stopped || left > 0 || (ending_ && next + 1 < selected.size());
-        if (!outcome->extraCommandProblem.empty())
-            extraCommandProblems.push_back(outcome->extraCommandProblem);
+        if (!outcome.extraCommandProblem.empty())
+            extraCommandProblems.push_back(outcome.extraCommandProblem);
+    };
+    auto cleaning = cleanInTurn(std::move(selected), std::move(turns));
+    const bool unreached = co_await cleaning;
+    const bool stopped = unreached || leftItems; // something was left uncleaned
+    const std::int64_t gain = gainSince(before);
+    auto entry = StoreText::allSafeRecord(freed, gain, trashed);
+    recordRun(entry.title, entry.detail, runId);
+    setReport(StoreText::allSafeReport(freed, failures, extraCommandProblems, stopped, trashed));
+}
+
+QCoro::Task<bool> Store::cleanInTurn(std::vector<CleanupCategory> categories, CategoryTurns turns) {
+    bool unreached = false;
+    bool wentToTrash = false;
+    for (std::size_t next = 0; next < categories.size(); ++next) {
+        const CleanupCategory& category = categories[next];
+        if (ending_) {
+            unreached = true; // the categories not reached stay as they are
+            break;
+        }
+        if (turns.measureFirst) {
+            auto scanning = scan(category);
+            co_await scanning;
+        }
+        auto cleaning =
+            cleanWhatIsListed(category, turns.background, [&](const std::vector<ScanItem>& items) {
+                turns.starting(category, items);
+            });
+        auto outcome = co_await cleaning;
+        if (!outcome) continue;
+        turns.cleaned(category, *outcome);
         wentToTrash = wentToTrash || (category.action.kind == CleanAction::Kind::trash &&
                                       !outcome->cleaned.empty());
         auto others = outdateListingsOf(*outcome, {category.id, trashId});
-        if (ending_) break; // the categories not reached stay as they are
+        if (ending_) {
+            unreached = next + 1 < categories.size();
+            break;
+        }
         auto scanning = scan(category);
         co_await scanning;
         auto rescanning = scanEach(std::move(others));
@@ -344,10 +369,7 @@ QCoro::Task<> Store::cleanEverySafeCategory() {
     auto trashing = rescanTrashAfterRun(wentToTrash);
     co_await trashing;
     refreshDisk();
-    const std::int64_t gain = gainSince(before);
-    auto entry = StoreText::allSafeRecord(freed, gain, trashed);
-    recordRun(entry.title, entry.detail, runId);
-    setReport(StoreText::allSafeReport(freed, failures, extraCommandProblems, stopped, trashed));
+    co_return unreached;
 }
 
 // The automatic clean
@@ -390,33 +412,22 @@ QCoro::Task<> Store::cleanAutomatically(std::string reason) {
     soFar.skipped = plan.skipped;
     std::int64_t& freed = soFar.freed;
     std::int64_t& inUse = soFar.inUse;
-    bool wentToTrash = false;
     const std::string runId = Text::newUuid(); // the id of the run's one record
-    for (const auto& category : plan.categories) {
-        if (ending_) break;
-        auto scanning = scan(category);
-        co_await scanning;
-        auto cleaning = cleanWhatIsListed(category, true, [&](const std::vector<ScanItem>& items) {
-            recordProgress(runId, soFar, std::nullopt, category, items);
-        });
-        auto outcome = co_await cleaning;
-        if (!outcome) continue;
-        freed = StoreText::add(freed, StoreText::freedBy(*outcome));
+    CategoryTurns turns;
+    // Unattended, it cleans what a scan finds at that moment, at the background's priority.
+    turns.measureFirst = true;
+    turns.background = true;
+    turns.starting = [&](const CleanupCategory& category, const std::vector<ScanItem>& items) {
+        recordProgress(runId, soFar, std::nullopt, category, items);
+    };
+    turns.cleaned = [&](const CleanupCategory&, const Cleaner::Outcome& outcome) {
+        freed = StoreText::add(freed, StoreText::freedBy(outcome));
         // Items left because the program is ending were not in use.
-        const std::size_t held = outcome->failures.size() - leftForEnding(outcome->failures);
+        const std::size_t held = outcome.failures.size() - leftForEnding(outcome.failures);
         inUse = StoreText::add(inUse, static_cast<std::int64_t>(held));
-        wentToTrash = wentToTrash || (category.action.kind == CleanAction::Kind::trash &&
-                                      !outcome->cleaned.empty());
-        auto others = outdateListingsOf(*outcome, {category.id, trashId});
-        if (ending_) break;
-        auto rescanning = scan(category);
-        co_await rescanning;
-        auto rescanningOthers = scanEach(std::move(others));
-        co_await rescanningOthers;
-    }
-    auto trashing = rescanTrashAfterRun(wentToTrash);
-    co_await trashing;
-    refreshDisk();
+    };
+    auto cleaning = cleanInTurn(plan.categories, std::move(turns));
+    co_await cleaning;
 
     const Date now = services_.now();
     // Told as the store's other writes are (Store::setUnusedAppDays).

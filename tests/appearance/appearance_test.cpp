@@ -2,6 +2,7 @@
 // looks, the symbol map) and how windows follow the stored skin.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -242,6 +245,180 @@ TEST(ScanRingLayers, InMotionTheNearestStandsInUntilItsOwnIsDrawnAside) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(drawn(0.75, RingDrawing::readyLayers), threeQuarters) << "its own, drawn aside";
     EXPECT_EQ(drawn(0.25, RingDrawing::exact), quarter) << "kept beside it";
+}
+
+namespace {
+
+// Holds every thread of the global pool, to which Qt's painter hands large fills and then waits,
+// as a scan keeping every processor busy can: until let go, or until `patience` has passed, so a
+// paint that does wait for them still ends.
+class HeldPaintingThreads {
+  public:
+    static constexpr int patience = 1500; // milliseconds
+    HeldPaintingThreads() {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        count_ = pool->maxThreadCount();
+        for (int i = 0; i < count_; ++i)
+            pool->start([this] {
+                held_.release();
+                (void)gate_.tryAcquire(1, patience);
+            });
+        held_.acquire(count_);
+    }
+    ~HeldPaintingThreads() {
+        gate_.release(count_);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+  private:
+    int count_ = 0;
+    QSemaphore held_, gate_;
+};
+
+// The milliseconds `paint` takes while the painting threads are held.
+qint64 heldMilliseconds(const std::function<void()>& paint) {
+    HeldPaintingThreads held;
+    QElapsedTimer timer;
+    timer.start();
+    paint();
+    return timer.elapsed();
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int largest = a.size() == b.size() ? 0 : 255;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest =
+                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+// An image of `size` points at `ratio`, filled with `colour`.
+QImage canvas(QSize size, qreal ratio, const QColor& colour) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(colour);
+    return image;
+}
+
+// `paint(false)` draws as before, `paint(true)` as now (its first time may keep what it needs):
+// drawn as now with the painting threads held, it waits for none of them, and looks the same to
+// within a unit or two of rounding.
+void expectAloneAndAlike(const std::function<QImage(bool now)>& paint) {
+    const QImage before = paint(false);
+    paint(true);
+    QImage now;
+    EXPECT_LT(heldMilliseconds([&] { now = paint(true); }), HeldPaintingThreads::patience / 2);
+    EXPECT_LE(largestChannelDifference(before, now), 2);
+}
+
+} // namespace
+
+// What is drawn again at every frame of an animation is drawn by the window's thread alone, so no
+// frame waits for the threads Qt's painter shares large fills with (held here). Drawn in pieces,
+// a translucent picture, turned or not, over a repainted region of several rectangles, looks as
+// drawn at once: no row or column is drawn twice or left out, at any scale.
+TEST(PaintKit, DrawnInPiecesAFrameWaitsForNoOtherThreadAndLooksTheSame) {
+    needApplication();
+    // Clear at its border, as the ring's layers are: which pixels along a turned picture's edge a
+    // blit without antialiasing takes may differ by one.
+    QImage picture(260, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    for (int y = 2; y < picture.height() - 2; ++y)
+        for (int x = 2; x < picture.width() - 2; ++x)
+            picture.setPixel(x, y,
+                             qPremultiply(qRgba((x * 7) & 255, (y * 5) & 255, (x * y) & 255, 150)));
+    struct Drawing : QWidget {
+        const QImage* picture = nullptr;
+        qreal turn = 0;
+        bool inPieces = false;
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            auto draw = [&] {
+                painter.save();
+                painter.translate(133, 155);
+                painter.rotate(turn);
+                painter.drawImage(QPointF(-130, -150), *picture);
+                painter.restore();
+            };
+            if (inPieces)
+                PaintKit::drawInPieces(painter, rect(), draw);
+            else
+                draw();
+        }
+    } drawing;
+    drawing.picture = &picture;
+    drawing.resize(270, 310);
+    const QRegion repainted =
+        QRegion(0, 0, 100, 200) + QRegion(120, 30, 50, 250) + QRegion(200, 0, 70, 310);
+    for (qreal turn : {0.0, 33.0}) {
+        for (qreal ratio : {1.0, 1.25, 2.0}) {
+            SCOPED_TRACE(QStringLiteral("turned %1, at %2").arg(turn).arg(ratio).toStdString());
+            expectAloneAndAlike([&](bool inPieces) {
+                QImage image = canvas(QSize(270, 310), ratio, Qt::white);
+                drawing.turn = turn;
+                drawing.inPieces = inPieces;
+                drawing.render(&image, QPoint(), repainted);
+                return image;
+            });
+        }
+    }
+}
+
+// A shape that stays as it was (a row's plate, a chip, a button while the numbers beside it
+// change) is drawn once and blitted after: the blit waits for no other thread, and looks as the
+// shape drawn at once, wherever it stands within a pixel and at any scale.
+TEST(PaintKit, AKeptShapeIsBlittedWithoutWaitingAndLooksAsDrawnAtOnce) {
+    needApplication();
+    auto capsule = [](QPainter& painter, const QRectF& area) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(PaintKit::capsule(area.adjusted(4, 4, -4, -4)), QColor(40, 200, 160, 90));
+        painter.setPen(QPen(QColor(255, 255, 255, 140), 1));
+        painter.drawPath(PaintKit::capsule(area.adjusted(4.5, 4.5, -4.5, -4.5)));
+        painter.restore();
+    };
+    for (qreal ratio : {1.0, 1.25, 2.0}) {
+        for (QPointF at : {QPointF(10, 10), QPointF(10.3, 11.7)}) {
+            SCOPED_TRACE(QStringLiteral("at %1, %2, scale %3")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(ratio)
+                             .toStdString());
+            const QRectF area(at, QSizeF(231, 43));
+            expectAloneAndAlike([&](bool kept) {
+                QImage image = canvas(QSize(260, 70), ratio, QColor(20, 30, 60));
+                QPainter painter(&image);
+                if (kept)
+                    PaintKit::drawKept(painter, area, QStringLiteral("test capsule"),
+                                       [&](QPainter& p) { capsule(p, area); });
+                else
+                    capsule(painter, area);
+                painter.end();
+                return image;
+            });
+        }
+    }
+}
+
+// The ring turns at every frame of a scan: once its layers are there, a frame waits for no other
+// thread.
+TEST(ScanRingLayers, ATurningRingWaitsForNoOtherThread) {
+    needApplication();
+    const RingMotion turning{137, -71, 0.45, 12};
+    QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&] {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintScanRing(painter, QRectF(20, 20, 200, 200), Skin::nightfall, 0.4, turning, Qt::white,
+                      RingDrawing::exact);
+    };
+    paint(); // its layers, drawn once
+    EXPECT_LT(heldMilliseconds(paint), HeldPaintingThreads::patience / 2);
 }
 
 TEST(Motion, TheSwitchStopsEverythingAndTheSettingOrReducedMotionStopOnlyLoops) {

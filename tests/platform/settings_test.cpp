@@ -24,6 +24,12 @@ class SettingsTest : public ::testing::Test {
         file = folder + "/bramwick/settings.json";
     }
     void TearDown() override { test::removeTree(folder); }
+    // The settings file alone in its folder, holding `text`.
+    void writeAlone(const std::string& text) {
+        test::removeTree(folder + "/bramwick");
+        test::makeFolder(folder + "/bramwick");
+        std::ofstream(file) << text;
+    }
     std::string folder, file;
 };
 
@@ -301,6 +307,88 @@ TEST_F(SettingsTest, TwoProgramsOverOneFileKeepEachOthersChanges) {
     EXPECT_EQ(stored["unusedAppDays"], 30);
 }
 
+// Another program wrote the file (an older version, a backup put back, a hand): there is no
+// index. The first reader, whatever it is, reads the file whole once and leaves the index, so
+// every later one reads only the settings; a save keeps the list as it was spelled, with the new
+// record in front.
+TEST_F(SettingsTest, AFileWithoutAnIndexIsReadWholeOnceAndThenThroughTheIndexItsReaderLeft) {
+    using nlohmann::json;
+    const std::string tricky = R"({"detail": "a \"quoted\" ]} \\", "id": "A"})";
+    const json both = json::array({json::parse(tricky), {{"id", "B"}}});
+    struct Case {
+        const char* name;
+        std::string text;
+        json list;
+        bool indexed;
+    } cases[] = {
+        {"pretty, keys sorted, the list among the settings",
+         "{\n  \"animateScans\": true,\n  \"cleanupLog\": [\n    " + tricky +
+             ",\n    {\"id\": \"B\"}\n  ],\n  \"skin\": \"classic\"\n}\n",
+         both, true},
+        {"compact, the list first",
+         R"({"cleanupLog":[)" + tricky + R"(,{"id":"B"}],"skin":"classic","animateScans":true})",
+         both, true},
+        {"an empty list", "{\"skin\": \"classic\", \"animateScans\": true, \"cleanupLog\": [ \n ]}",
+         json::array(), false},
+        {"the list in a text, as an older version kept it",
+         R"({"skin":"classic","animateScans":true,"cleanupLog":"[{\"id\":\"A\"},{\"id\":\"B\"}]"})",
+         json::array({{{"id", "A"}}, {{"id", "B"}}}), false},
+    };
+    const std::string index = file + ".index";
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAlone(c.text);
+        {
+            Settings first(file);
+            EXPECT_FALSE(first.loadProblem());
+            EXPECT_EQ(first.string("skin"), "classic");
+            EXPECT_EQ(first.boolean("animateScans"), true);
+            EXPECT_FALSE(first.contains("cleanupLog"));
+            ASSERT_TRUE(first.list().text);
+            EXPECT_EQ(json::parse(*first.list().text), c.list);
+        }
+        EXPECT_EQ(test::readFile(file), c.text) << "reading never changes the file";
+        ASSERT_EQ(test::exists(index), c.indexed);
+        const auto indexInode = inode(index);
+
+        Settings later(file);
+        EXPECT_EQ(later.string("skin"), "classic");
+        EXPECT_EQ(json::parse(*later.list().text), c.list);
+        EXPECT_EQ(inode(index), indexInode) << "a later reader reads through the index";
+
+        later.addToList(R"({"id":"C"})");
+        EXPECT_FALSE(later.settle());
+        json expected = c.list;
+        expected.insert(expected.begin(), json::object({{"id", "C"}}));
+        auto stored = json::parse(test::readFile(file));
+        EXPECT_EQ(stored["cleanupLog"], expected);
+        EXPECT_EQ(stored["skin"], "classic");
+        EXPECT_EQ(json::parse(*Settings(file).list().text), expected);
+    }
+
+    // A key given twice beside the list is said, as in any file.
+    writeAlone(R"({"skin": "hibernia", "cleanupLog": [{"id": "A"}], "skin": "classic"})");
+    Settings twice(file);
+    ASSERT_TRUE(twice.loadProblem());
+    EXPECT_NE(twice.loadProblem()->find("\"skin\" more than once"), std::string::npos);
+    EXPECT_EQ(twice.string("skin"), "classic");
+
+    // Where the index cannot be written, every reader reads the file whole, and reads it right.
+    test::removeTree(folder + "/bramwick");
+    test::makeFolder(index);
+    std::ofstream(file) << cases[0].text;
+    for (int run = 0; run < 2; ++run) {
+        Settings reader(file);
+        EXPECT_FALSE(reader.loadProblem());
+        EXPECT_EQ(reader.string("skin"), "classic");
+        EXPECT_EQ(json::parse(*reader.list().text), both);
+    }
+}
+
 // A program killed after saving a change in the journal but before folding it in: every reader
 // finds the change, and the next save folds it in once.
 TEST_F(SettingsTest, AChangeLeftInTheJournalIsReadUntilASaveFoldsItIn) {
@@ -351,9 +439,7 @@ TEST_F(SettingsTest, DamageCostsOnlyWhatItSpoilsAndAHugeFileIsNotRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::removeTree(folder + "/bramwick");
-        test::makeFolder(folder + "/bramwick");
-        std::ofstream(file) << c.text;
+        writeAlone(c.text);
         Settings s(file);
         ASSERT_TRUE(s.loadProblem());
         EXPECT_NE(s.loadProblem()->find(c.problem), std::string::npos) << *s.loadProblem();

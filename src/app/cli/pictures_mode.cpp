@@ -6,6 +6,7 @@
 #include "app/cli/output.h"
 #include "base/text.h"
 #include "engine/catalog.h"
+#include "finders/picture_sketches.h"
 #include "finders/similar_images.h"
 
 namespace bramwick::Cli {
@@ -28,16 +29,19 @@ std::string columns(const SimilarImages::Candidate& picture) {
 int picturesMode(std::ostream& out) {
     constexpr std::int64_t minimum = 100'000;
     auto t0 = Clock::now();
-    auto candidates = SimilarImages::collect(Catalog::searchedPersonalFolders(), minimum);
-    auto representatives = SimilarImages::representatives(candidates);
+    PictureSketches sketches(PictureSketches::standardFile());
+    auto candidates =
+        SimilarImages::collect(Catalog::searchedPersonalFolders(), minimum, &sketches);
+    auto representatives = SimilarImages::representatives(candidates, &sketches);
     auto t1 = Clock::now();
-    auto outlines = SimilarImages::outlines(representatives);
+    auto outlines = SimilarImages::outlines(representatives, &sketches);
     auto t2 = Clock::now();
     std::size_t unreadable = 0;
     for (const auto& outline : outlines)
         if (!outline) ++unreadable;
 
-    auto groups = SimilarImages::groups(representatives, outlines);
+    auto groups = SimilarImages::groups(representatives, outlines, {}, &sketches);
+    sketches.save();
     std::int64_t reclaimable = 0;
     std::size_t repeats = 0;
     for (const auto& group : groups) {

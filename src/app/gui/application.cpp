@@ -43,13 +43,14 @@ void tell(const QString& title, const QString& message, std::function<void()> do
 // first scan starts its own threads, which costs that frame tens of milliseconds waiting for the
 // process's memory map. So they are made here, before any window shows, and kept. A fill waits
 // for the last of the threads it woke, and while a scan keeps every processor busy each of them
-// may wait its turn for one: a quarter of the processors shares the work with fewer such waits.
-// This thread and those ask for short turns, so that each of them, woken for a frame, takes a
+// may wait its turn for one: the fills are small, so one thread does them all, woken once. (What
+// is drawn at every frame of an animation is drawn without them: PaintKit::drawInPieces.)
+// This thread and that one ask for short turns, so that each of them, woken for a frame, takes a
 // processor from the lowered scan at once instead of at the end of the scan's turn.
 void startPaintingThreads() {
     ProcessorTurns::askShortTurns();
     QThreadPool& painting = *QThreadPool::globalInstance();
-    painting.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+    painting.setMaxThreadCount(1);
     StorePlatform::makeEveryThread(
         painting, [](bool) { ProcessorTurns::askShortTurns(); }, 1000);
 }

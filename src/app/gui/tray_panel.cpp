@@ -132,8 +132,19 @@ void TrayPanel::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
+    column->addLayout(buildHeader());
+    column->addWidget(buildDiskSummary());
+    column->addWidget(divider(this));
+    column->addWidget(buildCleanSection());
+    column->addWidget(buildReportRow());
+    column->addWidget(buildRunningRow());
+    column->addWidget(buildAccessRow());
+    column->addWidget(buildAutoCleanRow());
+    column->addWidget(divider(this));
+    column->addLayout(buildFooter());
+}
 
-    // Header.
+QHBoxLayout* TrayPanel::buildHeader() {
     auto* header = row(8);
     auto* appIcon = new QLabel(this);
     appIcon->setPixmap(
@@ -150,9 +161,10 @@ void TrayPanel::build() {
     badge_->setContentsMargins(8, 3, 8, 3);
     caption(badge_);
     header->addWidget(badge_);
-    column->addLayout(header);
+    return header;
+}
 
-    // Disk summary.
+QWidget* TrayPanel::buildDiskSummary() {
     diskSummary_ = new QWidget(this);
     auto* disk = new QVBoxLayout(diskSummary_);
     disk->setContentsMargins(0, 0, 0, 0);
@@ -176,14 +188,20 @@ void TrayPanel::build() {
     caption(caption_);
     secondary(caption_);
     disk->addWidget(caption_);
-    column->addWidget(diskSummary_);
+    return diskSummary_;
+}
 
-    column->addWidget(divider(this));
-
-    // The quick clean.
+QWidget* TrayPanel::buildCleanSection() {
     clean_ = new QStackedWidget(this);
     clean_->setObjectName(QStringLiteral("cleanSection"));
+    clean_->addWidget(buildProgressPage());
+    clean_->addWidget(buildFirstScanPage());
+    clean_->addWidget(buildConfirmPage());
+    clean_->addWidget(buildTotalPage());
+    return clean_;
+}
 
+QWidget* TrayPanel::buildProgressPage() {
     progressPage_ = new QWidget(clean_);
     auto* progress = row(8);
     progressPage_->setLayout(progress);
@@ -192,8 +210,10 @@ void TrayPanel::build() {
     secondary(progressText_);
     progress->addWidget(progressText_);
     progress->addStretch(1);
-    clean_->addWidget(progressPage_);
+    return progressPage_;
+}
 
+QWidget* TrayPanel::buildFirstScanPage() {
     firstScanPage_ = new QWidget(clean_);
     auto* firstScan = row(0);
     firstScanPage_->setLayout(firstScan);
@@ -204,8 +224,10 @@ void TrayPanel::build() {
     connect(scanButton, &QPushButton::clicked, this, [this] { store_.scanAll(); });
     firstScan->addWidget(scanButton);
     firstScan->addStretch(1);
-    clean_->addWidget(firstScanPage_);
+    return firstScanPage_;
+}
 
+QWidget* TrayPanel::buildConfirmPage() {
     confirmPage_ = new QWidget(clean_);
     auto* confirm = new QVBoxLayout(confirmPage_);
     confirm->setContentsMargins(0, 0, 0, 0);
@@ -239,8 +261,10 @@ void TrayPanel::build() {
     answers->addWidget(cancel);
     answers->addWidget(go);
     confirm->addLayout(answers);
-    clean_->addWidget(confirmPage_);
+    return confirmPage_;
+}
 
+QWidget* TrayPanel::buildTotalPage() {
     totalPage_ = new QWidget(clean_);
     auto* totalRow = row(6);
     totalPage_->setLayout(totalRow);
@@ -264,10 +288,10 @@ void TrayPanel::build() {
     skinPill(cleanAllSafe_, true, false);
     connect(cleanAllSafe_, &QPushButton::clicked, this, [this] { setConfirming(true); });
     totalRow->addWidget(cleanAllSafe_);
-    clean_->addWidget(totalPage_);
-    column->addWidget(clean_);
+    return totalPage_;
+}
 
-    // The last outcome.
+QWidget* TrayPanel::buildReportRow() {
     reportRow_ = new QWidget(this);
     reportRow_->setObjectName(QStringLiteral("reportRow"));
     auto* report = row(8);
@@ -290,9 +314,10 @@ void TrayPanel::build() {
         symbolButton(this, reportRow_, "xmark", QStringLiteral("Dismiss"), "dismissReport");
     connect(dismiss, &QToolButton::clicked, this, [this] { store_.dismissReport(); });
     report->addWidget(dismiss, 0, Qt::AlignTop);
-    column->addWidget(reportRow_);
+    return reportRow_;
+}
 
-    // What is left running.
+QWidget* TrayPanel::buildRunningRow() {
     runningRow_ = new QPushButton(this);
     runningRow_->setObjectName(QStringLiteral("runningRow"));
     runningRow_->setFlat(true);
@@ -306,9 +331,10 @@ void TrayPanel::build() {
     running->addWidget(symbol(this, runningRow_, "chevron.right", std::nullopt));
     runningRow_->setMinimumHeight(24);
     connect(runningRow_, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
-    column->addWidget(runningRow_);
+    return runningRow_;
+}
 
-    // Access.
+QWidget* TrayPanel::buildAccessRow() {
     accessRow_ = new QWidget(this);
     accessRow_->setObjectName(QStringLiteral("accessRow"));
     auto* access = row(8);
@@ -324,9 +350,10 @@ void TrayPanel::build() {
     skinPill(fix, false, false);
     connect(fix, &QPushButton::clicked, this, &TrayPanel::mainWindowRequested);
     access->addWidget(fix);
-    column->addWidget(accessRow_);
+    return accessRow_;
+}
 
-    // The automatic clean.
+QWidget* TrayPanel::buildAutoCleanRow() {
     autoCleanRow_ = new QWidget(this);
     autoCleanRow_->setObjectName(QStringLiteral("autoCleanRow"));
     auto* autoClean = row(8);
@@ -338,11 +365,10 @@ void TrayPanel::build() {
     caption(autoCleanText_);
     secondary(autoCleanText_);
     autoClean->addWidget(autoCleanText_, 1);
-    column->addWidget(autoCleanRow_);
+    return autoCleanRow_;
+}
 
-    column->addWidget(divider(this));
-
-    // Footer.
+QHBoxLayout* TrayPanel::buildFooter() {
     auto* footer = row(14);
     auto* open = new QPushButton(QStringLiteral("Open Bramwick"), this);
     open->setObjectName(QStringLiteral("openBramwick"));
@@ -368,7 +394,7 @@ void TrayPanel::build() {
     auto* quit = symbolButton(this, this, "power", QStringLiteral("Quit Bramwick"), "quit");
     connect(quit, &QToolButton::clicked, this, &TrayPanel::quitRequested);
     footer->addWidget(quit);
-    column->addLayout(footer);
+    return footer;
 }
 
 void TrayPanel::scheduleRefresh() {

@@ -22,6 +22,8 @@
 #include "appearance/window_dressing.h"
 #include "store/store.h"
 
+class QHBoxLayout;
+
 namespace bramwick {
 
 namespace TrayValues {
@@ -80,7 +82,22 @@ class TrayPanel : public SkinBackdrop {
         QRect screen;
     };
     void place();
+    // The panel's parts, top to bottom; each builder also keeps the part's changing widgets.
     void build();
+    QHBoxLayout* buildHeader();
+    QWidget* buildDiskSummary();
+    // The quick clean: a page each for a clean under way, the first scan, the question and the
+    // total with its button.
+    QWidget* buildCleanSection();
+    QWidget* buildProgressPage();
+    QWidget* buildFirstScanPage();
+    QWidget* buildConfirmPage();
+    QWidget* buildTotalPage();
+    QWidget* buildReportRow();
+    QWidget* buildRunningRow();
+    QWidget* buildAccessRow();
+    QWidget* buildAutoCleanRow();
+    QHBoxLayout* buildFooter();
     // As tall as its rows need at its fixed width, measured afresh.
     void fitHeight();
     void scheduleRefresh();

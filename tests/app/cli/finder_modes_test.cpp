@@ -1,7 +1,11 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,61 @@ TEST(PicturesMode, PrintsEachPictureSavedAgainAndCounts) {
         text.substr(expected.size()),
         std::regex("walk [0-9.]+s \u00b7 sketch [0-9.]+s \u00b7 compare [0-9.]+s\n")))
         << text;
+}
+
+// What a scan learnt of each picture is kept in the cache folder: the next scan reads only the
+// pictures that changed (rewritten in place, touched, or replaced by another file), as strace
+// shows of the whole program, and finds the same.
+TEST(PicturesMode, AScanReadsAgainOnlyThePicturesThatChanged) {
+    if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const std::string home = test::makeTemporaryFolder("sketches-home");
+    auto photo = test::Picture::photo(2000, 1500, 1, "Harbour");
+    photo.save(home + "/Pictures/harbour.jpg", "[Q=95]");
+    photo.resized(1200, 900).save(home + "/Downloads/harbour small.jpg", "[Q=95]");
+    test::Picture::photo(1200, 1200, 2).save(home + "/Pictures/square.png");
+    test::Picture::photo(1200, 1200, 3).save(home + "/Pictures/other square.jpg", "[Q=95]");
+    test::Picture::photo(1600, 900, 4).save(home + "/Documents/wide.jpg", "[Q=95]");
+    const std::vector<std::string> pictures{"harbour.jpg", "harbour small.jpg", "square.png",
+                                            "other square.jpg", "wide.jpg"};
+    // A picture changed the very moment a scan begins is read again by the next one, whatever
+    // its times say: these must be older than that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+
+    // The pictures each run opened, by name, and what it printed.
+    const std::string trace = home + "/.trace";
+    auto scan = [&](std::set<std::string>& opened) {
+        auto run = test::runProgram(
+            "/usr/bin/strace",
+            {"-f", "-qq", "-e", "trace=open,openat", "-o", trace, BRAMWICK_BINARY, "--pictures"},
+            {"BRAMWICK_HOME=" + home, "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);)
+            for (const auto& name : pictures)
+                if (line.find("/" + name + "\"") != std::string::npos &&
+                    line.find("= -1") == std::string::npos)
+                    opened.insert(name);
+        return run.output.substr(0, run.output.rfind("\nwalk "));
+    };
+    std::set<std::string> first, second, third;
+    const std::string found = scan(first);
+    EXPECT_NE(found.find("keep 2000\u00d71500"), std::string::npos) << found;
+    EXPECT_NE(found.find("~/Downloads/harbour small.jpg"), std::string::npos) << found;
+    EXPECT_EQ(first, std::set<std::string>(pictures.begin(), pictures.end()));
+    EXPECT_TRUE(test::exists(home + "/.cache/bramwick/picture-sketches"));
+
+    EXPECT_EQ(scan(second), found);
+    EXPECT_EQ(second, std::set<std::string>{}) << "an unchanged picture is never read again";
+
+    // Rewritten in place with another picture, replaced by another file, and only touched.
+    test::Picture::photo(1200, 1200, 5).save(home + "/Pictures/other square.jpg", "[Q=95]");
+    test::Picture::photo(1200, 1200, 6).save(home + "/Pictures/new square.png");
+    fs::rename(home + "/Pictures/new square.png", home + "/Pictures/square.png");
+    fs::last_write_time(home + "/Documents/wide.jpg",
+                        fs::last_write_time(home + "/Documents/wide.jpg"));
+    EXPECT_EQ(scan(third), found);
+    EXPECT_EQ(third, (std::set<std::string>{"square.png", "other square.jpg", "wide.jpg"}));
+    test::removeTree(home);
 }
 
 TEST(PicturePairMode, SaysWhyTwoPicturesAreOrAreNotTheSame) {

@@ -234,44 +234,52 @@ TEST(EndingSignals, CleanAllSafeEndedWhileItMeasuresAgainRecordsWhatWentWithoutW
 }
 
 // The cleaner leaves what it did not reach with a reason of its own: those items are no app's.
+// A quit that comes as the cleaner finishes a category leaves the categories after it alone all
+// the same, and says so.
 TEST(EndingSignals, CleanAllSafeStoppedMidCleanStartsNoOtherCategoryAndBlamesNoApp) {
-    test::guiApplication();
-    test::StoreHarness h;
-    h.catalog = {test::category("caches"), test::category("logs")};
-    h.contents["caches"] = {test::item("a", 1'000'000), test::item("b", 7)};
-    h.contents["logs"] = {test::item("c", 2'000)};
-    auto services = h.services();
-    std::vector<std::string> cleaned;
-    services.clean = [&](const std::vector<ScanItem>& items, const CleanupCategory& category) {
-        cleaned.push_back(category.id);
-        // Stopped after its first item, as the cleaner does once asked to end.
-        Cleaner::Outcome outcome;
-        outcome.cleaned = {items.front()};
-        for (std::size_t i = 1; i < items.size(); ++i)
-            outcome.failures.push_back({items[i], Cleaner::endingReason});
-        return outcome;
-    };
-    auto store = std::make_unique<Store>(services);
-    test::deliver();
-    h.user.runAll();
-    auto cleaning = store->cleanAllSafe();
-    bool quit = false;
-    finishThenQuit(*store, *h.settings, [&] { quit = true; });
-    test::deliver();
-    EXPECT_FALSE(quit) << "the clean of Caches still runs";
-    h.user.run();
-    runUntil([&] { return quit; });
-    ASSERT_TRUE(quit);
-    h.user.runAll();
-    EXPECT_EQ(cleaned, std::vector<std::string>{"caches"});
-    ASSERT_TRUE(store->report());
-    EXPECT_EQ(store->report()->title, "Freed 1 MB");
-    EXPECT_EQ(store->report()->message,
-              "Bramwick was asked to quit, so what it had not cleaned yet was left as it is.");
-    EXPECT_FALSE(store->report()->hasFailures);
-    store.reset();
-    EXPECT_EQ(savedHistory(h).size(), 1u) << "the run's one record";
-    Ending::clear();
+    for (bool finishesCaches : {false, true}) {
+        SCOPED_TRACE(finishesCaches ? "the cleaner finished Caches" : "the cleaner stopped");
+        test::guiApplication();
+        test::StoreHarness h;
+        h.catalog = {test::category("caches"), test::category("logs")};
+        h.contents["caches"] = {test::item("a", 1'000'000), test::item("b", 7)};
+        h.contents["logs"] = {test::item("c", 2'000)};
+        auto services = h.services();
+        std::vector<std::string> cleaned;
+        services.clean = [&](const std::vector<ScanItem>& items, const CleanupCategory& category) {
+            cleaned.push_back(category.id);
+            // Stopped after its first item, as the cleaner does once asked to end, or through.
+            Cleaner::Outcome outcome;
+            outcome.cleaned = {items.front()};
+            for (std::size_t i = 1; i < items.size(); ++i)
+                if (finishesCaches)
+                    outcome.cleaned.push_back(items[i]);
+                else
+                    outcome.failures.push_back({items[i], Cleaner::endingReason});
+            return outcome;
+        };
+        auto store = std::make_unique<Store>(services);
+        test::deliver();
+        h.user.runAll();
+        auto cleaning = store->cleanAllSafe();
+        bool quit = false;
+        finishThenQuit(*store, *h.settings, [&] { quit = true; });
+        test::deliver();
+        EXPECT_FALSE(quit) << "the clean of Caches still runs";
+        h.user.run();
+        runUntil([&] { return quit; });
+        ASSERT_TRUE(quit);
+        h.user.runAll();
+        EXPECT_EQ(cleaned, std::vector<std::string>{"caches"});
+        ASSERT_TRUE(store->report());
+        EXPECT_EQ(store->report()->title, "Freed 1 MB");
+        EXPECT_EQ(store->report()->message,
+                  "Bramwick was asked to quit, so what it had not cleaned yet was left as it is.");
+        EXPECT_FALSE(store->report()->hasFailures);
+        store.reset();
+        EXPECT_EQ(savedHistory(h).size(), 1u) << "the run's one record";
+        Ending::clear();
+    }
 }
 
 // Every quit the user asks for goes the way of an ending signal: the clean under way stops,
