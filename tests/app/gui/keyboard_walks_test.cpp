@@ -41,22 +41,6 @@ void walk(QWidget* root, const char* what, QWidget* from = nullptr) {
     test::expectEveryControlReachedNamedAndMarked(root, stops);
 }
 
-UninstallPlan editorPlan() {
-    UninstallPlan plan;
-    plan.id = "plan-editor";
-    plan.app = test::item("Editor", 2'000'000);
-    plan.bundleID = "org.example.Editor";
-    plan.isRunning = true;
-    plan.leftovers = {
-        AppLeftover{"/home/me/.config/editor", "", "Preferences", 1'000'000,
-                    AppLeftover::Ownership::user},
-        AppLeftover{"/usr/lib/editor-helper", "", "Privileged helper", 500'000,
-                    AppLeftover::Ownership::system},
-    };
-    plan.kept = {{"~/Documents", "Your documents are yours"}};
-    return plan;
-}
-
 class SkinScope {
   public:
     explicit SkinScope(Skin skin) {
@@ -99,7 +83,8 @@ TEST(KeyboardWalks, TheUninstallSheetTheHistoryAndTheFolderDialog) {
     const auto caches = test::category("caches");
     h.catalog = {caches};
     h.contents["caches"] = {test::item("a", 3'000'000)};
-    const UninstallPlan plan = editorPlan();
+    UninstallPlan plan = test::editorPlan();
+    plan.isRunning = true; // with its banner's Quit
     auto services = h.services();
     services.uninstallPlan = [plan](const ScanItem&) { return plan; };
     Store store(services);

@@ -123,17 +123,13 @@ void everythingReachable(const char* when) {
     if (windows == 0) problem() << when << ": no window shows";
 }
 
-UninstallPlan editorPlan() {
-    UninstallPlan plan;
-    plan.id = "plan-editor";
-    plan.app = test::item("Editor", 2'000'000);
-    plan.bundleID = "org.example.Editor";
+// An uninstall with a running application and more leftovers than the sheet shows at once.
+UninstallPlan longPlan() {
+    UninstallPlan plan = test::editorPlan();
     plan.isRunning = true;
     for (int i = 0; i < 8; ++i)
-        plan.leftovers.push_back(AppLeftover{"/home/me/.config/editor-" + std::to_string(i), "",
-                                             "Preferences", 1'000'000,
-                                             AppLeftover::Ownership::user});
-    plan.kept = {{"~/Documents", "Your documents are yours"}};
+        plan.leftovers.push_back(AppLeftover{"/home/me/.cache/editor-" + std::to_string(i), "",
+                                             "Caches", 1'000'000, AppLeftover::Ownership::user});
     return plan;
 }
 
@@ -190,7 +186,7 @@ void walkTheWindows() {
     if (!details) return void(problem() << "no details sheet");
     everythingReachable("the details sheet");
     // The uninstall sheet the applications' sheet shows once the lookup has a plan.
-    h.scenes->store().uninstalls().setPlan(editorPlan());
+    h.scenes->store().uninstalls().setPlan(longPlan());
     test::settle();
     QDialog* uninstall = shownDialog(details, "uninstallSheet");
     if (!uninstall) return void(problem() << "no uninstall sheet");
