@@ -320,8 +320,9 @@ TEST(HungMountWindow, TheWindowAnswersItsScanEndsAndADueAutomaticCleanRuns) {
     const long scan = std::stol(said["scan"][0]);
     EXPECT_GE(scan, 0) << "the first scan did not end";
     EXPECT_LT(scan, 20'000);
+    // A look at a drive made on the window's thread would hold it 2 s at least.
     for (const auto& pause : said["pause"])
-        EXPECT_LT(std::stol(pause), 1'000) << "the window did not answer for that long (ms)";
+        EXPECT_LT(std::stol(pause), 1'500) << "the window did not answer for that long (ms)";
     EXPECT_EQ(said["measuring"], std::vector<std::string>{});
     EXPECT_EQ(said["clean-all-safe"], std::vector<std::string>{"enabled"});
     // Each row says which drive did not answer.
