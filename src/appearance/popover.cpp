@@ -56,6 +56,16 @@ bool Popover::event(QEvent* event) {
 }
 
 bool Popover::eventFilter(QObject* watched, QEvent* event) {
+    // A popover with no control to take the keyboard (a category's info) leaves it on its
+    // button, as does a window system that does not hand it over: Escape there closes it too.
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && anchor_ && target->window() == anchor_->window()) {
+            close();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* pressed = qobject_cast<QWidget*>(watched);
         if (pressed && pressed->window() != this) {

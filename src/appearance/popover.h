@@ -29,7 +29,8 @@ QPoint place(const QRect& anchor, const QSize& size, const QRect& screen);
 // A popover's frame: a borderless window of its own, not a Qt popup, so that it is one of the
 // program's windows a screen reader lists and walks (it skips popups); on Wayland, which places
 // only popups beside other windows, a popup. It takes the keyboard
-// when it shows (its first control the focus) and closes as a popup would: at Escape, at a press
+// when it shows (its first control the focus) and closes as a popup would: at Escape (in it, or
+// in the window it opened from while the keyboard is still there), at a press
 // anywhere outside it (a press on its button closes it and goes no further, so that press does
 // not open it again), and when another window takes the keyboard. Deleted when it closes.
 class Popover : public QFrame {

@@ -36,12 +36,46 @@ std::optional<ButtonLook> skinnedLook(const QWidget* widget) {
     return mark.toString() == QLatin1String("prominent") ? ButtonLook::prominent : ButtonLook::pill;
 }
 
+// Room round the box of a switch without words of its own (its words are laid beside it): its
+// mark goes round the box, clear of it, where Fusion would draw it on the box's own edge.
+constexpr int bareSwitchRoom = 3;
+
+bool bareSwitch(const QStyleOption* option) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && button->text.isEmpty() && button->icon.isNull();
+}
+
 } // namespace
 
 SkinStyle::SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const {
+    if ((element == CE_CheckBox || element == CE_RadioButton) && bareSwitch(option)) {
+        const bool check = element == CE_CheckBox;
+        QStyleOptionButton box = *qstyleoption_cast<const QStyleOptionButton*>(option);
+        box.rect.setSize(
+            {pixelMetric(check ? PM_IndicatorWidth : PM_ExclusiveIndicatorWidth, option, widget),
+             pixelMetric(check ? PM_IndicatorHeight : PM_ExclusiveIndicatorHeight, option,
+                         widget)});
+        box.rect.moveCenter(option->rect.center());
+        drawPrimitive(check ? PE_IndicatorCheckBox : PE_IndicatorRadioButton, &box, painter,
+                      widget);
+        if (keyboardFocus(option)) {
+            QPainterPath outline;
+            const QRectF around = QRectF(box.rect).adjusted(-2, -2, 2, 2);
+            if (check)
+                outline.addRoundedRect(around, 3, 3);
+            else
+                outline.addEllipse(around);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            paintFocusMark(*painter, outline,
+                           Skins::palette(skinOf(widget), option->palette).focus);
+            painter->restore();
+        }
+        return;
+    }
     if (element == CE_PushButton) {
         if (auto look = skinnedLook(widget)) {
             const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
@@ -120,6 +154,8 @@ QSize SkinStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
         }
     }
     QSize made = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if ((type == CT_CheckBox || type == CT_RadioButton) && bareSwitch(option))
+        return made + QSize(2 * bareSwitchRoom, 2 * bareSwitchRoom);
     // Room beside the words for the keyboard's mark drawn inside a tinted button's edge.
     if (type == CT_PushButton && widget && widget->property("tint").isValid()) made.rwidth() += 6;
     return made;

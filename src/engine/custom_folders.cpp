@@ -10,11 +10,20 @@
 #include "base/text.h"
 #include "engine/scanner.h"
 #include "engine/settings_keys.h"
+#include "platform/drive_probe.h"
 #include "platform/settings.h"
 
 namespace bramwick {
 
 namespace {
+
+// With its links resolved. On a file system that may not answer (a share) it is taken as written,
+// standardised: resolving it would wait on that file system, and one that was added was resolved
+// when it was added.
+std::optional<std::string> resolvedHere(const std::string& path) {
+    if (DriveProbe::quietHolder(Paths::standardised(path))) return std::nullopt;
+    return Paths::resolved(path);
+}
 
 std::string base64(const std::vector<std::uint8_t>& data) {
     std::string out(4 * ((data.size() + 2) / 3), '\0');
@@ -88,7 +97,7 @@ std::optional<CustomFolder> fromJson(const nlohmann::json& json) {
     if (!folder.id.starts_with("custom-") || folder.path.empty() || folder.path.front() != '/')
         return std::nullopt;
     // In the form choose() keeps, links resolved, so a link to the home is the home.
-    folder.path = Paths::resolved(folder.path).value_or(Paths::standardised(folder.path));
+    folder.path = resolvedHere(folder.path).value_or(Paths::standardised(folder.path));
     if (refused().contains(folder.path)) return std::nullopt;
     if (auto it = json.find("bookmark"); it != json.end() && !it->is_null()) {
         if (!it->is_string()) return std::nullopt;
@@ -144,7 +153,7 @@ Choice choose(Level level, const std::vector<CustomFolder>& existing,
         known.insert(folder.path);
     auto refusedSet = refused();
     for (const auto& chosen : chosenPaths) {
-        std::string path = Paths::resolved(chosen).value_or(Paths::standardised(chosen));
+        std::string path = resolvedHere(chosen).value_or(Paths::standardised(chosen));
         // A "*" in a listed folder is read as a pattern, which would list other folders too.
         if (refusedSet.contains(path) || path.find('*') != std::string::npos) {
             choice.refusedNames.push_back(displayPath(path));
@@ -204,7 +213,7 @@ bool touches(const std::string& path, const std::vector<CustomFolder>& folders,
     // Where the path is, its own name kept: an item that is a link goes as the link.
     const std::string parent = Paths::parent(path);
     auto known = parents.find(parent);
-    if (known == parents.end()) known = parents.emplace(parent, Paths::resolved(parent)).first;
+    if (known == parents.end()) known = parents.emplace(parent, resolvedHere(parent)).first;
     std::optional<std::string> real;
     if (known->second)
         real = (*known->second == "/" ? std::string() : *known->second) + "/" +

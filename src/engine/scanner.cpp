@@ -267,20 +267,21 @@ bool holdsTheHome(const std::string& path) {
     return false;
 }
 
-// The items of the Trash of a drive that may not answer, as its helper measured them; for one
-// that did not answer in time, one row at its place that says so, and that a clean leaves alone
-// (a mounted file system is never removed).
-std::vector<ScanItem> quietTrashItems(const DriveProbe::TrashAnswer& drive) {
-    const std::string shown = Text::homeShortened(drive.mount.point);
-    if (!drive.answered) {
-        ScanItem item;
-        item.id = item.url = drive.mount.point;
-        item.name = shown;
-        item.note = "The drive at " + shown + " did not answer; its Trash was not measured";
-        return {item};
-    }
+// The row at the place of a drive that did not answer in time, which says what was not measured
+// there, and which a clean leaves alone (a mounted file system is never removed).
+ScanItem unansweredDrive(const Mounts::Mount& drive, const std::string& what) {
+    ScanItem item;
+    item.id = item.url = drive.point;
+    item.name = Text::homeShortened(drive.point);
+    item.note = "The drive at " + item.name + " did not answer; " + what + " was not measured";
+    return item;
+}
+
+// The entries a helper measured on a drive that may not answer, as items; `note` said of each.
+std::vector<ScanItem> quietItems(const std::vector<DriveProbe::Entry>& entries,
+                                 const std::optional<std::string>& note) {
     std::vector<ScanItem> items;
-    for (const auto& entry : drive.entries) {
+    for (const auto& entry : entries) {
         ScanItem item;
         item.id = item.url = entry.path;
         item.name = lastComponent(entry.path);
@@ -289,12 +290,28 @@ std::vector<ScanItem> quietTrashItems(const DriveProbe::TrashAnswer& drive) {
             std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(entry.modified)));
         item.found = FoundEntry{entry.device, entry.inode,    entry.folderDevice, entry.folderInode,
                                 entry.size,   entry.modified, entry.changed};
-        item.note = "On the drive at " + shown;
-        if (!entry.otherFileSystems.empty())
-            *item.note += " \u00B7 " + otherFileSystemsNote(entry.otherFileSystems, false);
+        item.note = note;
+        if (!entry.otherFileSystems.empty()) {
+            const std::string others = otherFileSystemsNote(entry.otherFileSystems, false);
+            item.note = note ? *note + " \u00B7 " + others : others;
+        }
         items.push_back(std::move(item));
     }
     return items;
+}
+
+// The items of the Trash of a drive that may not answer, as its helper measured them.
+std::vector<ScanItem> quietTrashItems(const DriveProbe::TrashAnswer& drive) {
+    if (!drive.answered) return {unansweredDrive(drive.mount, "its Trash")};
+    return quietItems(drive.entries, "On the drive at " + Text::homeShortened(drive.mount.point));
+}
+
+// The items of a folder on a drive that may not answer (a folder of the user's on a share), as
+// its helper measured them.
+std::vector<ScanItem> quietFolderItems(const DriveProbe::FolderAnswer& folder) {
+    if (!folder.answered)
+        return {unansweredDrive(folder.mount, Text::homeShortened(folder.folder))};
+    return quietItems(folder.entries, std::nullopt);
 }
 
 } // namespace
@@ -311,6 +328,7 @@ std::vector<ScanItem> keepAndSort(std::vector<ScanItem> items, bool keepEmpty) {
 std::vector<ScanItem> items(const CleanupCategory& category) {
     const Source& source = category.source;
     std::vector<ScanItem> found;
+    std::vector<ScanItem> unanswered; // rows of drives that did not answer, measuring nothing
     switch (source.kind) {
     case Source::Kind::paths: {
         std::vector<std::string> existing;
@@ -345,6 +363,16 @@ std::vector<ScanItem> items(const CleanupCategory& category) {
         // The Trash of each drive, as the drives are mounted now; its items say which drive.
         // Drives that may not answer are looked at by a helper of their own (DriveProbe).
         std::vector<std::string> roots = source.paths;
+        // A folder on a drive that may not answer (one the user added, on a share) is listed
+        // and measured by a helper of its own (DriveProbe), never here.
+        std::vector<std::string> quietRoots;
+        std::erase_if(roots, [&](const std::string& root) {
+            if (Files::isPattern(root) || LinuxLocations::isListedFile(root)) return false;
+            std::string folder = expandedRoot(root);
+            if (!DriveProbe::quietHolder(folder)) return false;
+            quietRoots.push_back(std::move(folder));
+            return true;
+        });
         std::unordered_map<std::string, std::string> driveOf; // its files/ folder → the drive
         std::vector<DriveProbe::TrashAnswer> quietDrives;
         if (auto token = std::find(roots.begin(), roots.end(), LinuxLocations::driveTrashes);
@@ -372,6 +400,16 @@ std::vector<ScanItem> items(const CleanupCategory& category) {
         found = excludingNested(measure(children(roots, category.id), name, note), category.id);
         for (const auto& drive : quietDrives) {
             auto items = quietTrashItems(drive);
+            found.insert(found.end(), std::make_move_iterator(items.begin()),
+                         std::make_move_iterator(items.end()));
+        }
+        for (const auto& folder : DriveProbe::contents(quietRoots)) {
+            auto items = quietFolderItems(folder);
+            if (!folder.answered) {
+                // Kept whatever is left out as empty: the row says why nothing shows.
+                unanswered.insert(unanswered.end(), items.begin(), items.end());
+                continue;
+            }
             found.insert(found.end(), std::make_move_iterator(items.begin()),
                          std::make_move_iterator(items.end()));
         }
@@ -404,7 +442,9 @@ std::vector<ScanItem> items(const CleanupCategory& category) {
     }
     // Emptying the Trash takes every entry: an empty file, an empty folder or a link left in it
     // would still show in the desktop's Trash after it was said to be emptied.
-    return keepAndSort(std::move(found), category.id == Catalog::trashId);
+    found = keepAndSort(std::move(found), category.id == Catalog::trashId);
+    found.insert(found.end(), unanswered.begin(), unanswered.end());
+    return found;
 }
 
 } // namespace bramwick::Scanner

@@ -15,9 +15,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 
 #include "base/unique_fd.h"
+#include "platform/folder_listing.h"
 #include "platform/tree_size.h"
 
 extern char** environ;
@@ -80,6 +82,36 @@ void say(const std::string& line) {
     }
 }
 
+// Says each entry of `folder`, measured.
+void sayEntriesOf(const std::string& folder) {
+    struct stat here {};
+    UniqueDir dir(::opendir(folder.c_str()));
+    if (!dir || ::fstat(::dirfd(dir.get()), &here) != 0) return;
+    std::vector<std::string> paths;
+    while (dirent* entry = ::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        paths.push_back((folder == "/" ? "" : folder) + "/" + std::string(name));
+    }
+    dir.reset();
+    std::sort(paths.begin(), paths.end());
+    auto measured = TreeSize::measureEach(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        struct stat st {};
+        if (::lstat(paths[i].c_str(), &st) != 0) continue;
+        std::string line = "entry\t" + Trash::encodePath(paths[i]);
+        for (auto value :
+             {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+              static_cast<std::int64_t>(here.st_dev), static_cast<std::int64_t>(here.st_ino),
+              static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim),
+              nanoseconds(st.st_ctim), measured[i].bytes})
+            line.append(1, '\t').append(std::to_string(value));
+        for (const auto& other : measured[i].otherFileSystems)
+            line.append(1, '\t').append(Trash::encodePath(other));
+        say(line);
+    }
+}
+
 int serveTrash(const std::string& point, const std::string& type, uid_t user) {
     Mounts::Mount mount{0, point, type, ""};
     auto folders = Trash::driveTrashes({mount}, user);
@@ -87,34 +119,35 @@ int serveTrash(const std::string& point, const std::string& type, uid_t user) {
     for (const auto& folder : folders) {
         say("folder\t" + Trash::encodePath(folder.path) + "\t" +
             Trash::encodePath(folder.topDirectory.value_or(point)));
-        std::string files = folder.path + "/files";
-        struct stat here {};
-        UniqueDir dir(::opendir(files.c_str()));
-        if (!dir || ::fstat(::dirfd(dir.get()), &here) != 0) continue;
-        std::vector<std::string> paths;
-        while (dirent* entry = ::readdir(dir.get())) {
-            std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            paths.push_back(files + "/" + std::string(name));
-        }
-        dir.reset();
-        std::sort(paths.begin(), paths.end());
-        auto measured = TreeSize::measureEach(paths);
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            struct stat st {};
-            if (::lstat(paths[i].c_str(), &st) != 0) continue;
-            std::string line = "entry\t" + Trash::encodePath(paths[i]);
-            for (auto value :
-                 {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-                  static_cast<std::int64_t>(here.st_dev), static_cast<std::int64_t>(here.st_ino),
-                  static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim),
-                  nanoseconds(st.st_ctim), measured[i].bytes})
-                line.append(1, '\t').append(std::to_string(value));
-            for (const auto& other : measured[i].otherFileSystems)
-                line.append(1, '\t').append(Trash::encodePath(other));
-            say(line);
-        }
+        sayEntriesOf(folder.path + "/files");
     }
+    say("end");
+    return 0;
+}
+
+int serveFolders(const std::string& folder) {
+    auto listing = FolderListing::here(folder);
+    say("answered");
+    say("state\t" + std::to_string(static_cast<int>(listing.state)));
+    for (const auto& found : listing.folders)
+        say("folder\t" + Trash::encodePath(found.name) + "\t" + (found.mayNotAnswer ? "1" : "0"));
+    say("end");
+    return 0;
+}
+
+int serveKind(const std::string& path) {
+    auto kind = FolderListing::kindHere(path);
+    say("answered");
+    say("kind\t" + std::to_string(static_cast<int>(kind)));
+    say("end");
+    return 0;
+}
+
+int serveContents(const std::string& folder) {
+    struct stat st {};
+    ::lstat(folder.c_str(), &st);
+    say("answered");
+    sayEntriesOf(folder);
     say("end");
     return 0;
 }
@@ -258,18 +291,20 @@ void collect(std::vector<Helper>& helpers, Clock::duration limit) {
     }
 }
 
-TrashAnswer trashAnswerOf(const Mounts::Mount& mount, const std::string& text) {
-    TrashAnswer answer;
-    answer.mount = mount;
+// What a helper said: its folders and entries into `answer`.
+template <typename Answer> void read(const std::string& text, Answer& answer) {
     answer.answered = !text.empty();
     std::string_view rest = text;
     while (!rest.empty()) {
         auto end = rest.find('\n');
         auto fields = fieldsOf(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (fields[0] == "folder" && fields.size() == 3) {
-            answer.folders.push_back({decoded(fields[1]), decoded(fields[2])});
-        } else if (fields[0] == "entry" && fields.size() >= 10) {
+        if constexpr (std::is_same_v<Answer, TrashAnswer>)
+            if (fields[0] == "folder" && fields.size() == 3) {
+                answer.folders.push_back({decoded(fields[1]), decoded(fields[2])});
+                continue;
+            }
+        if (fields[0] == "entry" && fields.size() >= 10) {
             Entry entry;
             entry.path = decoded(fields[1]);
             entry.device = numberOf<std::uint64_t>(fields[2]);
@@ -285,7 +320,6 @@ TrashAnswer trashAnswerOf(const Mounts::Mount& mount, const std::string& text) {
             answer.entries.push_back(std::move(entry));
         }
     }
-    return answer;
 }
 
 } // namespace
@@ -298,6 +332,9 @@ std::optional<int> serveIfAsked(int argc, char** argv) {
     std::string job = argv[2];
     if (job == "trash" && argc == 6)
         return serveTrash(argv[3], argv[4], static_cast<uid_t>(std::stoul(argv[5])));
+    if (job == "contents" && argc == 4) return serveContents(argv[3]);
+    if (job == "folders" && argc == 4) return serveFolders(argv[3]);
+    if (job == "kind" && argc == 4) return serveKind(argv[3]);
     if (job == "look" && argc == 4) {
         struct stat st {};
         ::lstat(argv[3], &st);
@@ -306,6 +343,10 @@ std::optional<int> serveIfAsked(int argc, char** argv) {
         return 0;
     }
     return 2;
+}
+
+void markServed() {
+    served = true;
 }
 
 std::vector<TrashAnswer> trashes(const std::vector<Mounts::Mount>& mounts, uid_t user) {
@@ -324,8 +365,10 @@ std::vector<TrashAnswer> trashes(const std::vector<Mounts::Mount>& mounts, uid_t
         asked.push_back(&mount);
     }
     collect(helpers, measureLimit);
-    for (std::size_t i = 0; i < helpers.size(); ++i)
-        answers.push_back(trashAnswerOf(*asked[i], helpers[i].text));
+    for (std::size_t i = 0; i < helpers.size(); ++i) {
+        answers.push_back({*asked[i], false, {}, {}});
+        read(helpers[i].text, answers.back());
+    }
     // In the mounts' own order, as the table lists them.
     std::stable_sort(answers.begin(), answers.end(), [&](const auto& a, const auto& b) {
         auto at = [&](const TrashAnswer& answer) {
@@ -338,6 +381,28 @@ std::vector<TrashAnswer> trashes(const std::vector<Mounts::Mount>& mounts, uid_t
     return answers;
 }
 
+std::vector<FolderAnswer> contents(const std::vector<std::string>& folders) {
+    std::vector<Helper> helpers;
+    std::vector<FolderAnswer> answers(folders.size());
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        answers[i].folder = folders[i];
+        // One no longer held by such a drive (unmounted meanwhile) is looked at the same way.
+        auto mount = quietHolder(folders[i]);
+        if (mount) answers[i].mount = *mount;
+        const std::string& point = mount ? mount->point : folders[i];
+        std::optional<Helper> helper;
+        if (served && !isStuck(point)) helper = start({"contents", folders[i]}, point);
+        if (!helper) continue;
+        helpers.push_back(std::move(*helper));
+        asked.push_back(i);
+    }
+    collect(helpers, measureLimit);
+    for (std::size_t h = 0; h < helpers.size(); ++h)
+        read(helpers[h].text, answers[asked[h]]);
+    return answers;
+}
+
 std::optional<Mounts::Mount> quietHolder(const std::string& path) {
     auto table = Mounts::recent();
     if (!table) return std::nullopt;
@@ -346,16 +411,61 @@ std::optional<Mounts::Mount> quietHolder(const std::string& path) {
     return *mount;
 }
 
-bool answers(const std::string& path) {
+namespace {
+
+// What one helper said of `path` with `job`, once it has said all; none when it did not in time.
+std::optional<std::string> ask(const std::string& job, const std::string& path,
+                               Clock::duration limit) {
     auto mount = quietHolder(path);
-    if (!mount) return true;
-    if (!served || isStuck(mount->point)) return false;
-    auto helper = start({"look", path}, mount->point);
-    if (!helper) return false;
+    const std::string& point = mount ? mount->point : path;
+    if (!served || isStuck(point)) return std::nullopt;
+    auto helper = start({job, path}, point);
+    if (!helper) return std::nullopt;
     std::vector<Helper> helpers;
     helpers.push_back(std::move(*helper));
-    collect(helpers, answerLimit);
-    return finished(helpers.front());
+    collect(helpers, limit);
+    if (!finished(helpers.front())) return std::nullopt;
+    return std::move(helpers.front().text);
+}
+
+// The fields of each line of a helper's answer.
+std::vector<std::vector<std::string_view>> linesOf(std::string_view text) {
+    std::vector<std::vector<std::string_view>> lines;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        lines.push_back(fieldsOf(text.substr(0, end)));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+bool answers(const std::string& path) {
+    if (!quietHolder(path)) return true;
+    return ask("look", path, answerLimit).has_value();
+}
+
+std::optional<FolderListing::Listing> folders(const std::string& folder) {
+    auto text = ask("folders", folder, listLimit);
+    if (!text) return std::nullopt;
+    FolderListing::Listing listing;
+    for (const auto& fields : linesOf(*text)) {
+        if (fields[0] == "state" && fields.size() == 2)
+            listing.state = static_cast<FolderListing::Listing::State>(numberOf<int>(fields[1]));
+        else if (fields[0] == "folder" && fields.size() == 3)
+            listing.folders.push_back({decoded(fields[1]), fields[2] == "1"});
+    }
+    return listing;
+}
+
+std::optional<FolderListing::Kind> kindOf(const std::string& path) {
+    auto text = ask("kind", path, answerLimit);
+    if (!text) return std::nullopt;
+    for (const auto& fields : linesOf(*text))
+        if (fields[0] == "kind" && fields.size() == 2)
+            return static_cast<FolderListing::Kind>(numberOf<int>(fields[1]));
+    return std::nullopt;
 }
 
 } // namespace bramwick::DriveProbe

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/folder_listing.h"
 #include "platform/mounts.h"
 #include "platform/trash.h"
 
@@ -30,6 +31,9 @@ inline constexpr std::chrono::seconds measureLimit{30};
 // Runs the helper and gives its exit status when `argv` asks for it; none otherwise, and the
 // executable is then known to serve the helper mode.
 std::optional<int> serveIfAsked(int argc, char** argv);
+// Says that the executable serves the helper mode (its main called serveIfAsked), to a module it
+// loaded: the module's own copy of this unit was never asked.
+void markServed();
 
 // One entry of a drive's trash, as the helper found and measured it (a link itself, never what
 // it leads to).
@@ -56,6 +60,28 @@ struct TrashAnswer {
 // entries of their files/ folders, each mount looked at by a helper of its own, all at once. A
 // mount whose helper is still stuck from an earlier look is not looked at again.
 std::vector<TrashAnswer> trashes(const std::vector<Mounts::Mount>& mounts, uid_t user);
+
+// What a folder on a drive that may not answer holds (its entries, each measured whole), or that
+// the drive did not answer in time.
+struct FolderAnswer {
+    std::string folder;
+    Mounts::Mount mount; // the drive that holds it
+    bool answered = false;
+    std::vector<Entry> entries;
+};
+
+// The entries of these folders, each looked at by a helper of its own, all at once. A folder on
+// a drive whose helper is still stuck from an earlier look is not looked at again.
+std::vector<FolderAnswer> contents(const std::vector<std::string>& folders);
+
+// The folders in `folder` (FolderListing::here), listed by a helper; none when it did not answer
+// within the limit, or in `listLimit` in all.
+inline constexpr std::chrono::seconds listLimit{5};
+std::optional<FolderListing::Listing> folders(const std::string& folder);
+
+// What is at `path` (FolderListing::kindHere), looked at by a helper; none when it did not
+// answer within the limit.
+std::optional<FolderListing::Kind> kindOf(const std::string& path);
 
 // Whether what is at `path` can be looked at within the limit (it may be missing: an answer is
 // an answer). Looked at in this process when no file system that may not answer holds it.

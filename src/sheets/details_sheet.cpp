@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -311,16 +310,17 @@ void DetailsSheet::chooseDestination() {
     dialog->setObjectName("moveDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Move Here"));
+    dialog->setAcceptLabel(QStringLiteral("Move Here"));
+    dialog->setCreatesFolders(true);
     dialog->setWindowTitle(
         QStringLiteral("Items are copied here, then removed from this computer."));
-    dialog->setDirectory(toQString(SheetValues::moveDialogStart(
-        mounts_(), qEnvironmentVariable("USER").toStdString(), Edition::home(), pluggedIn_)));
+    dialog->setFolder(SheetValues::moveDialogStart(
+        mounts_(), qEnvironmentVariable("USER").toStdString(), Edition::home(), pluggedIn_));
     // The selection as it is when the folder is chosen: a rescan may have taken it away, and a
     // clean that started on the category meanwhile has to end first.
     dialog->setRefusal(
         [this] { return SheetValues::moveRefusal(category_.name, selected().size(), cleaning()); });
-    connect(dialog, &QFileDialog::accepted, this, [this, dialog] {
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const std::string destination = dialog->chosen();
         const auto list = selected();
         if (destination.empty() || list.empty() || cleaning()) return;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include "appearance/confirm_presenter.h"
 #include "engine/models.h"
 #include "platform/mounts.h"
+#include "sheets/folder_dialog.h"
 #include "sheets/item_table_model.h"
 #include "store/item_list.h"
 
@@ -55,7 +55,7 @@ class DetailsSheet : public QWidget {
     std::vector<ScanItem> selected() const;
     ConfirmPresenter* confirmPresenter() const { return confirm_; }
     // The open folder dialog of a move, or null.
-    QFileDialog* moveDialog() const { return moveDialog_; }
+    FolderDialog* moveDialog() const { return moveDialog_; }
     // The drives the move's folder dialog may open on: these mounts, of which the devices in
     // `pluggedIn` are plugged in, in place of the system's (for tests).
     void setDrives(std::vector<Mounts::Mount> mounts, std::set<std::string> pluggedIn);
@@ -93,7 +93,7 @@ class DetailsSheet : public QWidget {
     std::vector<QPushButton*> footer_;
     WorkingOverlay* overlay_;
     ConfirmPresenter* confirm_ = nullptr;
-    QPointer<QFileDialog> moveDialog_;
+    QPointer<FolderDialog> moveDialog_;
     QPointer<SheetDialog> uninstallSheet_;
     std::string uninstallPlan_; // the id of the plan the uninstall sheet shows
     // The mounted file systems and whether a mount's device is plugged in: the system's, unless

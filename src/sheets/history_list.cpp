@@ -7,10 +7,12 @@
 #include <QAbstractListModel>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
+#include "appearance/focus_mark.h"
 #include "appearance/skin.h"
 #include "appearance/tiles.h"
 #include "appearance/typography.h"
@@ -125,12 +127,12 @@ class HistoryDelegate : public QStyledItemDelegate {
              secondary, index.data(dateRole).toString());
         draw(*painter, parts.detail.translated(at), textFont(TextStyle::caption), secondary,
              index.data(detailRole).toString());
-        if (option.state & QStyle::State_HasFocus && view_->hasFocus()) {
-            // Where the keyboard is, within the list.
-            QPen pen(palette.color(QPalette::Highlight), 2);
-            painter->setPen(pen);
+        if (option.state & QStyle::State_HasFocus && showsFocusMark(view_)) {
+            // Where the keyboard is, within the list: the skin's mark round the record.
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->drawRoundedRect(QRectF(option.rect).adjusted(11, 3, -11, -3), 11, 11);
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(option.rect).adjusted(11, 3, -11, -3), 11, 11);
+            paintFocusMark(*painter, outline, focusMarkColour(view_));
         }
         painter->restore();
     }

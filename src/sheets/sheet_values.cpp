@@ -124,25 +124,55 @@ std::vector<MenuEntry> rowMenu(const CleanupCategory& category, std::size_t coun
     return out;
 }
 
+namespace {
+
+// A drive of the user's: neither one of the system's own mounts nor the one the home is on.
+bool usersDrive(const Mounts::Mount& mount, const std::string& home) {
+    const std::string& point = mount.point;
+    const bool holdsHome =
+        point == "/" || home == point || (home.starts_with(point) && home[point.size()] == '/');
+    return !Mounts::isSystemInternal(mount) && !holdsHome;
+}
+
+// Mounted where the desktop mounts the drives it finds: under /media, /media/<user> or
+// /run/media/<user>.
+bool desktopsDrive(const Mounts::Mount& mount, const std::string& user) {
+    const std::string parent = mount.point.substr(0, mount.point.rfind('/'));
+    return parent == "/media" ||
+           (!user.empty() && (parent == "/media/" + user || parent == "/run/media/" + user));
+}
+
+} // namespace
+
 std::string moveDialogStart(const std::vector<Mounts::Mount>& mounts, const std::string& user,
                             const std::string& home,
                             const std::function<bool(const Mounts::Mount&)>& pluggedIn) {
-    auto holds = [](const std::string& folder, const std::string& path) {
-        return path == folder || (path.starts_with(folder) && path[folder.size()] == '/') ||
-               folder == "/";
-    };
     std::optional<std::string> first;
     for (const auto& mount : mounts) {
-        if (Mounts::isSystemInternal(mount) || holds(mount.point, home)) continue;
-        const std::string parent = mount.point.substr(0, mount.point.rfind('/'));
-        const bool desktops =
-            parent == "/media" ||
-            (!user.empty() && (parent == "/media/" + user || parent == "/run/media/" + user));
-        if (!desktops && !pluggedIn(mount)) continue;
+        // Opening the dialog on a share or a server's folder that stopped answering would hold
+        // it for seconds before it says so: the user may still go there. A plugged-in NTFS or
+        // exFAT drive is read through FUSE too, but from a device here, which does not go away so.
+        const bool served = Mounts::mayNotAnswer(mount) && !mount.source.starts_with("/dev/");
+        if (!usersDrive(mount, home) || served) continue;
+        if (!desktopsDrive(mount, user) && !pluggedIn(mount)) continue;
         if (mount.point.ends_with("/Backup Drive")) return mount.point;
         if (!first) first = mount.point;
     }
     return first.value_or(home);
+}
+
+std::vector<Place> folderPlaces(const std::vector<Mounts::Mount>& mounts, const std::string& user,
+                                const std::string& home) {
+    std::vector<Place> places{{"Home", home}, {"Computer", "/"}};
+    for (const auto& mount : mounts) {
+        if (!usersDrive(mount, home) || !desktopsDrive(mount, user)) continue;
+        Place drive{Paths::lastComponent(mount.point), mount.point};
+        // The later of two at one place hides the earlier.
+        if (std::none_of(places.begin(), places.end(),
+                         [&](const Place& known) { return known.path == drive.path; }))
+            places.push_back(std::move(drive));
+    }
+    return places;
 }
 
 std::string chosenFolder(const std::string& typed, const std::string& shown,
@@ -174,6 +204,9 @@ std::optional<std::string> folderProblem(const std::string& path, PathKind kind)
                ". Type the path of a folder that exists, or choose one in the list.";
     case PathKind::other:
         return path + " is not a folder. Type the path of a folder, or choose one in the list.";
+    case PathKind::unanswered:
+        return "The drive holding " + path +
+               " did not answer. Choose a folder on another drive, or try again once it answers.";
     }
     return std::nullopt;
 }

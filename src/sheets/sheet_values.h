@@ -87,10 +87,23 @@ std::vector<MenuEntry> rowMenu(const CleanupCategory& category, std::size_t coun
 // home; never the folder the program was started from. A plugged-in drive is one the desktop
 // mounted for `user` (under /media/<user> or /run/media/<user>), or under /media, or one whose
 // device `pluggedIn` says the user plugs in (a stick mounted at /mnt/usb); never one of the
-// system's own mounts, nor the one the home is on.
+// system's own mounts, nor the one the home is on, nor a network share or a FUSE file system
+// served from elsewhere (which may not answer).
 std::string moveDialogStart(const std::vector<Mounts::Mount>& mounts, const std::string& user,
                             const std::string& home,
                             const std::function<bool(const Mounts::Mount&)>& pluggedIn);
+
+// A place a folder dialog offers beside the folders it shows.
+struct Place {
+    std::string name;
+    std::string path;
+    bool operator==(const Place&) const = default;
+};
+// The home ("Home"), the computer's root ("Computer") and each drive the desktop mounted for
+// `user` (under /media, /media/<user> or /run/media/<user>), named by its folder, in the order
+// they were mounted; never one of the system's own mounts, nor the one the home is on.
+std::vector<Place> folderPlaces(const std::vector<Mounts::Mount>& mounts, const std::string& user,
+                                const std::string& home);
 
 // The answer of a folder dialog (where a move goes, a folder to add): the path typed there ("~"
 // is the home, a relative path starts at the folder shown), else the folder picked in its list,
@@ -98,7 +111,7 @@ std::string moveDialogStart(const std::vector<Mounts::Mount>& mounts, const std:
 std::string chosenFolder(const std::string& typed, const std::string& shown,
                          const std::optional<std::string>& picked, const std::string& home);
 // What lies at a path, as a folder dialog's answer is checked.
-enum class PathKind { missing, folder, other };
+enum class PathKind { missing, folder, other, unanswered };
 // Why a folder dialog cannot answer with `path`; none when it is a folder.
 [[nodiscard]] FailureReason folderProblem(const std::string& path, PathKind kind);
 

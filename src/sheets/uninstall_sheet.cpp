@@ -194,6 +194,8 @@ QWidget* UninstallSheet::buildLeftoverHeader() {
 QScrollArea* UninstallSheet::buildLeftoverList() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName("leftoverList");
+    // Tab goes to its switches, which it scrolls to; the list itself is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* rows = new QWidget;

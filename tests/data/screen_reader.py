@@ -3,9 +3,9 @@
 It finds the program on the accessibility bus, waits until the row of the category named on the
 command line can be cleaned, presses its Clean button, reads the card that opens by the names
 of its parts, presses Cancel and sees the card go. Then it opens the Details of the second
-category named, selects every item, asks to move them and cancels the folder dialog, so that
-the dialog writes what it keeps of itself. It prints one JSON object of what it read; a step that
-cannot be done prints {"error": ...} and ends with status 1.
+category named, selects every item, asks to move them and cancels the folder dialog. It prints
+one JSON object of what it read; a step that cannot be done prints {"error": ...} and ends with
+status 1.
 """
 
 import json

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "engine/custom_folders.h"
 #include "platform/settings.h"
 #include "sheets/details_sheet.h"
+#include "sheets/folder_dialog.h"
 #include "sheets/history_sheet.h"
 #include "sheets/item_table.h"
 #include "sheets/maintenance_sheet.h"
@@ -320,6 +322,36 @@ BRAMWICK_WINDOW_SHOT(confirm_card_dangerous, 780, 500) {
 BRAMWICK_SHOT(sheet_uninstall, 620, 520) {
     auto* shots = shots::keptForTheRun(new SheetShotStore);
     return new UninstallSheet(shots->start().uninstalls(), editorPlan());
+}
+
+// With the keyboard on the switch of the first leftover.
+BRAMWICK_WINDOW_SHOT(sheet_uninstall_keyboard, 620, 520) {
+    auto* shots = shots::keptForTheRun(new SheetShotStore);
+    auto* sheet = new UninstallSheet(shots->start().uninstalls(), editorPlan());
+    shots::keyboardOn(sheet->findChild<QCheckBox*>("leftover:/home/me/.config/Editor"));
+    return new SheetDialog(nullptr, sheet, {620, 520});
+}
+
+// With the keyboard in the history's list, on its newest record.
+BRAMWICK_WINDOW_SHOT(sheet_history_keyboard, 560, 440) {
+    auto* sheet = new HistorySheet(*withHistory()->store);
+    shots::keyboardOn(sheet->findChild<QWidget*>("historyList"));
+    return new SheetDialog(nullptr, sheet, {560, 440});
+}
+
+// A move's folder dialog on a folder of three folders, with the keyboard in its list.
+BRAMWICK_WINDOW_SHOT(folder_dialog_keyboard, 640, 420) {
+    static QTemporaryDir folder;
+    for (const char* name : {"Backups", "Photos 2024", "Projects"})
+        QDir(folder.path()).mkpath(QString::fromLatin1(name));
+    auto* dialog = new FolderDialog;
+    dialog->setWindowTitle(
+        QStringLiteral("Items are copied here, then removed from this computer."));
+    dialog->setAcceptLabel(QStringLiteral("Move Here"));
+    dialog->setCreatesFolders(true);
+    dialog->setFolder(folder.path().toStdString());
+    shots::keyboardOn(dialog->findChild<QWidget*>("listView"));
+    return dialog;
 }
 
 namespace {

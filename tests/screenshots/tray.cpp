@@ -174,6 +174,13 @@ BRAMWICK_SHOT(tray_panel, 360, 420) {
     return centred(panelOf(scanned(), skin));
 }
 
+// With the keyboard on the line of what is left running.
+BRAMWICK_SHOT(tray_panel_keyboard, 360, 420) {
+    TrayPanel* panel = panelOf(scanned(), skin);
+    shots::keyboardOn(panel->findChild<QPushButton*>("runningRow"));
+    return centred(panel);
+}
+
 BRAMWICK_SHOT(tray_panel_confirm, 360, 470) {
     TrayPanel* panel = panelOf(scanned(), skin);
     panel->findChild<QPushButton*>("cleanAllSafe")->click();

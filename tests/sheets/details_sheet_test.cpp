@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -406,12 +405,12 @@ TEST(DetailsSheet, MoveAsksForAFolderWithoutBlockingAndMovesTheSelection) {
     sheet->setDrives({fixed}, {});
     sheet->table()->selectRow(2);
     button(*sheet, "moveTo")->click();
-    QFileDialog* chooser = sheet->moveDialog();
+    FolderDialog* chooser = sheet->moveDialog();
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible()) << "opened, and the test goes on: no nested loop";
     EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
-    EXPECT_EQ(chooser->directory().absolutePath().toStdString(), Edition::home());
+    EXPECT_EQ(chooser->acceptLabel(), "Move Here");
+    EXPECT_EQ(chooser->folder(), Edition::home());
     chooser->reject();
     EXPECT_EQ(names(sheet->selected()), std::vector<std::string>{"c.mkv"}) << "cancel keeps it";
     EXPECT_TRUE(f.h.moves.empty());
@@ -422,10 +421,8 @@ TEST(DetailsSheet, MoveAsksForAFolderWithoutBlockingAndMovesTheSelection) {
     button(*sheet, "moveTo")->click();
     chooser = sheet->moveDialog();
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->directory().absolutePath(), target.path());
-    chooser->setDirectory(target.path());
-    chooser->selectFile(target.path());
-    QMetaObject::invokeMethod(chooser, "accept");
+    EXPECT_EQ(chooser->folder(), target.path().toStdString());
+    chooser->accept();
     EXPECT_TRUE(sheet->selected().empty());
     f.h.user.runAll();
     ASSERT_EQ(f.h.moves.size(), 1u);

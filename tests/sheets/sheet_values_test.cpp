@@ -202,6 +202,13 @@ TEST(DetailsText, MoveDialogStartsOnAPluggedInDriveElseTheHome) {
         {{drive("/", "/dev/sdc1")}, "/home/me", "/home/me"},
         {{drive("/media/me/Home")}, "/media/me/Home/me", "/media/me/Home/me"},
         {{drive("/media/me/scratch", "tmpfs", "tmpfs")}, "/home/me", "/home/me"},
+        // A share or a server's folder mounted where the desktop mounts drives may not answer;
+        // an NTFS stick read through FUSE is a plugged-in drive.
+        {{drive("/media/me/nas", "server:/backups", "nfs4"),
+          drive("/media/me/sftp", "me@server:", "fuse.sshfs"),
+          drive("/media/me/Stick", "/dev/sdb1", "fuseblk")},
+         "/home/me",
+         "/media/me/Stick"},
     };
     for (const auto& c : cases) {
         std::string listed;

@@ -17,21 +17,6 @@ using bramwick::test::item;
 
 namespace {
 
-UninstallPlan editorPlan() {
-    UninstallPlan plan;
-    plan.id = "plan-editor";
-    plan.app = item("Editor", 2'000'000);
-    plan.bundleID = "org.example.Editor";
-    plan.leftovers = {
-        AppLeftover{"/home/me/.config/editor", "", "Preferences", 1'000'000,
-                    AppLeftover::Ownership::user},
-        AppLeftover{"/usr/lib/editor-helper", "", "Privileged helper", 500'000,
-                    AppLeftover::Ownership::system},
-    };
-    plan.kept = {{"~/Documents", "Your documents are yours"}};
-    return plan;
-}
-
 struct Fixture {
     Fixture() {
         test::guiApplication();
@@ -67,7 +52,7 @@ struct Fixture {
     // The application comes before any widget member.
     bool application = (test::guiApplication(), true);
     test::StoreHarness h;
-    UninstallPlan plan = editorPlan();
+    UninstallPlan plan = test::editorPlan();
     StoreServices services;
     std::optional<std::vector<AppLeftover>> removed;
     std::unique_ptr<Store> store;
@@ -161,7 +146,7 @@ TEST(UninstallSheet, ASystemApplicationIsNeverUninstalled) {
     test::StoreHarness h;
     h.access = false;
     auto store = h.make();
-    UninstallPlan plan = editorPlan();
+    UninstallPlan plan = test::editorPlan();
     plan.isSystemApp = true;
     plan.isRunning = true;
     UninstallSheet sheet(store->uninstalls(), plan);
@@ -177,7 +162,7 @@ TEST(UninstallSheet, ARunningApplicationCanBeAskedToQuit) {
     test::StoreHarness h;
     h.access = false;
     auto store = h.make();
-    UninstallPlan plan = editorPlan();
+    UninstallPlan plan = test::editorPlan();
     plan.isRunning = true;
     plan.bundleID.reset();
     plan.app.url = Edition::home() + "/Applications/Editor";
@@ -198,8 +183,8 @@ TEST(StoreUninstall, AFinishedRemovalClearsOnlyItsOwnPlan) {
     };
     Store store(services);
     test::deliver();
-    UninstallPlan first = editorPlan();
-    UninstallPlan second = editorPlan();
+    UninstallPlan first = test::editorPlan();
+    UninstallPlan second = test::editorPlan();
     second.id = "plan-other";
     auto removing = store.uninstalls().perform(first, {});
     store.uninstalls().setPlan(second); // the user asked about another application meanwhile

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 
 #include "engine/custom_folders.h"
@@ -32,7 +31,7 @@ void chooseFolders(Level level, std::function<void(std::vector<std::string>)> do
     auto* dialog = new FolderDialog;
     dialog->setWindowTitle(toQString(CustomFolders::panelMessage(level)));
     overActiveWindow(dialog);
-    dialog->setLabelText(QFileDialog::Accept, toQString(CustomFolders::panelPrompt(level)));
+    dialog->setAcceptLabel(toQString(CustomFolders::panelPrompt(level)));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto answer = std::make_shared<std::function<void(std::vector<std::string>)>>(std::move(done));
     QObject::connect(dialog, &QDialog::accepted, dialog, [answer, dialog] {

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include "engine/custom_folders.h"
+#include "sheets/folder_dialog.h"
 
 #include "gui_support.h"
 #include "support/fixture.h"
@@ -17,9 +17,9 @@
 namespace bramwick {
 namespace {
 
-QFileDialog* openChooser() {
+FolderDialog* openChooser() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+        if (auto* dialog = qobject_cast<FolderDialog*>(widget); dialog && dialog->isVisible())
             return dialog;
     return nullptr;
 }
@@ -35,14 +35,13 @@ TEST(DesktopStore, TheFolderChooserAnswersOnce) {
             ++answers;
             chosen = std::move(paths);
         });
-        QFileDialog* dialog = openChooser();
+        FolderDialog* dialog = openChooser();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(answers, 0); // nothing waits for it
-        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Add to Review");
+        EXPECT_EQ(dialog->acceptLabel(), "Add to Review");
         if (accept) {
-            dialog->setOption(QFileDialog::DontUseNativeDialog);
-            dialog->selectFile(QString::fromStdString(folder));
-            QMetaObject::invokeMethod(dialog, "accept");
+            dialog->setFolder(folder);
+            dialog->accept();
         } else {
             dialog->reject();
         }

@@ -88,6 +88,21 @@ ScenesHarness::~ScenesHarness() {
     Ending::clear();
 }
 
+UninstallPlan editorPlan() {
+    UninstallPlan plan;
+    plan.id = "plan-editor";
+    plan.app = item("Editor", 2'000'000);
+    plan.bundleID = "org.example.Editor";
+    plan.leftovers = {
+        AppLeftover{"/home/me/.config/editor", "", "Preferences", 1'000'000,
+                    AppLeftover::Ownership::user},
+        AppLeftover{"/usr/lib/editor-helper", "", "Privileged helper", 500'000,
+                    AppLeftover::Ownership::system},
+    };
+    plan.kept = {{"~/Documents", "Your documents are yours"}};
+    return plan;
+}
+
 void settle() {
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::sendPostedEvents();

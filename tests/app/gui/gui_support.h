@@ -57,6 +57,10 @@ struct ScenesHarness {
     std::unique_ptr<Application> scenes;
 };
 
+// An application, "Editor", with a leftover of the user's and one of the system's, and a folder
+// left alone: what an uninstall sheet shows.
+UninstallPlan editorPlan();
+
 // Lets queued work and events run.
 void settle();
 

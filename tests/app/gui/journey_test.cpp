@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,6 +28,7 @@
 #include "platform/settings.h"
 #include "settings/settings_window.h"
 #include "sheets/details_sheet.h"
+#include "sheets/folder_dialog.h"
 #include "sheets/item_table.h"
 #include "sheets/uninstall_sheet.h"
 #include "support/applications.h"
@@ -59,7 +59,7 @@ void trashed(const std::string& name, std::size_t bytes) {
 // come.
 struct MoveAsked {
     DetailsSheet* sheet = nullptr;
-    QFileDialog* dialog = nullptr;
+    FolderDialog* dialog = nullptr;
 };
 MoveAsked askToMove(RealWindow& w, const QString& details, const std::string& item,
                     const std::string& folder) {
@@ -140,7 +140,7 @@ TEST(Journey, AMoveGoesToTheFolderTypedInItsDialogAndNothingMovesToAPathThatIsNo
     DetailsSheet* sheet = w.detailsSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->setDrives({}, {}); // no drive to open on
-    QFileDialog* dialog = nullptr;
+    FolderDialog* dialog = nullptr;
     QLineEdit* typed = nullptr;
     // The item picked in the sheet, and its folder dialog open on another folder.
     auto moveAsking = [&](const std::string& name) {
@@ -148,7 +148,7 @@ TEST(Journey, AMoveGoesToTheFolderTypedInItsDialogAndNothingMovesToAPathThatIsNo
         test::click(test::buttonNamed(sheet, "Move to\u2026"));
         dialog = sheet->moveDialog();
         ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(QString::fromStdString(inHome("Shown")));
+        dialog->setFolder(inHome("Shown"));
         typed = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(typed, nullptr);
     };
@@ -220,9 +220,6 @@ TEST(Journey, AMoveGoesToTheFolderTypedInItsDialogAndNothingMovesToAPathThatIsNo
     EXPECT_EQ(test::namesIn(inHome("Backup")),
               (std::vector<std::string>{"keep.txt", "later.txt", "old.iso"}));
     EXPECT_EQ(test::namesIn(inHome("Shown")), std::vector<std::string>{});
-    // What the dialog keeps of itself is kept in that home as well.
-    EXPECT_TRUE(RealWindow::waitUntil([] { return test::exists(inHome(".config/QtProject.conf")); },
-                                      5'000));
 }
 
 TEST(Journey, CleanAllSafeSaysItEmptiesTheTrashAndTheTrashRowSaysItsFilesAreGoneForGood) {
@@ -503,14 +500,14 @@ TEST(Journey, AFolderTypedInTheAddFolderDialogIsTheOneAdded) {
     w.window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
     test::click(test::buttonNamed(w.window(), "Add a folder of your own to Safe to Remove"));
-    QFileDialog* dialog = nullptr;
+    FolderDialog* dialog = nullptr;
     ASSERT_TRUE(RealWindow::waitUntil([&] {
         for (QWidget* shown : QApplication::topLevelWidgets())
-            if (auto* chooser = qobject_cast<QFileDialog*>(shown); chooser && chooser->isVisible())
+            if (auto* chooser = qobject_cast<FolderDialog*>(shown); chooser && chooser->isVisible())
                 dialog = chooser;
         return dialog != nullptr;
     }));
-    dialog->setDirectory(QString::fromStdString(inHome("Shown")));
+    dialog->setFolder(inHome("Shown"));
     auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(typed, nullptr);
     dialog->activateWindow();

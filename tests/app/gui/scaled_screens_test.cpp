@@ -9,12 +9,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "appearance/confirm_presenter.h"
 #include "gui_support.h"
+#include "mainwindow/category_list.h"
+#include "mainwindow/category_row.h"
 #include "mainwindow/main_toolbar.h"
 #include "mainwindow/window_top.h"
 #include "sheets/sheets.h"
@@ -119,6 +123,16 @@ void everythingReachable(const char* when) {
     if (windows == 0) problem() << when << ": no window shows";
 }
 
+// An uninstall with a running application and more leftovers than the sheet shows at once.
+UninstallPlan longPlan() {
+    UninstallPlan plan = test::editorPlan();
+    plan.isRunning = true;
+    for (int i = 0; i < 8; ++i)
+        plan.leftovers.push_back(AppLeftover{"/home/me/.cache/editor-" + std::to_string(i), "",
+                                             "Caches", 1'000'000, AppLeftover::Ownership::user});
+    return plan;
+}
+
 QDialog* shownDialog(QWidget* over, const char* name) {
     for (auto* dialog : over->findChildren<QDialog*>())
         if (dialog->isVisible() && (dialog->objectName() == QLatin1String(name) ||
@@ -127,15 +141,18 @@ QDialog* shownDialog(QWidget* over, const char* name) {
     return nullptr;
 }
 
-// What the run on one screen checks: the main window, its sheets, the schedule sheet and the
-// history over it, the settings window and the tray's panel, each opened as a user opens it.
+// What the run on one screen checks: the main window, its sheets (the uninstall sheet and a
+// move's folder dialog among them), the cards, the schedule sheet and the history over it, the
+// settings window and the tray's panel, each opened as a user opens it.
 void walkTheWindows() {
     test::ScenesHarness h(true, false);
     auto apps = test::category("applications");
     apps.source.kind = Source::Kind::applications;
-    h.store.catalog = {test::category("caches"), test::category("logs"), apps};
+    h.store.catalog = {test::category("caches"), test::category("logs"), apps,
+                       test::category("downloads", Risk::danger, CleanAction::Kind::trash)};
     h.store.contents["caches"] = {test::item("a", 3'000'000)};
     h.store.contents["logs"] = {test::item("b", 1'000'000)};
+    h.store.contents["downloads"] = {test::item("film.mkv", 2'000'000)};
     h.start();
     h.scenes->openMainWindow();
     test::settle();
@@ -168,7 +185,47 @@ void walkTheWindows() {
     QDialog* details = shownDialog(window, "detailsSheet");
     if (!details) return void(problem() << "no details sheet");
     everythingReachable("the details sheet");
+    // The uninstall sheet the applications' sheet shows once the lookup has a plan.
+    h.scenes->store().uninstalls().setPlan(longPlan());
+    test::settle();
+    QDialog* uninstall = shownDialog(details, "uninstallSheet");
+    if (!uninstall) return void(problem() << "no uninstall sheet");
+    everythingReachable("the uninstall sheet");
+    uninstall->findChild<QAbstractButton*>("uninstall")->click();
+    test::settle();
+    everythingReachable("the uninstall sheet's card");
+    uninstall->close();
+    test::settle();
     details->close();
+
+    // A move's folder dialog, over the details of a category whose items can go elsewhere.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the sheets closed
+    auto* list = window->findChild<CategoryList*>();
+    if (!list || !list->row("downloads")) return void(problem() << "no row of the downloads");
+    list->row("downloads")->detailsButton()->click();
+    test::settle();
+    details = shownDialog(window, "detailsSheet");
+    if (!details) return void(problem() << "no details sheet of the downloads");
+    details->findChild<QAbstractButton*>("selectAll")->click();
+    details->findChild<QAbstractButton*>("moveSelected")->click();
+    test::settle();
+    if (!shownDialog(details, "moveDialog")) return void(problem() << "no folder dialog");
+    everythingReachable("the folder dialog");
+    shownDialog(details, "moveDialog")->close();
+    details->close();
+    test::settle();
+
+    // The cards of a row's clean and of Clean All Safe.
+    for (auto [button, when] :
+         {std::pair{list->row("caches")->actionButton(), "a row's card"},
+          {window->findChild<QPushButton*>("cleanAllSafe"), "Clean All Safe's card"}}) {
+        button->click();
+        test::settle();
+        if (!top->presenter()->card()) return void(problem() << "no card: " << when);
+        everythingReachable(when);
+        top->presenter()->card()->findChild<QAbstractButton*>("confirmCancel")->click();
+        test::settle();
+    }
     top->toolbar()->button("toolbar-maintenance")->click();
     test::settle();
     everythingReachable("the maintenance sheet");

@@ -136,8 +136,7 @@ TEST(ScreenReader, ARowsCardNamesItsCategoryAndItemsAndCancelKeepsEveryFile) {
 
     ASSERT_EQ(::kill(program.pid, SIGTERM), 0);
     EXPECT_EQ(program.wait(10s), 0);
-    // The folder dialog kept its state in the home given, and nothing at all went elsewhere.
-    EXPECT_TRUE(t::exists(home + "/.config/QtProject.conf"));
+    // Nothing at all went elsewhere than the home given.
     EXPECT_EQ(t::runProgram("/usr/bin/find", {s.elsewhere, "-mindepth", "1"}).output, "");
 }
 

@@ -1,0 +1,70 @@
+// The folders a folder dialog shows, listed here or by the drives' helper process: the same
+// folders either way, names that hold a tab or a line break included.
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/drive_probe.h"
+#include "platform/folder_listing.h"
+#include "support/fixture.h"
+
+using namespace bramwick;
+
+namespace {
+
+std::vector<std::string> names(const FolderListing::Listing& listing) {
+    std::vector<std::string> out;
+    for (const auto& folder : listing.folders)
+        out.push_back(folder.name);
+    return out;
+}
+
+} // namespace
+
+TEST(FolderListing, ListsFoldersAndLinksToFoldersByNameHereAndThroughTheHelper) {
+    const std::string root = test::makeTemporaryFolder("listing");
+    for (const char* folder : {"b", "A", ".hidden", "two\nlines", "tab\there"})
+        test::makeFolder(root + "/" + folder);
+    test::makeFile(root + "/file.txt", 10);
+    test::makeLink(root + "/b", root + "/link to b");
+    test::makeLink(root + "/file.txt", root + "/link to file");
+    test::makeLink(root + "/nowhere", root + "/dangling");
+    const std::vector<std::string> expected{"A", "b", "link to b", "tab\there", "two\nlines"};
+
+    const auto here = FolderListing::here(root);
+    EXPECT_EQ(here.state, FolderListing::Listing::State::listed);
+    EXPECT_EQ(names(here), expected);
+    const auto helped = DriveProbe::folders(root);
+    ASSERT_TRUE(helped.has_value()) << "the helper did not answer";
+    EXPECT_EQ(helped->state, FolderListing::Listing::State::listed);
+    EXPECT_EQ(names(*helped), expected);
+
+    for (const std::string& gone : {root + "/file.txt", root + "/missing"}) {
+        EXPECT_EQ(FolderListing::here(gone).state, FolderListing::Listing::State::missing) << gone;
+        EXPECT_EQ(DriveProbe::folders(gone)->state, FolderListing::Listing::State::missing);
+    }
+
+    const std::pair<std::string, FolderListing::Kind> kinds[] = {
+        {root + "/A", FolderListing::Kind::folder},
+        {root + "/link to b", FolderListing::Kind::folder},
+        {root + "/file.txt", FolderListing::Kind::other},
+        {root + "/dangling", FolderListing::Kind::missing},
+    };
+    for (const auto& [path, kind] : kinds) {
+        EXPECT_EQ(FolderListing::kindHere(path), kind) << path;
+        EXPECT_EQ(DriveProbe::kindOf(path), kind) << path;
+    }
+
+    // What a folder holds, measured by the helper, as a folder on a share is.
+    const auto contents = DriveProbe::contents({root});
+    ASSERT_EQ(contents.size(), 1u);
+    EXPECT_TRUE(contents[0].answered);
+    const auto& entries = contents[0].entries;
+    EXPECT_EQ(entries.size(), 9u);
+    const auto file = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+        return entry.path == root + "/file.txt";
+    });
+    ASSERT_NE(file, entries.end());
+    EXPECT_GT(file->bytes, 0);
+    test::removeTree(root);
+}
