@@ -12,6 +12,10 @@ SANITIZE_UBSAN ?= halt_on_error=1:print_stacktrace=1
 # `make test-sanitize` builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer in
 # a folder of its own, so the ordinary build is left as it is.
 SANITIZE_DIR ?= build-sanitize
+# `make test-clang` builds everything with clang++ 14 in a folder of its own.
+CLANG_DIR ?= build-clang
+# `make lint` analyses what changed since this branch left LINT_BASE.
+LINT_BASE ?= main
 
 # What `make run` and `make deb` build: the program and the two modules it loads. The tests,
 # the benchmarks and the screenshot program are built by `make test`, `make bench` and
@@ -46,8 +50,8 @@ define fresh_if_moved
 	fi
 endef
 
-.PHONY: all deps test-deps deb-deps configure program build run test test-sanitize bench \
-	screenshots deb clean
+.PHONY: all deps test-deps deb-deps configure program build run test test-sanitize lint lint-all \
+	test-clang bench screenshots deb clean
 
 all: build
 
@@ -77,8 +81,19 @@ build: test-deps
 run: program
 	$(BUILD_DIR)/bramwick $(ARGS)
 
+# Every behavioural test; the static analysis (the tests labelled lint) runs under `make lint`,
+# `make lint-all` and in CI.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE lint
+
+# The static analysis (clang-tidy, .clang-tidy) of the sources changed since this branch left
+# LINT_BASE and of those built from a changed header (scripts/lint.sh); `make lint-all` analyses
+# every source, as CI does.
+lint: build
+	@JOBS=$(JOBS) LINT_BASE=$(LINT_BASE) scripts/lint.sh $(BUILD_DIR)
+
+lint-all: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 1800 -L lint
 
 test-sanitize: test-deps
 	$(call fresh_if_moved,$(SANITIZE_DIR))
@@ -89,6 +104,16 @@ test-sanitize: test-deps
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=$(SANITIZE_ASAN) UBSAN_OPTIONS=$(SANITIZE_UBSAN) \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/leak-suppressions.txt \
 		ctest --output-on-failure -j $(JOBS) --timeout 1800
+
+# Everything built with clang++ 14 as well, warnings as errors, and every behavioural test run
+# on that build, so a slip that GCC lets through shows on the day it is made.
+test-clang: test-deps
+	$(call fresh_if_moved,$(CLANG_DIR))
+	@cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache) \
+		-DBRAMWICK_WERROR=ON >/dev/null
+	@cmake --build $(CLANG_DIR) -j $(JOBS)
+	cd $(CLANG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE lint
 
 bench: build
 	@bench/run-all.sh $(BUILD_DIR)

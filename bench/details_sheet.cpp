@@ -22,6 +22,7 @@
 #include "appearance/motion.h"
 #include "appearance/skin_style.h"
 #include "appearance/window_dressing.h"
+#include "platform/settings.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
 #include "sheets/item_table_model.h"

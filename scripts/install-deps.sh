@@ -30,8 +30,10 @@ test=(
     procps tzdata dbus-daemon
     xvfb x11-utils x11-apps desktop-file-utils appstream
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-    # make test checks the code's layout with clang-format 14, and analyses it with clang-tidy.
+    # make test checks the code's layout with clang-format 14; make lint analyses it with clang-tidy.
     clang-format-14 clang-tidy-14
+    # make test-clang builds and tests everything with clang++ 14 as well.
+    clang-14
     fonts-dejavu-core
     # The tests build their AppImages with mksquashfs and follow the program's file calls on a
     # generated home with strace.

@@ -12,6 +12,19 @@
 // A library that cannot be loaded, or lacks a function named here, ends the run as the dynamic
 // loader would have ended it before main: with its message, and status 127. Every name is looked
 // up when its library is loaded, so one run that uses a library checks all of its names.
+//
+// Upgrading oneTBB: its entry points are C++ functions, so `tbbNames` holds the mangled names of
+// the declarations in its headers (namespace tbb::detail::r1), written out by hand, and the
+// definitions at the end of this file repeat those declarations. What an upgrade can break:
+// - An entry point the new headers call that is not defined here (a new one, or one whose
+//   signature changed): the linker takes it from libtbb, which every run then maps again at
+//   start. Libraries.ACommandLineRunMapsNoQtAndNoPictureLibraryUnlessItReadsAPicture fails
+//   (`--help` maps libtbb).
+// - A name here that the installed library does not export (renamed or dropped), or a soname it
+//   no longer has: every run that walks in parallel ends with status 127 at its first loop.
+//   Libraries.EveryOneTbbEntryPointTheProgramLooksUpIsInTheInstalledLibrary fails, naming it.
+// `nm -D --defined-only /usr/lib/x86_64-linux-gnu/libtbb.so.12 | grep detail2r1` lists the names
+// the installed library exports.
 #include <array>
 #include <atomic>
 #include <cstdio>

@@ -18,7 +18,7 @@ ScanRing::ScanRing(qreal size, QWidget* parent) : QWidget(parent), size_(size) {
     });
     // Settled: drawn once more with its own layers, not those that stood in while it moved.
     connect(&ease_, &QAbstractAnimation::finished, this, [this] { update(); });
-    auto loop = [this](QVariantAnimation& a, int ms, qreal to) {
+    auto loop = [](QVariantAnimation& a, int ms, qreal to) {
         a.setStartValue(0.0);
         a.setEndValue(to);
         a.setDuration(ms);

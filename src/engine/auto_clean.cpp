@@ -14,6 +14,7 @@
 #include "engine/local_time.h"
 #include "engine/scanner.h"
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 
 namespace bramwick::AutoClean {
 

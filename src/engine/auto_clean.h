@@ -18,7 +18,10 @@
 #include "engine/models.h"
 #include "platform/notifier.h"
 #include "platform/running_apps.h"
-#include "platform/settings.h"
+
+namespace bramwick {
+class Settings;
+}
 
 namespace bramwick::AutoClean {
 

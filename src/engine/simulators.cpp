@@ -8,6 +8,8 @@
 #include <limits>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "base/text.h"
 #include "base/unique_fd.h"
 #include "engine/catalog.h"

@@ -259,13 +259,13 @@ ScanItem copyItem(const std::string& path, std::int64_t size, std::uint64_t link
     // A reflinked copy (btrfs, XFS) shares its data with the file it was copied from: removing
     // it gives back only what it holds alone.
     if (item.size > 0)
-        if (const std::int64_t shared = SharedExtents::sharedBytes(path); shared > 0) {
-            item.size = std::max<std::int64_t>(item.size - shared, 0);
+        if (const std::int64_t common = SharedExtents::sharedBytes(path); common > 0) {
+            item.size = std::max<std::int64_t>(item.size - common, 0);
             item.note =
                 item.note.value_or("") +
                 (item.size == 0 ? " \u00b7 a reflinked copy: its data is shared with another file, "
                                   "so removing it frees nothing"
-                                : " \u00b7 partly a reflinked copy: " + Text::byteCount(shared) +
+                                : " \u00b7 partly a reflinked copy: " + Text::byteCount(common) +
                                       " of its data is shared with another file and stays");
         }
     return item;

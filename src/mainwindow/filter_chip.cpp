@@ -18,7 +18,6 @@ namespace bramwick {
 
 namespace {
 
-constexpr int glow = FilterChip::glow;
 constexpr double countOpacity = 0.85; // of a selected chip's count
 
 QFont titleFont() {

@@ -10,6 +10,7 @@
 #include "appearance/icons.h"
 #include "appearance/tiles.h"
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 #include "store/next_turn.h"
 #include "store/to_qstring.h"
 

@@ -21,12 +21,13 @@
 #include "mainwindow/category_list.h"
 #include "mainwindow/level_filter_bar.h"
 #include "mainwindow/list_values.h"
-#include "platform/settings.h"
 #include "settings/save_notice.h"
 #include "store/settings_watch.h"
 #include "store/store.h"
 
 namespace bramwick {
+
+class Settings;
 
 class MainContent : public QWidget {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "appearance/icons.h"
 #include "engine/settings_keys.h"
 #include "mainwindow/list_values.h"
+#include "platform/settings.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {

@@ -9,11 +9,12 @@
 
 #include "base/failure_reason.h"
 #include "engine/models.h"
-#include "platform/settings.h"
 #include "store/settings_watch.h"
 #include "store/store.h"
 
 namespace bramwick {
+
+class Settings;
 
 // The window's one toolbar, in this order: Hide Empty and the arrangement (the list's switches,
 // written to the settings the list reads), then Uninstall an App, Maintenance, Add Folder (a

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/models.h"
 #include "mainwindow/list_values.h"
-#include "platform/settings.h"
-#include "store/store.h"
 
 namespace bramwick {
 

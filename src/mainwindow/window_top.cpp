@@ -20,6 +20,7 @@
 #include "engine/settings_keys.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/scanning_hero_row.h"
+#include "platform/settings.h"
 #include "settings/schedule_sheet.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheets.h"

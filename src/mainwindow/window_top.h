@@ -26,7 +26,6 @@
 #include "mainwindow/report_banner.h"
 #include "mainwindow/running_now_section.h"
 #include "mainwindow/scanning_hero.h"
-#include "platform/settings.h"
 #include "settings/save_notice.h"
 #include "sheets/maintenance_sheet.h"
 #include "sheets/memory_users_sheet.h"
@@ -35,6 +34,7 @@
 namespace bramwick {
 
 class MainContent;
+class Settings;
 
 class WindowTop : public QWidget {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "base/edition.h"
 #include "engine/auto_clean.h"
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 #include "settings/save_notice.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_values.h"

@@ -1,6 +1,7 @@
 #include "settings/save_notice.h"
 
 #include "appearance/typography.h"
+#include "platform/settings.h"
 #include "settings/settings_values.h"
 #include "store/to_qstring.h"
 

@@ -10,10 +10,11 @@
 
 #include <QLabel>
 
-#include "platform/settings.h"
 #include "store/settings_watch.h"
 
 namespace bramwick {
+
+class Settings;
 
 class SaveNotice : public QLabel {
     Q_OBJECT

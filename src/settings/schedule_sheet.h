@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/settings.h"
 #include "store/settings_watch.h"
 #include "store/store.h"
 
@@ -26,6 +25,7 @@ namespace bramwick {
 
 class AutoCleanForm;
 class SaveNotice;
+class Settings;
 
 class ScheduleSheet : public QDialog {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "engine/auto_clean.h"
 #include "engine/folder_access.h"
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 #include "settings/auto_clean_form.h"
 #include "settings/save_notice.h"
 #include "settings/settings_header.h"

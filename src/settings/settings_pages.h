@@ -23,7 +23,6 @@
 
 #include "appearance/skin.h"
 #include "engine/login_item.h"
-#include "platform/settings.h"
 #include "settings/skin_card.h"
 #include "store/settings_watch.h"
 #include "store/store.h"
@@ -33,6 +32,7 @@ namespace bramwick {
 class AutoCleanForm;
 class FolderAccess;
 class SaveNotice;
+class Settings;
 
 class SettingsPages : public QTabWidget {
     Q_OBJECT

@@ -58,6 +58,8 @@ class ItemTable : public QTableView {
                                                          const QEvent* event) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The view's own selection by a rectangle stays as it is beside the selection by ids.
+    using QTableView::setSelection;
 
   private:
     void pushSelectionToView();

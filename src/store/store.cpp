@@ -10,30 +10,32 @@
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 #include "store/settings_watch.h"
 #include "store/stored_lists.h"
 #include "store/to_qstring.h"
+#include "store/work_answers.h"
 
 namespace bramwick {
 
 Store::Store(StoreServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services)),
-      waits_(std::make_shared<StoreWork::Waits>()) {
+    : QObject(parent), services_(std::move(services)), waits_(std::make_shared<StoreWork::Waits>()),
+      unreadable_(std::make_unique<StoredLists::Unreadable>()) {
     if (!services_.settings) services_.settings = &Settings::standard();
     Settings& settings = *services_.settings;
 
     categories_ = services_.catalog();
     auto overrides = StoredLists::levelOverrides(settings);
     levelOverrides_ = std::move(overrides.value);
-    unreadableOverrides_ = std::move(overrides.unreadable);
+    unreadable_->levelOverrides = std::move(overrides.unreadable);
     auto folders = StoredLists::customFolders(settings);
     customFolders_ = std::move(folders.value);
-    unreadableFolders_ = std::move(folders.unreadable);
+    unreadable_->customFolders = std::move(folders.unreadable);
     unusedAppDays_ = Catalog::unusedAppDays(settings);
 
     auto history = StoredLists::history(settings);
     log_ = std::move(history.value);
-    unreadableLog_ = std::move(history.unreadable);
+    unreadable_->history = std::move(history.unreadable);
     historyProblem_ = StoreText::historyProblem(settings.loadProblem(), history.problem);
     takeInRunUnderway();
 
@@ -425,9 +427,10 @@ void Store::saveLevels() {
     Settings& settings = *services_.settings;
     // A value that could not be read is copied aside first; if even that fails, it is not
     // written over.
-    if (!StoredLists::keepAside(settings, SettingsKeys::levelOverrides, unreadableOverrides_))
+    if (!StoredLists::keepAside(settings, SettingsKeys::levelOverrides,
+                                unreadable_->levelOverrides))
         (void)LevelOverrides::save(levelOverrides_, settings); // told as in setUnusedAppDays
-    if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadableFolders_))
+    if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadable_->customFolders))
         (void)CustomFolders::save(customFolders_, settings); // told as in setUnusedAppDays
 }
 
@@ -457,7 +460,8 @@ void Store::move(const std::vector<std::string>& ids, Level level) {
 void Store::moveBack(const std::string& id) {
     levelOverrides_.erase(id);
     Settings& settings = *services_.settings;
-    if (!StoredLists::keepAside(settings, SettingsKeys::levelOverrides, unreadableOverrides_))
+    if (!StoredLists::keepAside(settings, SettingsKeys::levelOverrides,
+                                unreadable_->levelOverrides))
         (void)LevelOverrides::save(levelOverrides_, settings); // told as in setUnusedAppDays
     rebuildCategories();
 }
@@ -467,7 +471,7 @@ void Store::removeCustomFolder(const CleanupCategory& category) {
     if (std::none_of(customFolders_.begin(), customFolders_.end(), matches)) return;
     std::erase_if(customFolders_, matches);
     Settings& settings = *services_.settings;
-    if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadableFolders_))
+    if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadable_->customFolders))
         (void)CustomFolders::save(customFolders_, settings); // told as in setUnusedAppDays
     if (states_.erase(category.id)) publishState(category.id);
     rebuildCategories();
@@ -490,7 +494,7 @@ QCoro::Task<> Store::addFolders(Level level) {
 
     customFolders_.insert(customFolders_.end(), choice.added.begin(), choice.added.end());
     Settings& settings = *services_.settings;
-    if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadableFolders_))
+    if (!StoredLists::keepAside(settings, SettingsKeys::customFolders, unreadable_->customFolders))
         (void)CustomFolders::save(customFolders_, settings); // told as in setUnusedAppDays
     rebuildCategories();
     // What the other categories listed in the new folders leaves their lists at once, before a
@@ -527,8 +531,9 @@ void Store::saveNewestRecord() {
     // A failed save keeps the record queued; the next save writes it too. What could not be read
     // of the stored history leaves it only once it is kept aside.
     Settings& settings = *services_.settings;
-    const bool hadUnreadable = unreadableLog_.has_value();
-    if (!StoredLists::keepAside(settings, SettingsKeys::history, unreadableLog_) && hadUnreadable)
+    const bool hadUnreadable = unreadable_->history.has_value();
+    if (!StoredLists::keepAside(settings, SettingsKeys::history, unreadable_->history) &&
+        hadUnreadable)
         StoredLists::dropUnreadableHistory(settings);
     StoredLists::addToHistory(log_.front(), settings);
 }

@@ -43,10 +43,14 @@
 #include "store/store_uninstalls.h"
 #include "store/store_values.h"
 #include "store/store_vitals.h"
-#include "store/stored_lists.h"
 #include "store/work.h"
 
 namespace bramwick {
+
+namespace StoredLists {
+struct RunUnderway;
+struct Unreadable;
+} // namespace StoredLists
 
 // The facets work through the store's pools and report through its banner and its history, as
 // its StoreContext.
@@ -371,9 +375,7 @@ class Store final : public QObject, private StoreContext {
     std::optional<std::string> historyUnsaved_;
 
     // Stored values that could not be read, kept aside before their key is written again.
-    std::optional<nlohmann::json> unreadableLog_;
-    std::optional<nlohmann::json> unreadableOverrides_;
-    std::optional<nlohmann::json> unreadableFolders_;
+    std::unique_ptr<StoredLists::Unreadable> unreadable_;
 };
 
 } // namespace bramwick

@@ -1,5 +1,8 @@
 #include "store/store_maintenance.h"
 
+#include "store/store_context.h"
+#include "store/work_answers.h"
+
 namespace bramwick {
 
 StoreMaintenance::StoreMaintenance(StoreContext& store) : store_(store) {}

@@ -14,10 +14,11 @@
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
-#include "store/store_context.h"
 #include "system/maintenance.h"
 
 namespace bramwick {
+
+class StoreContext;
 
 class StoreMaintenance : public QObject {
     Q_OBJECT

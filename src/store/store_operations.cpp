@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "engine/auto_clean.h"
 #include "store/store.h"
+#include "store/work_answers.h"
 
 namespace bramwick {
 

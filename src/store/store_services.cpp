@@ -19,6 +19,7 @@
 #include "engine/scanner.h"
 #include "finders/category_items.h"
 #include "platform/desktop_entry.h"
+#include "platform/settings.h"
 #include "platform/tree_size.h"
 #include "store/to_qstring.h"
 
@@ -141,11 +142,11 @@ StoreServices StoreServices::standard() {
     services.unusedApplications = [](const std::vector<ScanItem>& apps, std::int64_t days) {
         return Scanner::unusedApplications(apps, days);
     };
-    services.clean = [](const std::vector<ScanItem>& items, const CleanupCategory& category) {
-        return Cleaner::clean(items, category);
+    services.clean = [](const std::vector<ScanItem>& toClean, const CleanupCategory& category) {
+        return Cleaner::clean(toClean, category);
     };
-    services.move = [](const std::vector<ScanItem>& items, const std::string& folder) {
-        return Cleaner::move(items, folder);
+    services.move = [](const std::vector<ScanItem>& toMove, const std::string& folder) {
+        return Cleaner::move(toMove, folder);
     };
     services.uninstallPlan = [](const ScanItem& app) { return Uninstaller::plan(app); };
     services.uninstall = [](const ScanItem& app, const std::vector<AppLeftover>& leftovers) {

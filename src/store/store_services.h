@@ -18,7 +18,6 @@
 #include "finders/uninstaller.h"
 #include "platform/notifier.h"
 #include "platform/running_apps.h"
-#include "platform/settings.h"
 #include "store/work.h"
 #include "system/maintenance.h"
 #include "system/memory_users.h"
@@ -28,6 +27,8 @@
 class QThreadPool;
 
 namespace bramwick {
+
+class Settings;
 
 struct StoreServices {
     // User-initiated work (scans, cleans, commands), and the automatic clean's own pool of one

@@ -4,6 +4,8 @@
 
 #include "base/paths.h"
 #include "store/store.h"
+#include "store/store_context.h"
+#include "store/work_answers.h"
 
 namespace bramwick {
 
@@ -92,7 +94,7 @@ void StoreUninstalls::quit(const ScanItem& item) {
         if (isItem(application.bundlePath) || isItem(application.executablePath) ||
             (application.bundlePath.empty() && id && !id->empty() &&
              application.bundleIdentifier == *id))
-            provider.requestQuit(application); // polite; the application may decline
+            (void)provider.requestQuit(application); // polite; the application may decline
 }
 
 void StoreUninstalls::reveal(const ScanItem& app) {

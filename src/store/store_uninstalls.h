@@ -15,9 +15,13 @@
 
 #include "engine/models.h"
 #include "finders/uninstaller.h"
-#include "store/store_context.h"
 
 namespace bramwick {
+
+class StoreContext;
+namespace StoreWork {
+class ClearOnExit;
+}
 
 class StoreUninstalls : public QObject {
     Q_OBJECT

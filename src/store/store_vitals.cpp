@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "store/store_context.h"
+#include "store/work_answers.h"
+
 namespace bramwick {
 
 StoreVitals::StoreVitals(StoreContext& store) : store_(store) {

@@ -16,12 +16,13 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
-#include "store/store_context.h"
 #include "system/memory_users.h"
 #include "system/running.h"
 #include "system/vitals.h"
 
 namespace bramwick {
+
+class StoreContext;
 
 class StoreVitals : public QObject {
     Q_OBJECT

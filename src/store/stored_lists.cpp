@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "engine/settings_keys.h"
 #include "platform/json_repair.h"
+#include "platform/settings.h"
 
 namespace bramwick::StoredLists {
 

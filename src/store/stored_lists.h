@@ -15,8 +15,11 @@
 #include "engine/custom_folders.h"
 #include "engine/level_overrides.h"
 #include "engine/models.h"
-#include "platform/settings.h"
 #include "store/messages.h"
+
+namespace bramwick {
+class Settings;
+}
 
 namespace bramwick::StoredLists {
 
@@ -27,6 +30,13 @@ template <typename T> struct Loaded {
     std::optional<nlohmann::json> unreadable;
     // For the history: a sentence saying what could not be read, for where the history shows.
     std::optional<std::string> problem;
+};
+
+// What the store could not read of each list it keeps, until keepAside copies it aside.
+struct Unreadable {
+    std::optional<nlohmann::json> history;
+    std::optional<nlohmann::json> levelOverrides;
+    std::optional<nlohmann::json> customFolders;
 };
 
 // Newest first, as stored. A list, or a text holding one, of {"id","date","title","detail"},

@@ -3,6 +3,10 @@
 // and the coroutine awaits its QFuture with QCoro, which resumes it on the store's own thread
 // through its event loop: never inside a worker, never inside the call that delivered the
 // answer. What QCoro does not do is end those waits when the store goes; `Waits` does.
+//
+// The promises and their co_awaits (`run`, `reply`) are in work_answers.h, which only the files
+// that start a job include: the store's header, read by every window, names them without paying
+// for QFuture and QPromise.
 #pragma once
 
 #include <coroutine>
@@ -11,15 +15,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include <QFuture>
-#include <QPromise>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 namespace bramwick::StoreWork {
@@ -48,31 +48,8 @@ bool gaveUp(const std::exception_ptr& failure);
 // it removed is known.
 enum class Patience { untilAnswered, untilGivenUp };
 
-// A promise that takes the first answer only, from whichever thread gives it: the job's value or
-// exception, or the owner's giving up or closing, whichever comes first. (In the Qt we build with,
-// a QPromise given an exception after it finished loses its value and holds neither.)
-template <typename T> class FirstAnswer {
-  public:
-    FirstAnswer() { promise_.start(); }
-    QFuture<T> future() { return promise_.future(); }
-    void value(T value) {
-        std::lock_guard lock(mutex_);
-        if (std::exchange(answered_, true)) return;
-        promise_.addResult(std::move(value));
-        promise_.finish();
-    }
-    void fail(std::exception_ptr why) {
-        std::lock_guard lock(mutex_);
-        if (std::exchange(answered_, true)) return;
-        promise_.setException(why);
-        promise_.finish();
-    }
-
-  private:
-    std::mutex mutex_;
-    bool answered_ = false;
-    QPromise<T> promise_;
-};
+// A job's promise (work_answers.h).
+template <typename T> class FirstAnswer;
 
 // Every wait of one owner's coroutines still under way. Only the owner's thread uses it; workers
 // touch only their promise, which outlives the owner when they do.
@@ -118,63 +95,13 @@ class Waits {
     std::uint64_t nextId_ = 0;
 };
 
-template <typename T>
-QCoro::Task<T> Waits::answer(std::shared_ptr<Waits> waits, std::shared_ptr<FirstAnswer<T>> promise,
-                             Patience patience) {
-    const std::uint64_t id =
-        waits->hold([promise](std::exception_ptr why) { promise->fail(why); }, patience);
-    struct Release {
-        Waits& waits;
-        std::uint64_t id;
-        ~Release() { waits.release(id); }
-    } release{*waits, id};
-    QFuture<T> future = promise->future();
-    QFuture<void> finished(future);
-    // An answer already on its way when the owner closed (a value, the job's exception, GaveUp)
-    // is dropped: the coroutine unwinds as for any other close.
-    try {
-        co_await finished; // throws what the answer holds
-    } catch (...) {
-        if (waits->closed()) throw Closed();
-        throw;
-    }
-    if (waits->closed()) throw Closed();
-    co_return future.takeResult();
-}
-
 // co_await run(waits, executor, job): the job's value, computed through the executor. An
-// exception of the job is thrown again at the co_await.
+// exception of the job is thrown again at the co_await. Defined in work_answers.h, which a file
+// that runs a job includes: its return type is deduced there, so a file without it does not
+// compile (rather than failing to link).
 template <typename F>
-QCoro::Task<std::invoke_result_t<F&>> run(const std::shared_ptr<Waits>& waits,
-                                          const Executor& executor, F job,
-                                          Patience patience = Patience::untilAnswered) {
-    using T = std::invoke_result_t<F&>;
-    auto promise = std::make_shared<FirstAnswer<T>>();
-    // Waiting before the job starts: an executor that runs it at once still answers through the
-    // event loop.
-    auto answered = Waits::answer(waits, promise, patience);
-    executor([promise, job = std::move(job)]() mutable {
-        try {
-            promise->value(job());
-        } catch (...) {
-            promise->fail(std::current_exception());
-        }
-    });
-    return answered;
-}
-
-// co_await reply<T>(waits, start): hands `start` a function to call with the answer, and resumes
-// with it. Only the first answer counts; an answer that never comes leaves the coroutine
-// waiting.
-template <typename T>
-QCoro::Task<T> reply(const std::shared_ptr<Waits>& waits,
-                     const std::function<void(std::function<void(T)>)>& start) {
-    auto promise = std::make_shared<FirstAnswer<T>>();
-    auto answered = Waits::answer(waits, promise);
-    // Of two answers the first is the one taken.
-    start([promise](T value) { promise->value(std::move(value)); });
-    return answered;
-}
+auto run(const std::shared_ptr<Waits>& waits, const Executor& executor, F job,
+         Patience patience = Patience::untilAnswered);
 
 // What an awaited task ended with: its value, or else what it threw.
 template <typename T> struct Attempt {

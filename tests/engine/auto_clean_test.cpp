@@ -13,6 +13,7 @@
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
 #include "engine/local_time.h"
+#include "platform/settings.h"
 #include "support/fake_notifier.h"
 #include "support/fixture.h"
 

@@ -23,6 +23,7 @@
 #include "base/text.h"
 #include "mainwindow/filter_chip.h"
 #include "mainwindow/info_button.h"
+#include "platform/settings.h"
 #include "store/store_harness.h"
 #include "support/fixture.h"
 

@@ -17,6 +17,7 @@
 #include "mainwindow/category_row.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
+#include "platform/settings.h"
 #include "shots.h"
 
 using namespace bramwick;

@@ -9,6 +9,7 @@
 #include "appearance/window_dressing.h"
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
+#include "platform/settings.h"
 #include "settings/schedule_sheet.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_window.h"

@@ -17,6 +17,7 @@
 #include "base/edition.h"
 #include "engine/catalog.h"
 #include "engine/custom_folders.h"
+#include "platform/settings.h"
 #include "sheets/details_sheet.h"
 #include "sheets/folder_dialog.h"
 #include "sheets/history_sheet.h"

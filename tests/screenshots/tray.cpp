@@ -21,6 +21,7 @@
 #include "appearance/window_dressing.h"
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
+#include "platform/settings.h"
 #include "shots.h"
 
 using namespace bramwick;

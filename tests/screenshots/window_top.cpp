@@ -17,6 +17,7 @@
 #include "engine/catalog.h"
 #include "mainwindow/disk_ring.h"
 #include "mainwindow/window_top.h"
+#include "platform/settings.h"
 #include "shots.h"
 
 using namespace bramwick;

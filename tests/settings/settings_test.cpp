@@ -23,6 +23,7 @@
 #include "base/text.h"
 #include "engine/auto_clean.h"
 #include "engine/folder_access.h"
+#include "platform/settings.h"
 #include "settings/folder_access_section.h"
 #include "settings/schedule_sheet.h"
 #include "settings/settings_pages.h"

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "app/gui/gui_support.h"
+#include "platform/settings.h"
 #include "sheets/history_list.h"
 #include "sheets/history_sheet.h"
 #include "sheets/sheet_frame.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/auto_clean.h"
+#include "platform/settings.h"
 #include "store_harness.h"
 
 using namespace bramwick;

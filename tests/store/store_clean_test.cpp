@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 #include "store/stored_lists.h"
 #include "store_harness.h"
 #include "support/fixture.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings.h"
 #include "store_harness.h"
 #include "support/fixture.h"
 

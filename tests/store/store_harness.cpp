@@ -4,6 +4,7 @@
 
 #include "engine/applications.h"
 #include "platform/safe_delete.h"
+#include "platform/settings.h"
 #include "support/fixture.h"
 
 namespace bramwick::test {

@@ -16,9 +16,12 @@
 
 #include "platform/notifier.h"
 #include "platform/running_apps.h"
-#include "platform/settings.h"
 #include "store/store.h"
 #include "support/fake_notifier.h"
+
+namespace bramwick {
+class Settings;
+}
 
 namespace bramwick::test {
 

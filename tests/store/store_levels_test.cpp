@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "platform/settings.h"
 #include "store_harness.h"
 #include "support/fixture.h"
 

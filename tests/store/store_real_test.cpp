@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/edition.h"
+#include "platform/settings.h"
 #include "platform/trash.h"
 #include "store_harness.h"
 #include "support/fixture.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ending.h"
+#include "platform/settings.h"
 #include "store/stored_lists.h"
 #include "store_harness.h"
 

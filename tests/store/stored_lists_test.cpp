@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/settings_keys.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "store/stored_lists.h"
 #include "support/fixture.h"
 

@@ -1,6 +1,7 @@
 #include "app/gui/app_mode.h"
 
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 
 namespace bramwick {
 

@@ -10,9 +10,9 @@
 
 #include <QObject>
 
-#include "platform/settings.h"
-
 namespace bramwick {
+
+class Settings;
 
 enum class ActivationPolicy { regular, accessory };
 

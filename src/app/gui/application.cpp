@@ -22,6 +22,7 @@
 #include "mainwindow/window_top.h"
 #include "platform/heap.h"
 #include "platform/processor_turns.h"
+#include "platform/settings.h"
 #include "store/store_services.h"
 
 namespace bramwick {

@@ -10,6 +10,7 @@
 #include "platform/qt/desktop_applications.h"
 #include "platform/qt/freedesktop_notifier.h"
 #include "sheets/folder_dialog.h"
+#include "store/store_services.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {

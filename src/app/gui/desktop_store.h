@@ -3,9 +3,9 @@
 // alert for folders that cannot be added (both dialogs opened without a loop of their own).
 #pragma once
 
-#include "store/store_services.h"
-
 namespace bramwick {
+
+struct StoreServices;
 
 StoreServices desktopStoreServices();
 

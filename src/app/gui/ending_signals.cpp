@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "base/ending.h"
+#include "platform/settings.h"
 
 namespace bramwick {
 

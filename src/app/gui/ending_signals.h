@@ -11,10 +11,11 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-#include "platform/settings.h"
 #include "store/store.h"
 
 namespace bramwick {
+
+class Settings;
 
 class EndingSignals : public QObject {
     Q_OBJECT

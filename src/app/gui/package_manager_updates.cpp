@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "engine/settings_keys.h"
 #include "platform/admin.h"
+#include "platform/settings.h"
 #include "store/to_qstring.h"
 
 namespace bramwick {

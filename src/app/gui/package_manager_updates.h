@@ -9,9 +9,10 @@
 
 #include "app/gui/update_backend.h"
 #include "app/gui/updater.h"
-#include "platform/settings.h"
 
 namespace bramwick {
+
+class Settings;
 
 // Where the running program comes from, for what a check tells the user.
 struct Installation {

@@ -443,7 +443,7 @@ void TrayPanel::keyPressEvent(QKeyEvent* event) {
 
 void TrayPanel::refresh() {
     Date now = now_ ? now_() : std::chrono::system_clock::now();
-    shown_ = TrayValues::panel(store_, confirmingClean_, now);
+    shown_ = TrayValues::panel(TrayValues::read(store_, confirmingClean_), confirmingClean_, now);
     const TrayValues::Panel& p = shown_;
 
     badge_->setVisible(p.disk.has_value());

@@ -6,14 +6,15 @@
 #include "base/edition.h"
 #include "base/text.h"
 #include "store/messages.h"
+#include "store/store.h"
 
 namespace bramwick::TrayValues {
 
-Colour iconColour(const std::optional<Store::Disk>& disk) {
+Colour iconColour(const std::optional<StoreValues::Disk>& disk) {
     return disk ? TrayColours::rating(DiskHealths::rate(*disk)) : TrayColours::secondary;
 }
 
-std::string accessibilityLabel(const std::optional<Store::Disk>& disk) {
+std::string accessibilityLabel(const std::optional<StoreValues::Disk>& disk) {
     std::string name = Edition::displayName;
     if (!disk) return name;
     return name + ": " + Text::byteCount(disk->available) + " free";
@@ -31,7 +32,7 @@ std::string caption(DiskHealth rating) {
     return {};
 }
 
-DiskSummary diskSummary(const Store::Disk& disk) {
+DiskSummary diskSummary(const StoreValues::Disk& disk) {
     DiskSummary summary;
     summary.rating = DiskHealths::rate(disk);
     summary.free = Text::byteCount(disk.available) + " free";
@@ -51,10 +52,36 @@ CleanState cleanState(bool cleaningAll, bool scanningAll, bool scannedOnce, bool
     return CleanState::safeTotal;
 }
 
-CleanSection cleanSection(const Store& store, bool confirming) {
+StoreReading read(const Store& store, bool confirming) {
+    StoreReading reading;
+    reading.disk = store.disk();
+    reading.cleaningAll = store.cleaningAll();
+    reading.scanningAll = store.scanningAll();
+    reading.scannedOnce = store.lastScan().has_value();
+    reading.report = store.report();
+    reading.leftRunning = store.vitals().running().items.size();
+    reading.hasFullDiskAccess = store.hasFullDiskAccess();
+    reading.lastAutoClean = store.lastAutoClean();
+    reading.autoCleaning = store.autoCleaning();
+    switch (cleanState(reading.cleaningAll, reading.scanningAll, reading.scannedOnce, confirming)) {
+    case CleanState::confirming:
+        reading.allSafeWarning = store.allSafeWarning();
+        break;
+    case CleanState::safeTotal:
+        reading.safeTotal = store.safeTotal();
+        break;
+    case CleanState::cleaning:
+    case CleanState::scanning:
+    case CleanState::firstScan:
+        break;
+    }
+    return reading;
+}
+
+CleanSection cleanSection(const StoreReading& reading, bool confirming) {
     CleanSection section;
-    section.state = cleanState(store.cleaningAll(), store.scanningAll(),
-                               store.lastScan().has_value(), confirming);
+    section.state =
+        cleanState(reading.cleaningAll, reading.scanningAll, reading.scannedOnce, confirming);
     switch (section.state) {
     case CleanState::cleaning:
         section.progress = "Cleaning safe categories\u2026";
@@ -66,10 +93,10 @@ CleanSection cleanSection(const Store& store, bool confirming) {
         break;
     case CleanState::confirming:
         // The same sentence as the main window's card, what goes to the Trash told apart.
-        section.warning = store.allSafeWarning();
+        section.warning = reading.allSafeWarning;
         break;
     case CleanState::safeTotal: {
-        std::int64_t total = store.safeTotal();
+        std::int64_t total = reading.safeTotal;
         section.total = Text::byteCount(total);
         section.cleanEnabled = total != 0;
         break;
@@ -78,25 +105,25 @@ CleanSection cleanSection(const Store& store, bool confirming) {
     return section;
 }
 
-AutoCleanRow autoCleanRow(const Store::AutoCleanRun& last, bool running, Date now) {
+AutoCleanRow autoCleanRow(const StoreValues::AutoCleanRun& last, bool running, Date now) {
     if (running) return {true, "Cleaning automatically\u2026"};
     std::string outcome =
         last.freed >= 1 ? "freed " + Text::byteCount(last.freed) : std::string("nothing to clean");
     return {false, "Automatic clean " + Text::relativeDate(last.date, now) + " \u00b7 " + outcome};
 }
 
-Panel panel(const Store& store, bool confirming, Date now) {
+Panel panel(const StoreReading& reading, bool confirming, Date now) {
     Panel made;
-    if (store.disk()) made.disk = diskSummary(*store.disk());
-    made.clean = cleanSection(store, confirming);
-    if (const auto& report = store.report())
+    if (reading.disk) made.disk = diskSummary(*reading.disk);
+    made.clean = cleanSection(reading, confirming);
+    if (const auto& report = reading.report)
         made.report = ReportRow{report->title, report->message, report->hasFailures};
-    if (const auto& running = store.vitals().running(); !running.items.empty())
-        made.running = std::to_string(running.items.size()) + " left running in the background";
-    made.accessRow = !store.hasFullDiskAccess();
-    if (store.lastAutoClean())
-        made.autoClean = autoCleanRow(*store.lastAutoClean(), store.autoCleaning(), now);
-    made.rescanEnabled = !store.scanningAll() && !store.cleaningAll();
+    if (reading.leftRunning != 0)
+        made.running = std::to_string(reading.leftRunning) + " left running in the background";
+    made.accessRow = !reading.hasFullDiskAccess;
+    if (reading.lastAutoClean)
+        made.autoClean = autoCleanRow(*reading.lastAutoClean, reading.autoCleaning, now);
+    made.rescanEnabled = !reading.scanningAll && !reading.cleaningAll;
     return made;
 }
 

@@ -1,7 +1,9 @@
 // What the tray shows: the icon's colour and label, and every section of its panel with the
-// quick clean, computed from the store as plain values. The widgets only draw these.
+// quick clean, decided from the store's values (store_values.h) as plain values. The widgets only
+// draw these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,15 +11,19 @@
 
 #include "engine/health.h"
 #include "engine/models.h"
-#include "store/store.h"
+#include "store/store_values.h"
+
+namespace bramwick {
+class Store;
+}
 
 namespace bramwick::TrayValues {
 
 // The icon's colour: the rating's (TrayColours in appearance/skin.h), or the grey while the disk
 // was never read.
-Colour iconColour(const std::optional<Store::Disk>& disk);
+Colour iconColour(const std::optional<StoreValues::Disk>& disk);
 // "Bramwick: 12.3 GB free" (the space available, never the purgeable one), or "Bramwick".
-std::string accessibilityLabel(const std::optional<Store::Disk>& disk);
+std::string accessibilityLabel(const std::optional<StoreValues::Disk>& disk);
 
 std::string caption(DiskHealth rating);
 
@@ -30,7 +36,7 @@ struct DiskSummary {
     std::string caption;
     bool operator==(const DiskSummary&) const = default;
 };
-DiskSummary diskSummary(const Store::Disk& disk);
+DiskSummary diskSummary(const StoreValues::Disk& disk);
 
 // The quick clean's five states; the first that holds wins, in this order.
 enum class CleanState { cleaning, scanning, firstScan, confirming, safeTotal };
@@ -44,7 +50,24 @@ struct CleanSection {
     std::string warning;       // the confirmation's text
     bool operator==(const CleanSection&) const = default;
 };
-CleanSection cleanSection(const Store& store, bool confirming);
+// What the panel shows of the store, read from it at once.
+struct StoreReading {
+    std::optional<StoreValues::Disk> disk;
+    bool cleaningAll = false;
+    bool scanningAll = false;
+    bool scannedOnce = false;
+    std::optional<StoreValues::Report> report;
+    std::size_t leftRunning = 0; // running applications left in the background
+    bool hasFullDiskAccess = true;
+    std::optional<StoreValues::AutoCleanRun> lastAutoClean;
+    bool autoCleaning = false;
+    // Each read only when the quick clean shows it: the total at rest, the warning as it asks.
+    std::int64_t safeTotal = 0;
+    std::string allSafeWarning;
+};
+StoreReading read(const Store& store, bool confirming);
+
+CleanSection cleanSection(const StoreReading& reading, bool confirming);
 
 struct ReportRow {
     std::string title;
@@ -59,7 +82,7 @@ struct AutoCleanRow {
     bool operator==(const AutoCleanRow&) const = default;
 };
 // "Cleaning automatically…" while one runs, else "Automatic clean yesterday · freed 1.2 GB".
-AutoCleanRow autoCleanRow(const Store::AutoCleanRun& last, bool running, Date now);
+AutoCleanRow autoCleanRow(const StoreValues::AutoCleanRun& last, bool running, Date now);
 
 // The whole panel, top to bottom; a section that is none is not shown.
 struct Panel {
@@ -72,6 +95,6 @@ struct Panel {
     bool rescanEnabled = true;
     bool operator==(const Panel&) const = default;
 };
-Panel panel(const Store& store, bool confirming, Date now);
+Panel panel(const StoreReading& reading, bool confirming, Date now);
 
 } // namespace bramwick::TrayValues

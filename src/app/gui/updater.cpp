@@ -4,6 +4,7 @@
 
 #include "app/gui/update_backend.h"
 #include "engine/settings_keys.h"
+#include "platform/settings.h"
 
 namespace bramwick {
 

@@ -9,9 +9,10 @@
 #include <QObject>
 
 #include "app/gui/update_backend.h"
-#include "platform/settings.h"
 
 namespace bramwick {
+
+class Settings;
 
 class Updater : public QObject {
     Q_OBJECT

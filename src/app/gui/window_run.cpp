@@ -21,6 +21,7 @@
 #include "platform/qt/single_instance.h"
 #include "platform/qt/tray_presence.h"
 #include "platform/qt/x11_windows.h"
+#include "platform/settings.h"
 #include "store/to_qstring.h"
 
 namespace bramwick::WindowRun {

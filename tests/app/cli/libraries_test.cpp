@@ -5,6 +5,8 @@
 // parallel, libcrypto to hash, SQLite and libplist to read what they read), when it does it; and
 // a module or library that is not there is said plainly, never taken for an empty answer.
 #include <algorithm>
+#include <cctype>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -231,4 +233,44 @@ TEST(Libraries, ALibraryThatCannotBeLoadedFailsOnlyTheRunsThatNeedIt) {
               std::string::npos)
         << scan.output;
     test::removeTree(folder);
+}
+
+// The executable calls oneTBB's exported C++ functions through names written out by hand, mangled
+// (src/app/lazy_libraries.cpp). Each name, read from the built program itself, must be a
+// function of the oneTBB installed here: after an upgrade that renamed or dropped one, every run
+// that walks in parallel would end with status 127 at its first parallel loop.
+TEST(Libraries, EveryOneTbbEntryPointTheProgramLooksUpIsInTheInstalledLibrary) {
+    const std::string program = test::readFile(BRAMWICK_BINARY);
+    const std::string prefix = "_ZN3tbb6detail2r1";
+    std::set<std::string> names;
+    for (auto at = program.find(prefix); at != std::string::npos;
+         at = program.find(prefix, at + 1)) {
+        auto end = at;
+        while (end < program.size() &&
+               (std::isalnum(static_cast<unsigned char>(program[end])) || program[end] == '_'))
+            ++end;
+        names.insert(program.substr(at, end - at));
+    }
+    if (names.empty()) {
+        std::string folder = test::makeTemporaryFolder("libraries-tbb");
+        const bool linkedAtStart = sanitized(librariesMapped({"--help"}, folder));
+        test::removeTree(folder);
+        if (linkedAtStart) GTEST_SKIP() << "a build made with the sanitizers links oneTBB itself";
+        FAIL() << "the program names no oneTBB entry point: is it still loaded late?";
+    }
+    const std::string sonamePrefix = "libtbb.so.";
+    const auto sonameAt = program.find(sonamePrefix);
+    ASSERT_NE(sonameAt, std::string::npos) << "the program names no oneTBB library to load";
+    auto sonameEnd = sonameAt + sonamePrefix.size();
+    while (sonameEnd < program.size() &&
+           std::isdigit(static_cast<unsigned char>(program[sonameEnd])))
+        ++sonameEnd;
+    const std::string soname = program.substr(sonameAt, sonameEnd - sonameAt);
+    void* library = ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << soname << " cannot be loaded: " << ::dlerror();
+    for (const auto& name : names)
+        EXPECT_NE(::dlsym(library, name.c_str()), nullptr)
+            << name << " is not a function of the installed " << soname
+            << ": oneTBB changed its entry points; write the new names in lazy_libraries.cpp";
+    ::dlclose(library);
 }

@@ -15,6 +15,7 @@
 #include "platform/running_apps.h"
 
 #include "gui_support.h"
+#include "platform/settings.h"
 #include "support/fixture.h"
 #include "support/notification_service.h"
 #include "support/private_bus.h"

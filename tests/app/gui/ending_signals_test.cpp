@@ -19,6 +19,7 @@
 #include "gui_support.h"
 #include "platform/files.h"
 #include "platform/safe_delete.h"
+#include "platform/settings.h"
 #include "store/store_harness.h"
 #include "store/store_services.h"
 #include "store/stored_lists.h"

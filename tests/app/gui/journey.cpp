@@ -18,6 +18,7 @@
 #include "gui_support.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
+#include "platform/settings.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
 #include "support/fixture.h"

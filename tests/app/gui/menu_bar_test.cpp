@@ -118,7 +118,7 @@ TEST(Panel, SectionsComeAndGoWithTheStore) {
     h.contents["caches"] = {test::item("a", 1'500'000), test::item("b", 500'000)};
     auto store = h.make();
     // The first scan waits for access: nothing measured yet.
-    TrayValues::Panel p = TrayValues::panel(*store, false, h.now);
+    TrayValues::Panel p = TrayValues::panel(TrayValues::read(*store, false), false, h.now);
     EXPECT_FALSE(p.disk) << "no badge and no summary before the disk is read";
     EXPECT_EQ(p.clean.state, CleanState::firstScan);
     EXPECT_TRUE(p.accessRow);
@@ -128,7 +128,7 @@ TEST(Panel, SectionsComeAndGoWithTheStore) {
 
     h.disk = disk(0, 0); // a volume that reports nothing divides by one
     store->refreshDisk();
-    p = TrayValues::panel(*store, false, h.now);
+    p = TrayValues::panel(TrayValues::read(*store, false), false, h.now);
     ASSERT_TRUE(p.disk);
     EXPECT_EQ(p.disk->usedFraction, 0);
 
@@ -137,11 +137,12 @@ TEST(Panel, SectionsComeAndGoWithTheStore) {
     h.access = true;
     h.snapshot.items = {RunningItem{}, RunningItem{}, RunningItem{}};
     auto scanning = store->scanAll();
-    EXPECT_FALSE(TrayValues::panel(*store, false, h.now).rescanEnabled);
-    EXPECT_EQ(TrayValues::panel(*store, false, h.now).clean.progress, "Scanning for space\u2026");
+    EXPECT_FALSE(TrayValues::panel(TrayValues::read(*store, false), false, h.now).rescanEnabled);
+    EXPECT_EQ(TrayValues::panel(TrayValues::read(*store, false), false, h.now).clean.progress,
+              "Scanning for space\u2026");
     h.user.runAll();
 
-    p = TrayValues::panel(*store, false, h.now);
+    p = TrayValues::panel(TrayValues::read(*store, false), false, h.now);
     ASSERT_TRUE(p.disk);
     EXPECT_EQ(p.disk->free, "30 GB free");
     EXPECT_EQ(p.disk->of, "of 1 TB");

@@ -15,6 +15,7 @@
 #include "engine/auto_clean.h"
 #include "gui_support.h"
 #include "mainwindow/main_content.h"
+#include "platform/settings.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheets.h"
 

@@ -8,6 +8,7 @@
 #include "app/gui/updater.h"
 #include "engine/settings_keys.h"
 #include "gui_support.h"
+#include "platform/settings.h"
 
 using namespace bramwick;
 
