@@ -240,6 +240,14 @@ TEST(Libraries, ALibraryThatCannotBeLoadedFailsOnlyTheRunsThatNeedIt) {
 // function of the oneTBB installed here: after an upgrade that renamed or dropped one, every run
 // that walks in parallel would end with status 127 at its first parallel loop.
 TEST(Libraries, EveryOneTbbEntryPointTheProgramLooksUpIsInTheInstalledLibrary) {
+    {
+        // A build made with the sanitizers links oneTBB itself, and its debugging sections name
+        // symbols (such as unified constructors) that no program ever looks up.
+        std::string folder = test::makeTemporaryFolder("libraries-tbb");
+        const bool linkedAtStart = sanitized(librariesMapped({"--help"}, folder));
+        test::removeTree(folder);
+        if (linkedAtStart) GTEST_SKIP() << "a build made with the sanitizers links oneTBB itself";
+    }
     const std::string program = test::readFile(BRAMWICK_BINARY);
     const std::string prefix = "_ZN3tbb6detail2r1";
     std::set<std::string> names;
@@ -251,13 +259,7 @@ TEST(Libraries, EveryOneTbbEntryPointTheProgramLooksUpIsInTheInstalledLibrary) {
             ++end;
         names.insert(program.substr(at, end - at));
     }
-    if (names.empty()) {
-        std::string folder = test::makeTemporaryFolder("libraries-tbb");
-        const bool linkedAtStart = sanitized(librariesMapped({"--help"}, folder));
-        test::removeTree(folder);
-        if (linkedAtStart) GTEST_SKIP() << "a build made with the sanitizers links oneTBB itself";
-        FAIL() << "the program names no oneTBB entry point: is it still loaded late?";
-    }
+    if (names.empty()) FAIL() << "the program names no oneTBB entry point: is it still loaded late?";
     const std::string sonamePrefix = "libtbb.so.";
     const auto sonameAt = program.find(sonamePrefix);
     ASSERT_NE(sonameAt, std::string::npos) << "the program names no oneTBB library to load";
