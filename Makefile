@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of the README: `make run` and `make test`.
 # BUILD_DIR may be relative to this folder or absolute.
 BUILD_DIR ?= build

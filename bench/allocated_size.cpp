@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures a generated tree of files with allocatedSize, `du -s -B1` and gdu (when installed),
 // each a process of its own, with a warm cache, and checks that all see the same bytes; then the
 // same for one folder holding a quarter as many files side by side, as a thumbnail cache does.

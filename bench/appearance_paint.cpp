@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints each skinned block 1,000 times offscreen and prints the time per paint. A card
 // of 400 × 200 should cost well under 2 ms and the ring well under 1 ms, so that a window full of
 // them still draws within a frame. The first paint of a card at a new size builds its cached

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleanup engine's own walks on a generated tree of projects, warm cache, each beside the
 // standard tool that does the same work, with a check that both find the same:
 //   - project build folders against `find` pruning build folders and .git,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A cold walk measured for real: a ~/.cache of many small files on an ext4 file system in an
 // image file, attached through a loop device that reads the disk directly (past the page cache
 // of the image file) and mounted afresh before every run, so each run finds none of its

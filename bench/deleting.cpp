@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Removing as a clean does, beside the tools a user would pick for the same, on a warm cache:
 //   - one folder of many entries (the wide case) deleted, against `rm -rf` of it,
 //   - many items of a cache folder cleaned by deleting, against one `rm -rf` of them all,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details sheet on a category of 100,000 items, offscreen. First as a user meets it: the
 // program's own main window over the store, Details clicked on the category's row, and the time
 // until the sheet has painted its rows; the first open in the process (target under 50 ms), then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times `bramwick --duplicates` against jdupes and rmlint on two generated homes, each tool a few
 // times in turn with a warm cache, and checks that all three find the same sets once what
 // bramwick leaves out by design (hidden files, skipped folders, packages, links, files under 1 MB,

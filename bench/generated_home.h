@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A generated home folder of many small files, shaped like a developer's: application caches,
 // package caches, projects with dependency and build folders (in ~/Projects and, the Linux way,
 // in ~/projects), a store of hard-linked packages, containers, applications with their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times one vitals tick with the disk header on screen, as the window takes it every 2 seconds:
 // the store's sample of this machine's /proc (the plain one of four ticks in five, and the one
 // with the process listing), read on a worker and applied when it comes back, and the meters

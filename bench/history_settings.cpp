@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long history in the settings file, against what a user would compare it with:
 //  - `bramwick --report` (the real program) over a home whose history holds 100,000 records,
 //    beside the same run with none: a mode that does not show the history pays nothing for it,

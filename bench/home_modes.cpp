@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the command-line modes that walk the whole home folder (--report, --scan of the largest
 // categories, --duplicates, --leftovers) on one generated home of many small files, and prints
 // for each its time, processor time, peak memory and the home's files over its time (a mode

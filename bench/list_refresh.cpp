@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window while its list fills: the desktop application's own scenes with the main
 // window shown (off-screen), the real store, engine and pools, on a generated home (that of
 // generated_home.h). It prints the longest stall of the event loop during the whole first scan

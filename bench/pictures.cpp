@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times `bramwick --pictures` on generated 12-megapixel photos: 300 different photos saved as
 // JPEG, and 30 of them saved again at half the size, which it must find; beside it findimagedupes
 // on the same photos, where installed; and a second run beside the first, which finds every

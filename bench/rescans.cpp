@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop application left running as it sits in the tray all day: the main window over a
 // generated home (that of generated_home.h, with 60 photos of 12 megapixels beside it), scanned,
 // then scanned again `rescans` times as a user's Rescan does; the resident memory after each

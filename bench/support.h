@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What several benchmarks share: a seeded generator for their trees, and a timed run of another
 // program.
 #pragma once

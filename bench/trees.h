@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trees that several benchmarks generate: many small files, as caches hold them, and many files
 // of one size that differ, as a folder of camera raws holds them. The same tree on every machine.
 #pragma once

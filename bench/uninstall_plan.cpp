@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plans the uninstall of one application in a generated home whose shared Library folders hold
 // many other applications' entries, and whose own leftovers hold many files; compares the time
 // with `du -s -B1` over the same leftovers, and checks that both see the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times one vitals sample, as the window takes it every 2 seconds on its own thread: without the
 // top processes (every sample; must stay under 1 ms) and with them (every fifth sample, one ps
 // run). Measured on this machine's /proc and /sys, and on a generated tree of a large machine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a user runs it, whole processes with a warm cache, each figure beside a peer's
 // and the ratio between them (medians of many runs taken in turn):
 //   - start-up: `--scan zzzz` (no category matches) and `--help` on an empty home, beside jdupes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop application on a generated home (that of generated_home.h), in one of two runs:
 //
 //   bench_window_run window [files] [folder]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the desktop entry for PROGRAM from ENTRY_TEMPLATE and installs it into ENTRY_FOLDER.
 # Run by `cmake --install`.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on the package it made: takes out the maintainer scripts CPack adds to any package
 # with a shared library under /usr/lib. They only run ldconfig, which has nothing to do for the
 # modules in /usr/lib/bramwick (the loader's cache never lists that folder), and a package

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack once the package's files are laid out, before they are packed (and summed): strips
 # them as Debian's dh_strip does. CMake's own stripping leaves the compiler's .comment section,
 # which lintian reports. The modules, named as shared libraries, keep only the symbols they

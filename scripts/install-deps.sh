@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a make target needs, only those that are missing.
 #   scripts/install-deps.sh [build] [test] [deb]
 # build (the default): what `make run` needs to configure and build the program and its modules;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The static analysis of the program's own sources (clang-tidy 14 with .clang-tidy, the flags of
 # the build's compile commands) over what changed: the sources under src/ changed since this
 # branch left LINT_BASE (main by default), committed or not, new files included, and every source

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the program into a folder of its own and checks the files the desktop reads with the
 # desktop's own validator: the menu entry and the autostart entry the program writes
 # (desktop-file-validate), or the software centres' description (appstreamcli). Says "skipped"

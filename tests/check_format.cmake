@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every C++ source and header of the program, its tests and benchmarks is as clang-format 14 lays
 # it out with the repository's .clang-format. Says "skipped" when clang-format 14 is missing, as
 # another version lays some code out otherwise.

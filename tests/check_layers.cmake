@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source under src/ includes a header of a layer above its own, or of another layer
 # at the same height (finders and system, the store and the Qt platform back ends). Run with
 # cmake -DSOURCE_DIR=<repo>/src -P check_layers.cmake.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a header that many files read brings in what it only names: the store's header, read
 # by every window, without the settings, the JSON library, QFuture or QPromise; the plans of the
 # main window and of the tray without the store and without Qt. Each header is preprocessed alone

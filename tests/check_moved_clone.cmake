@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make run` and `make deb` in a clone that was copied or moved, with the build folder that came
 # along: the folder is made afresh, saying so, where CMake alone would refuse it. A build folder
 # outside the clone that another clone configured is left as it is. The configuration itself is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as `make deb` does and reads it back: the files it installs, its
 # licence, its Depends against what those files link, the desktop entries' commands, Debian's
 # hardening of its programs, its AppStream description, and lintian. Says "skipped" when the

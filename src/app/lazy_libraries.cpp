@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The executable's own definitions of the functions it calls in oneTBB (the parallel walks and
 // hashing), libcrypto (digests), SQLite (the usage database) and libplist (property lists). Each
 // loads its library the first time any of them is called, so the executable is linked without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: a command-line mode runs first, before any window or application object
 // exists, so every mode works without a display; without a mode the desktop application starts.
 #include <clocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skins' two button looks, which the application style paints over Fusion (`SkinStyle`,
 // skin_style.h).
 //

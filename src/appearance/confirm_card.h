@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The confirmation card of the windows and their sheets: a title, an optional explanation and
 // two buttons on a floating rounded card. It has no state and closes nothing: its presenter
 // (`ConfirmPresenter`, confirm_presenter.h) builds it for the item awaiting confirmation and

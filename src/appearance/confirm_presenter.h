@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows a confirmation card (confirm_card.h) over a window and takes it away again.
 #pragma once
 

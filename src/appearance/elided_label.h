@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One line of text cut to its room (labels.h has the kit's other labels).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping the keyboard in a card shown over its window (focus_ring.h moves it round the card).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mark a control draws while the keyboard is on it, the same in every skin: a line 2 pt wide
 // in the skin's focus colour (`Skins::Palette::focus`) round the control's shape, so a user of
 // the keyboard alone sees where the next key goes. The skins' capsules, the skin cards, the

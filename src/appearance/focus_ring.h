@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping the keyboard in a card shown over its window (a confirmation, the access setup): Tab
 // and Shift+Tab go round the card's own controls, and focus that lands anywhere else in that
 // window goes back to the card (`FocusGuard`, focus_guard.h), so no key reaches what the card

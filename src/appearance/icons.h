@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Symbols and the skinned symbol badge.
 //
 // The windows name their symbols with the symbol names of the catalog ("internaldrive",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels that show data: as plain text, never as markup, and texts that wrap at any width. A
 // wrapped text held to a number of whole lines is a `LineLimitedLabel` (line_limited_label.h), a
 // one-line text cut to its room an `ElidedLabel` (elided_label.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A wrapped text held to a number of whole lines (labels.h has the kit's other labels).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When things may move, and how they ease.
 //
 // One process-wide switch governs every animation of the skins. Tests and the screenshot program

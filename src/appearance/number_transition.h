@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A number on screen that moves to each new value instead of jumping: either its changed digits
 // roll (the old ones slide up and fade out while the new ones rise from below and fade in; the
 // text itself switches straight to the new value, whichever way the number went), or it counts

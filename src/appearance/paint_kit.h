@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small drawing tools shared by every skinned part: the card shapes, a fast blur, and soft
 // shadows drawn from cached pixmaps so repainting a card costs a few blits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Popovers: small frames that explain or edit something beside the button that opened them (a
 // category's info, the unused-days editor). A popover is dressed in the skin of the window it
 // opens over, as tall as its wrapped text needs at its width, and placed under its button, or

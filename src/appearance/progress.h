@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work in progress, in the skin's colours: how the scan ring, the sweep over a row being measured
 // and the cleaning bar under a row being cleaned are drawn and move.
 //

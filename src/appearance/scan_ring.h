@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan ring (progress.h says how it is drawn and moves).
 #pragma once
 

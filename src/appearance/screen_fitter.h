@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How large a window is and where it lies: never larger than its screen's free area nor placed
 // off it, whatever its least size or what its content asks (on a screen smaller than that, the
 // screen wins and the content scrolls).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three skins and their colours: the skins' named colours, the desktop's standard ones, and
 // each skin's palette, what the windows colour their text, symbols and levels with.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget that paints the skin's backdrop behind a window's content; put the content's layout
 // on it (or make it the central widget). It keeps its backdrop rendered once per size, with a
 // blurred copy that frosted tiles above it draw from.

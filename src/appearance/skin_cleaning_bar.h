@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaning bar under a row being cleaned (progress.h says how it is drawn and moves).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An icon of the skins (icons.h) as a widget of its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A list row: a soft rounded plate behind the row in nightfall and hibernia, the standard row
 // with its separator line in classic (tiles.h draws both).
 #pragma once

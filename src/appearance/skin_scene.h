@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping a window dressed in the stored skin (window_dressing.h says what dressing does).
 #pragma once
 

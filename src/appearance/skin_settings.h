@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored skin and the switch for animated scans, for the whole process, with a signal for
 // each change.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application style: Fusion, with the skins' two button looks (button_style.h) painted over
 // it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep over a row being measured (progress.h says how it is drawn and moves).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A container that turns its content into a card: a frosted neon tile in nightfall (the blurred
 // backdrop under it, a navy veil, a faint sheen, a gradient border and a glow below), a frosted
 // glass tile in hibernia (the blurred backdrop, a white veil and border, a soft navy shadow),

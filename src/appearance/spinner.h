@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' one spinner, for work whose length is not known (a category being scanned, the
 // tray's quick clean): a small arc that turns only while it is on screen and looping motion is
 // allowed (the motion switch on, "animateScans" on, no reduced motion), following a change of the

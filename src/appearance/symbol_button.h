@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A button that is only a symbol of the skins (symbols.h), without a frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A symbol of the skins (symbols.h) drawn at a size, in a colour.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skins' symbols as pieces to build with: a pixmap of one for a label or an icon. A view that
 // draws one is `SymbolView` (symbol_view.h), a button that is only its symbol `SymbolButton`
 // (symbol_button.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A row of cards (tiles.h) that draws their bodies and shadows behind them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What cards, list-row plates and skinned text buttons look like: the margins a card's shadow
 // needs, the paint functions of a card's body and border and of a row's plate, and
 // `skinPill(button, prominent, large)`, which gives a text button the skin's button style

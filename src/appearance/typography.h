@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text styles the windows use, as fonts built on the application font's family.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dressing whole windows in the current skin.
 //
 // A window's skin lives on its root widget (`setSkin`); every widget below finds it with

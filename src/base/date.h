@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The point in time every record, note and report carries.
 #pragma once
 

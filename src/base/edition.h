@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where this user's things live: the real home folder and the folders derived from it.
 #pragma once
 

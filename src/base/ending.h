@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the program was asked to end (SIGTERM, SIGINT, SIGHUP): long work that removes or
 // copies the user's files stops at its next step, so what it did so far can still be recorded
 // and saved before the program ends. Set from a signal handler, read from any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Path forms shared by the cleaner and the layers under it.
 #pragma once
 

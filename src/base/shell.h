@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the program runs an external command: through /usr/bin/env with a fixed search
 // path, output and errors collected together in a temporary file of no name (nothing is left
 // behind, however the program ends), stopped at a time limit.

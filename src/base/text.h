@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared text helpers: byte counts, padding, UTF-8 repair, home-shortened paths, UUIDs and
 // the date phrases that notes and reports use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning handles for a file descriptor and a folder stream: each closes what it holds exactly
 // once, when it goes out of scope or is reset, so no early return can leak one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaner's administrator batch, both sides. The user's side lists every judged item with
 // its identity and the identity of the folder it was found in; the root side (this program run
 // through pkexec in its removal mode) reads that list, holds each item again with its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Installed applications: the ".app" bundles directly inside /Applications and ~/Applications,
 // and the Flatpak applications and AppImage files of a Linux desktop, each with its size, whether
 // it runs now, and the latest moment anything says it was used; and which of them count as unused

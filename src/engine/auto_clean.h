@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the unattended clean: its settings, when it is due and why, what it may take,
 // and the words it leaves behind. No state of its own: every call reads or writes the settings
 // at that moment, so the settings window, the store's runs and the command line see one truth.

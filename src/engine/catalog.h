@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed table of cleanup categories, and the helpers that turn its "~" paths into real paths
 // and real paths back into short display forms.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Removes the items of a category the way its action says, or moves items to a folder the user
 // chose, and says for every item whether it is gone or why not. Everything that removes the
 // user's files goes through here, and every removal first asks `isRemovable`. Each item is held

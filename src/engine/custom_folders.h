@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders the user added as categories of their own, kept in the settings under
 // "customFolders" as a JSON list in the order they were added. What a custom folder holds is
 // listed, and cleaning moves it to the Trash; the folder itself stays.

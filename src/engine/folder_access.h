@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders, out of the suggested ones, that the user has given the program access to. The
 // record starts empty at every launch; only `remove` changes it, and views observe it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How full the home folder's disk is: its figures, and a rating in three states that the disk
 // gauge, the disk header and the tray icon colour themselves by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the program can read the home folder and the folders it measures most, and when it
 // cannot, why: a folder whose permissions shut the user out, or a sandbox (Flatpak, snap) that
 // hides the home. With the reason come the words the access card shows and the one command that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/level_overrides.h"
 
 #include "engine/settings_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's moves of catalog categories to another level, kept in the settings under
 // "levelOverrides" as category id → level raw string.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The applications a Linux user installs outside the distribution's package manager: Flatpak
 // applications of the user's and of the system's installation, and AppImage files. What the
 // distribution's packages install belongs to its package manager and is never listed here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the data of each catalog category lives on a Linux desktop, beside the places the catalog
 // row lists: the same kind of data with the same risk only (a cache stays a cache, nothing that
 // cannot be rebuilt joins a safe row). Kept apart from the rows so each row reads as it is, and

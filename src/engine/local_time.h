@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar arithmetic in the user's local time: the C library's time zone, which follows TZ.
 #pragma once
 

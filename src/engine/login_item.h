@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state behind the "Open at Login" switch of the settings: the registration's status as
 // last read and a message for the user, over the login-item service (the desktop's autostart
 // entries unless a test gives another). Turning it on or off never fails to the caller: what

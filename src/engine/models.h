@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain value types every part of the program passes around: categories, their levels,
 // found items and history records.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders that the original desktop shows as single files ("packages"). Walks that leave packages
 // closed ask this one rule.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rebuildable build folders of projects, and large files. Both walk folder trees in parallel,
 // never follow a link, never enter another mounted file system, and pass over what cannot be
 // read; an item found twice through overlapping roots is listed once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns a category into the items it holds now, each measured in allocated bytes, larger first.
 // Also the measuring primitives the finders share. Nothing here fails: what cannot be read
 // measures as nothing and drops out.

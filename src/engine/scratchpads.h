@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scratch folders left by coding-assistant sessions, and the build folders inside them. The
 // sessions live two levels below the session root: <root>/<project folder>/<session>.
 #pragma once

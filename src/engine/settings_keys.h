@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every key the program keeps in the settings file (platform/settings.h), each spelled once, so
 // the code that writes a key and the code that reads it cannot come to spell it differently.
 // Beside each, what a missing key reads as. The strings are what users' files already hold:

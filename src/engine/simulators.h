@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simulator devices and runtimes, as the simulator control tool reports them, each carrying the
 // command that removes it. Without the tool (as on most machines) there are no runtimes, and
 // every device folder is a left-over without a command.

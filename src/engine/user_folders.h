@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's own folders as the desktop names them in ~/.config/user-dirs.dirs ("Téléchargements",
 // "Bilder"…), so that the personal categories look where this user's files really are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "finders/category_items.h"
 
 #include "engine/scanner.h"

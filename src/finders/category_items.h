@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The items of any category: the scanner's own sources and the finders' (duplicate files,
 // repeated pictures) behind one call, for the store and the command line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-identical copies of files, one copy of each kept. Files match on their size, then on the
 // digest of their first 64 KiB, then on the digest of the whole file; never on their names. Before
 // the 64 KiB digests, a fast print of each file's first 4 KiB sets apart the files that differ

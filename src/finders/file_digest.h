@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Digests of files found by the walk, read so that a file swapped or changed since the walk never
 // passes for what the walk saw: SHA-256 of a file or its first bytes, and a fast non-cryptographic
 // print of its first 4 KiB that tells most different files apart for the price of one page.

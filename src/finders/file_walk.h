@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk both finders share: the regular files under a few roots that a user would call their
 // own documents, and a safe way to open one of them again later.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoders behind PictureFiles: libjpeg, libheif and libvips, which between them bring in a
 // hundred libraries (HDF5, curl, OpenEXR, librsvg…). They are built as a module of their own,
 // libbramwick_pictures.so, that PictureFiles loads the first time a run reads a picture, so a

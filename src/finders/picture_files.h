@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading pictures found in the user's folders, which are untrusted input (anything can be saved
 // into Downloads): a file reaches a decoder only when its leading bytes say it is one of the ten
 // formats the finders accept, and only that format's decoder ever sees it. The decoders are a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a scan of the user's pictures learnt of each one, kept for the next scan so that a picture
 // that has not changed is never read again: whether it is a picture and its stored size, its
 // outline, its digest, and whether it showed the same picture as another. Kept in the user's

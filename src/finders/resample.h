@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resizing small 8-bit pictures in memory, for drawing the picture finder's outlines and grids.
 //
 // A triangle filter, separable, as wide as the reduction (so a picture made smaller averages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same picture saved more than once (another size, another format, another compression), the
 // best copy kept. Two pictures are the same when a cheap test and an exact test both say so:
 // nearly the same aspect ratio and 32 x 32 grey outlines within 8 grey levels on average, then

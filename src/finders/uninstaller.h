@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uninstaller: what an application left outside its bundle (in the user's Library and in the
 // system's /Library), which of those places may go and which are kept with a reason, and the
 // removal of the application with the leftovers the user chose, all through the cleaner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names other programs go by on this system. A folder in the home's shared XDG places
 // (~/.config/<name>, ~/.local/share/<name>…) named like an application may as well belong to
 // another program of that name: git's configuration, a password wallet, a cloud tool's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uninstaller's judgements: which names are too widely shared to find an application's
 // places by, whether an application is running now or belongs to the system, and why a place the
 // cleaner refuses is kept. The uninstaller's own: callers use finders/uninstaller.h.

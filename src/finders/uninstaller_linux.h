@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an application may have left in the Linux places, all of it the user's own: a Flatpak's
 // data folder under ~/.var/app, the XDG configuration, data, cache and state folders, and the
 // user's desktop and autostart entries that start it. The uninstaller's own: callers use

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an application may have left something outside its bundle: the tables of places in the
 // user's Library and the system's /Library, the "~" and "/" they stand on in an environment, and
 // the search through them by identifier, by name and by vendor. The uninstaller's own: callers

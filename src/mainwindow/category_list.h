@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scrolling list of categories: the running-now section (when the window gives one), then
 // the sections of the layout with their headers and rows, and "Nothing to show" over it when no
 // category passes the filter.

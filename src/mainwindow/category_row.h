@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the category list, drawn as its values (list_values.h) say. It forwards its clicks to
 // the store or, by its signals, to the list, and decides nothing itself. A row of a level section
 // is a drop target of the list's drag and drop (drag_and_drop.h).

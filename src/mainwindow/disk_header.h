@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band at the top of the main window: how much of the home volume is free, how much the
 // safe categories would free, whether a full scan runs, the CPU and memory meters once the first
 // vitals sample exists, and "Clean All Safe". Classic draws it as one plain row with a drive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ring gauge of the home volume: a faint track, an arc from 12 o'clock clockwise over the
 // used part in the colour of the disk's health, and the used percentage over "used" in the
 // middle. Strokes and type scale with the ring's size. In nightfall the arc glows in its colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow/drag_and_drop.h"
 
 #include <QDragEnterEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drag and drop of categories between levels. A drag carries the category's id as plain
 // text. Drop targets (level section headers, the rows of level sections, the filter bar's level
 // chips) share a hover state (`DropHover`) with their neighbours: the list's targets one, the

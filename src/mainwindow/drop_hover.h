@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hover state of a group of drop targets (drag_and_drop.h).
 #pragma once
 

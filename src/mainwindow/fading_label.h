@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A toned label (tone_label.h) whose new text cross-fades over the old one.
 #pragma once
 

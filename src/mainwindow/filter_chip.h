@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One chip of the filter bar (level_filter_bar.h): a level's symbol, title and count, or All.
 #pragma once
 

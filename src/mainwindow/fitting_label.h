@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A toned line of the disk header that shows the first of its texts that fits its width.
 #pragma once
 

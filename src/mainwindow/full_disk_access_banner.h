@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin bar under the disk header that says sizes may read low without full disk access and
 // offers to grant it; it shows itself only while the store reports no access.
 #pragma once

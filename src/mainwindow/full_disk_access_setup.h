@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card that shows why the home folder cannot be read and how to fix it here: the folder
 // and its reason (its permissions, or a Flatpak or snap sandbox), the steps that work on this
 // system, a button that copies the one command that fixes it, a wait for the access to arrive

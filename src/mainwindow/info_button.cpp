@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow/info_button.h"
 
 #include "mainwindow/list_values.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "i" beside a category's name, which opens its info popover (info_popover.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The popover the "i" beside a category's name opens (info_button.h): what the category is, and
 // what a clean of it does.
 #pragma once

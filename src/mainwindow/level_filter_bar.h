@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bar of filter chips (filter_chip.h) above the category list: All, then one chip per level
 // with the number of categories holding something and, when the window is wide enough, their total.
 // A chip chooses the list's level filter; the chips of the three movable levels also take

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window's category list shows, decided without a widget: which sections, which
 // rows in which order, what each row says and which of its buttons work, what the filter chips
 // count, what a row's menu offers and where a dragged category may land. The widgets only draw

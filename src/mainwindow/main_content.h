@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content of the main window, laid over the window's backdrop (it paints none itself): the
 // place for the disk header and the banners, the level filter bar, the classic divider, the place
 // for the scanning hero, and the category list. A choice the window could not save is said under

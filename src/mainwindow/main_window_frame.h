@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame. The main window ("main") is single: it is made the first time it
 // opens and shown again after that, never restored from an earlier run. Its content area is
 // whatever `setContent` puts there (the running program puts the category list there at once);

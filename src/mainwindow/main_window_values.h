@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window does rather than shows, decided in plain functions: the texts of its
 // clean confirmation, what start-up does, which category the Uninstall button opens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A toned label (tone_label.h) showing a number that moves to each new value.
 #pragma once
 

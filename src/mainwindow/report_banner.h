@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin bar under the disk header that shows the store's last report (the outcome of a clean,
 // a move, a stop, an uninstall or a maintenance task) until it is dismissed or replaced, green
 // when all went well and orange with failures; it takes no space without one.

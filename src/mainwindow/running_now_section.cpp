@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow/running_now_section.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Running Now" section at the head of the category list: booted simulators and leftover
 // log watchers with what they use, the swap in use, a button to look again and one to stop each
 // item. It reads the store's vitals and starts only their refresh and stop; it keeps no state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress card shown while every category is measured (nightfall and hibernia only): the
 // scan ring, the percentage of categories done, which one is measured now and what was found so
 // far. It follows the store: the percentage counts up over 0.4 s and the bytes found over 0.5 s,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row that holds the scanning hero (scanning_hero.h) and slides it in and out.
 #pragma once
 

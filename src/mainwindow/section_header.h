@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A section header of the category list, drawn as the list's values (list_values.h) says. The
 // header of a level section is a drop target of the list's drag and drop (drag_and_drop.h).
 #pragma once

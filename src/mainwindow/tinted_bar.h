@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full-width bar the report and access banners under the disk header are drawn on, and the
 // values of those banners.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text of the window's top blocks that takes its colour from the window's skin: the primary or
 // secondary text colour, or a colour of the skin's own (mint in nightfall, deep green in
 // hibernia). It recolours itself whenever the window is dressed in another skin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two vital meters of the disk header, CPU and memory: a dot and a title in the colour of
 // their health, a state word, a sparkline of the last minute and a one-line caption. A meter is
 // one flat button; the header decides what a click opens. Everything it shows is computed by the

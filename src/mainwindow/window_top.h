@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The top of the main window and what the window does: the toolbar of actions, the disk
 // header, the report and access banners and the scanning hero, above the category list; the
 // confirmation card before a clean; the full-disk-access setup over the dimmed window; the work

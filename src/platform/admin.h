@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Administrator rights through pkexec, which shows the desktop's own password prompt: one shell
 // command run as root (the maintenance tasks), or this program's own removal of a list of judged
 // items (the cleaner's batch), which checks every item again as root before it removes it.

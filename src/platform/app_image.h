@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an AppImage says about itself: the desktop entry at the top of the SquashFS image that
 // follows its runtime (an ELF program), read in place with libsquashfs, never by mounting or
 // running the image. The library is loaded the first time an image is read, not before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the kernel tells of the block device a file system is mounted from (under /sys).
 #pragma once
 

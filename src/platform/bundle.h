@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Application bundles: folders ending in ".app" that describe themselves in an Info.plist
 // (Contents/Info.plist, or Info.plist at the top for the flat layout), in XML or binary form.
 #pragma once

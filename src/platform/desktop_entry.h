@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entry files (the .desktop files of application menus and of autostart): the quoting
 // of their Exec lines, reading their main group, and finding an application's entry.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looks at file systems that may stop answering (Mounts::mayNotAnswer: network and FUSE ones)
 // where a hang cannot hold the program: in a short-lived process of its own (this same
 // executable, started again in a helper mode), which is given about 2 s to answer. A look that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders in a folder, for a dialog in which the user picks one, listed without this process
 // ever waiting on a file system that may not answer (Mounts::mayNotAnswer): a folder on such a
 // file system is listed by a helper process (DriveProbe), given a few seconds; in a folder listed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C library's allocator as a program that stays in the tray all day needs it. glibc gives
 // threads that allocate at the same moment heaps of their own (up to eight per processor), and a
 // heap keeps what is freed in it for its next allocations: after the parallel walks, digests and

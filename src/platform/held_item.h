@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An item of the disk pinned down before anything is done to it: the folder that holds it is
 // opened once, with no link followed on the way, and kept open, together with what the entry
 // was when it was looked at. Every later step (removing, trashing, moving, copying) works

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading JSON that a hand, a crash or a bad disk damaged: what can be kept is kept. The damage
 // this mends is the kind that spoils one spot and leaves the rest whole: a number beyond the
 // range of a double (1e999), read as the nearest end of it; a byte that cannot stand where it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel's own figures for the vital meters: CPU ticks, load, swap, memory pressure, the
 // memory compressor (zram and zswap) and the thermal zones, read from /proc and /sys.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A mount call first looks up its mount point and attaches the new file system there a moment
 // later. When a folder is renamed in between (into the Trash, or moved by the user), the file
 // system attaches inside the folder at its new place, and a check made right after the rename

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting this program when the user logs in: an autostart desktop entry in
 // <config>/autostart/<app id>.desktop, the way every desktop of this platform starts programs at
 // login. The registration lives only in that file, so its state is read afresh every time.

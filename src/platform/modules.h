@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parts of the program that only some runs need live in libraries of their own, installed with
 // the executable and loaded the first time a run needs them: the windows (with Qt and the
 // desktop's services) and the picture decoders (with the image libraries). A command-line run

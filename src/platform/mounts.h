@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file systems mounted where this process sees them, as the kernel lists them in
 // /proc/self/mountinfo, and which of them are the system's own rather than a drive of the user's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications of this program. One provider for the process: the windowed program
 // installs the desktop's notification service; without it nothing is shown.
 #pragma once

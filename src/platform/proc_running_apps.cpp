@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/proc_running_apps.h"
 
 #include <algorithm>

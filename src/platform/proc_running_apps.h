@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's running applications, read from /proc. An application is a process in a systemd
 // app scope or service of the user's session ("app-<launcher>-<id>-<random>.scope",
 // "app-<launcher>-<id>@<random>.service"), identified by the desktop-file id in that name, or a

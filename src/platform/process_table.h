@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the kernel says about one process, and a signal that reaches only the process that was
 // meant: a pid that has ended and been given to another process is never hit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a thread of the program runs before another takes its processor. The scheduler of
 // recent Linux kernels (6.12 and later) lets a thread ask for short turns: a thread that asks
 // for shorter turns than the one running gets the processor as soon as it wakes, where it would

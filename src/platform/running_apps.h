@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The applications running in the user's session. One provider, shared by the applications
 // category, the uninstaller, the memory users and the automatic clean; tests install a fake.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying a file or folder tree to a new place, for moves to another drive: links are copied as
 // links (never followed), another mounted file system inside the item is refused, nothing at the
 // destination is ever replaced, and only regular files are ever opened for reading (a named pipe

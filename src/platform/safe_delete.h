@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Permanent removal of a file or a whole folder tree, built so that nothing outside the item can
 // be reached: every step works relative to an open folder, a symbolic link is removed as a link
 // and never followed (the item itself included), and another mounted file system is never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's settings ("user defaults"): one JSON object in one file, typed values kept as JSON
 // keeps them (an integer stays an integer), readable from any thread. A settings file that is a
 // link (kept in a dotfiles repository) is written where it leads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What copy-on-write file systems (btrfs, XFS) share between files, which removing one of them
 // does not give back: a reflinked copy's data, held by the file it was copied from too, and a
 // btrfs subvolume, which looks like a folder but is a tree of its own with its own device number.

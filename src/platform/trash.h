@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving to the Trash, the freedesktop.org way: the user's own trash folder for items on its
 // file system, a mounted drive's own trash folder for items on that drive. An item is only ever
 // renamed into a trash folder, never copied and deleted, so a failure leaves it where it was.

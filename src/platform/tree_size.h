@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The allocated bytes of a file or a folder tree, walked in parallel. The walk reads no file
 // contents, only folder listings and each entry's metadata.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every parallel tree walk does at each folder: open it only if it is still the folder its
 // parent listed, and enter a child folder only if it stays on the walk's file system.
 #pragma once

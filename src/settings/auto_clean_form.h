@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic clean's form, the same in the settings window and the schedule sheet: how often
 // it runs, the time of a daily or weekly run with the next clean it makes, the low-space trigger
 // and the notification afterwards. Every control writes its setting as it changes, through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The self-contained list of the suggested folders the user allowed, with a way to forget each.
 // The settings pages do not include it (nothing there asks for folder access).
 #pragma once

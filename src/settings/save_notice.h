@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line that says a settings change could not be saved. Such a change still applies, since
 // the settings keep it in memory, but it is lost when the program quits, so the window that made
 // it says so under its controls. Every write a control makes on the user's behalf goes through

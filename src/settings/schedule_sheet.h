@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Scheduled clean" sheet: the automatic clean's schedule, time and triggers, as in the
 // settings window, and the list of categories it may take, each with a switch that leaves it
 // out. Every control writes its setting at once; there is nothing to save, and closing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The section header of every settings form: a symbol and a title in the accent colour of the
 // window's skin, following it when the skin changes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window's content: the General, Cleaning and Appearance tabs, each a form bound
 // directly to the stored settings. Every control writes its key as it changes and reads it back
 // whenever the settings change, so what another window writes (the schedule sheet, the skin of

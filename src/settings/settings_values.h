@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the settings window and the schedule sheet show, decided without a window: the tabs and
 // the tab a stored "settingsTab" opens on, which skin card is selected, which rows of the
 // automatic clean are shown or enabled, their texts, and which categories the automatic clean

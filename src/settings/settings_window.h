@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window: the titled window that the settings pages go into, dressed in the stored
 // skin, on its backdrop. It holds the General, Cleaning and Appearance tabs; its height follows
 // the tab shown, and each time it appears it reads the login item's state again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One selectable skin card of the settings' Appearance tab (settings_pages.h).
 #pragma once
 

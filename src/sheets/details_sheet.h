@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details of one category: its items in a table, the selection with its summary, and what
 // can be done with it: clean after a confirmation, move to another folder or drive, reveal, or
 // (for applications) hand one over to the uninstaller. Everything that changes files goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog in which the user chooses one folder (where a move goes, a folder to add to a
 // level), opened without a loop of its own. It shows the folders of one folder at a time, beside
 // the places a user keeps things (the home, the computer's root, the drives the desktop mounted);

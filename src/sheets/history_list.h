@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleanup history's list: one row per record of the store's log, newest first as the store
 // keeps it, its title and date on the first line and what it took below, both wrapped to the
 // list's width. Rows are drawn, not built: opening a history of 100,000 records lays out only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleanup history: every record of the store's log, newest first as the store keeps it,
 // with its date and what it freed (HistoryList). It only reads, and follows the log while it is
 // open.

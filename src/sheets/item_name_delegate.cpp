@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/item_name_delegate.h"
 
 #include <QPainter>

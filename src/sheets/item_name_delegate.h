@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the item table (item_table.h) draws its name column.
 #pragma once
 

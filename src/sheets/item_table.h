@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of a category's items: the view over its model (item_table_model.h) that keeps the
 // selection as a set of item ids, restored after every reset of the rows.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model of a category's items for the item table (item_table.h): the items in the store's
 // order (a category may hold a hundred thousand), sortable by a column on request.
 #pragma once

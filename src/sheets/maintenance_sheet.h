@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maintenance tasks this machine can run, each with a measurement of what it would touch
 // now, run only after a confirmation; below them the actions deliberately not offered, with
 // their reasons. The store's maintenance measures them; a result is shown only when it answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What uses memory: the twelve largest users, each application with its helpers, a sentence on
 // how much pressure memory is under, and for each application Show (bring it forward) and Quit
 // (a polite request it may decline). It never frees memory itself and never kills anything; this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog a sheet is shown in, opened with `open()`, never with a nested event loop, and
 // deleted on close, and how large it is.
 #pragma once

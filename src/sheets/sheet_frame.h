@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every sheet is made of: a window-modal dialog on the skin's backdrop that follows the
 // stored skin, text in the skins' styles (secondary text dimmed for the skin it is shown in),
 // buttons that Return never presses unless a sheet asks for it, and the report banner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A symbol of the icon font in a sheet.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of the sheets: a label in the skins' styles.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sheets show, decided without a window: titles, sentences, counts and which buttons
 // are offered and enabled. The sheets only draw what these return; the tests call them directly.
 #pragma once

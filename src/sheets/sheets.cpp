@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/sheets.h"
 
 #include "sheets/details_sheet.h"

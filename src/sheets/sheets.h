@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sheets the main window opens. Each opens window-modal over `parent` with `open()` and
 // returns at once; the sheet deletes itself when it closes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The confirmation of one uninstall: the application, a warning while it runs, every leftover
 // the search found as a switch (all on at first), the places left alone with their reasons, and
 // a running count and total. Nothing is removed until the user confirms on the card; the

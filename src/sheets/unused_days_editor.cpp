@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/unused_days_editor.h"
 
 #include <QHBoxLayout>

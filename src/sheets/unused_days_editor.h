@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor of the number of days after which an application counts as unused (a field, a
 // stepper and presets), which its summary (unused_days_summary.h) opens in a popup.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number of days after which an application counts as unused: a one-line summary whose
 // number is a button, and opens the editor (unused_days_editor.h) in a popup.
 // Every change goes straight to the store, which saves it and filters the applications again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A category's items as the store lists them, held once and shared by what shows them (the
 // details sheet) instead of copied into each. A list never changes once made: every change of a
 // category's items is a new list, so a holder tells whether the items changed from whether it

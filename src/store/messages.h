@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every sentence the store leaves for the user: the banner reports of cleans, moves, stops,
 // Clean All Safe, uninstalls and maintenance tasks, and the history records they add. Plain
 // functions of their figures, so each text can be checked on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work asked for any number of times in one turn of the event loop, done once on the next: what
 // a scan changes many times a turn (the categories' states) is read once a turn.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings as a view hears them: each change, and how each background write went, emitted
 // as a signal on the thread this object lives in. The settings call their observers on the
 // thread that made the change (a worker's, the background writer's), and a view may be destroyed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one state object of the windowed program: the categories with their scan state, the disk
 // figures, the history, the banner report, and every long operation that changes them (scans,
 // cleans, moves, Clean All Safe and the automatic clean). Three facets of it keep state of their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store's facets (its vitals, uninstalls and maintenance) use of the store that owns
 // them, and the one way the store and its facets run a long operation. The store is the one
 // implementation; a facet reaches its store through this and nothing else. Used on the store's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's maintenance: whether the maintenance sheet is shown (the main window presents it
 // while this says so), what the tasks would touch now as last measured, and the task running
 // now, one at a time, which then reads the disk again, records what it freed and reports. It

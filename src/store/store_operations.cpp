@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's long operations beyond scanning: cleans and moves, Clean All Safe and the
 // automatic clean.
 #include <algorithm>

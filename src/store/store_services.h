@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the store calls outside itself: the engine, the system tools, the settings, the
 // clock, the disk, the running applications, the notifier, the worker pools and the actions of
 // the desktop (reveal, open, relaunch, the folder chooser). `standard()` gives the real ones;

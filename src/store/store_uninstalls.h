@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's uninstalls: the plan the uninstall sheet shows (an application with what it left
 // behind), the lookups of leftovers that make plans, and the removal of a plan's application and
 // the leftovers the user kept chosen, which then measures again what it changed and records it.

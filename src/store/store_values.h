@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values the store publishes and the windows' plans read: a category's scan state, the disk
 // figures, the banner report and the last automatic clean. Plain values, without Qt, so a plan
 // that decides what to show from them depends on these and not on the store itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's live vitals and the running processes: the latest vitals sample with its
 // histories, read every two seconds while something on screen shows them; the snapshot of
 // what runs in the background (simulators, log watchers), measured with each full scan and on

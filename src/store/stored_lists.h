@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lists the store keeps in the settings: the history ("cleanupLog"), the level overrides
 // and the custom folders. Each is read entry by entry, so one damaged entry costs only itself.
 // A stored value that cannot be read in full (not a list, or an entry that cannot be read) is

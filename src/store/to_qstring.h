@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core keeps its text as UTF-8 in std::string; Qt shows QString. The store and every window
 // turn one into the other here, so the text reads the same UTF-8 wherever it is shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the store's coroutines wait: for a job on a worker pool, for a callback of a window (the
 // folder chooser), or for a sibling coroutine to finish. A job or a callback answers a QPromise,
 // and the coroutine awaits its QFuture with QCoro, which resumes it on the store's own thread

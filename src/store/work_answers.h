@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answers a coroutine of the store waits for: a promise that a job on a worker pool, or a
 // callback of a window, answers once, and the co_awaits on it (`run`, `reply`). Included by the
 // files that start such a job; work.h declares what the store's headers name.

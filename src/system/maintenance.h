@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maintenance tasks offered beside cleaning, each carried out with this system's own tools
 // and offered only where its tool is installed and has something to act on, the actions
 // deliberately not offered, and the runner that carries a task out.

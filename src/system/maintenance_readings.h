@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the maintenance table reads of the system to decide what each task offers and to
 // measure it: tools on the search path, services that run, folders of the user's and the
 // system's. Every reader takes the probes' root before system paths and never fails: what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What uses memory right now, counted per application: every process is given to the running
 // application that owns it (itself or one of its six nearest ancestors), and the largest owners
 // can be brought forward or asked politely to quit.

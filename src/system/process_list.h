@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading ps listings printed with empty column headers ("ps -Ao pid=,rss=,comm="): the
 // pieces that the vitals, the memory users and the running scanner share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keeps running in the background and can be stopped: booted simulators with every
 // process that belongs to each, and long-lived "log stream" processes that tools leave behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's live state for the vital meters: CPU busy share since the previous sample, load
 // per processor, memory pressure, swap and its rate, the memory compressor, the thermal state
 // and, when asked, the processes using the most CPU and memory.

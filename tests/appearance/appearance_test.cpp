@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skins' pure parts (skin names, palettes, level colours, ring arithmetic, easing, button
 // looks, the symbol map) and how windows follow the stored skin.
 #include <algorithm>

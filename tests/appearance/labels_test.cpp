@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts that fit any width: where a long word may break, and a one-line text cut to its room.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers that roll or count to a new value: the glyphs of a roll, the texts a move shows on its
 // way, a new value that comes mid-way, and the animation that drives it on a widget.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a popover opens beside its button, and how it closes.
 #include <QApplication>
 #include <QLineEdit>

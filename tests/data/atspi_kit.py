@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen-reader client does with a running Bramwick over AT-SPI: find it on the
 accessibility bus, walk what it shows, and press, click and type as a user does. Clicks, wheel
 turns and keys are real input events, sent through the accessibility registry (XTest); a press

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A screen reader's walk through the main window of a running Bramwick, over AT-SPI.
 
 It finds the program on the accessibility bus, waits until the row of the category named on the

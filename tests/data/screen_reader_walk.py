@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A screen reader's walk through every window, sheet, panel, popover and menu of a running
 Bramwick, over AT-SPI, opening each as a user does: with real clicks and keys.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaner on a disk that changes under it: a thread swaps a folder above the item for a
 // link, or the item for another folder, thousands of times while deletes, Trash moves and moves
 // run. Whatever the timing, nothing outside the chosen item may change, and an item reported as

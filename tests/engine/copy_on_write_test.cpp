@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a copy-on-write file system shares is not offered as space to free: on a btrfs file system
 // of the test's own (an image mounted through a loop device, as root), a reflinked copy is a
 // duplicate that frees nothing, and a subvolume is said to be one, never "a mounted file system".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Trash of other drives, as the user meets it: what goes there, what the Trash category shows
 // and empties, and what is refused because the desktop's Trash would never show it.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sketches a scan keeps of the pictures it read, as later scans find them in the cache file.
 #include <atomic>
 #include <ctime>

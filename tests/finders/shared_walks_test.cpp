@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk the two finders share in a run that measures both: each call finds exactly what a walk
 // of its own would, and the folders are listed once while the sharing lasts.
 #include <filesystem>

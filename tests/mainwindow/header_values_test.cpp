@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the disk header, its ring and its vital meters show, decided without a window.
 #include <cmath>
 

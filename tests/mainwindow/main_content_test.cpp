@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's list over a store whose services are all faked: what it shows after each
 // switch, drag, menu choice and store change, with animations off and no display.
 #include "mainwindow/main_content.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the scanning hero, the running-now section, the banners, the access setup and the
 // window's actions show and decide, without a window.
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header, the running-now section and the report banner over a store with every service
 // faked.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folders a folder dialog shows, listed here or by the drives' helper process: the same
 // folders either way, names that hold a tab or a line break included.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which links on the way to an item are followed when it is held: those a user sets up to keep a
 // folder on another drive, never those deep in an application's own folders.
 #include <unistd.h>

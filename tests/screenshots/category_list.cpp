@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shots of the main window's category list over the real catalog and made-up sizes: by level,
 // by group, by size, filtered to one level, and with one row being cleaned and another being
 // measured; and the whole main window over it. Nothing on the disk is read or changed; the

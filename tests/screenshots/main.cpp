@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every registered shot in every skin into PNG files, offscreen, with one bundled font
 // and all animations off. Its settings live in a temporary home.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shots of the settings window's three tabs and of the "Scheduled clean" sheet, over a store of
 // made-up figures (its settings live in a temporary folder; nothing on the disk is read).
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shots of the sheets over a made-up store: work runs inline, nothing outside is touched.
 #include <chrono>
 #include <deque>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures `make screenshots` takes. A shot is a widget made for one skin at a fixed size;
 // the program dresses a window in the skin, lays the widget on the skin's backdrop and saves
 // it as <skin>/<name>.png. Add one anywhere in this program with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads every label and button text that is showing in a shot's widget tree, as a screen reader
 // would, and tells what a user could not read whole: a text cut short (elided, or wider or taller
 // than its widget), a widget clipped by the parent it lies in, or two widgets of one layout

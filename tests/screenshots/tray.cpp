@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shots of the tray extra: the icon at each disk rating, the panel in its states, and the
 // confirmation card, over a store of made-up figures that answers at once (nothing on the disk
 // is read or changed; its settings live in a temporary folder).

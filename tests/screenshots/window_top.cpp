@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shots of the main window's top: the disk ring at several fills, the disk header with its
 // meters, the scanning hero mid-scan, the running-now section, the banners, the access setup
 // and the whole top in its window. Over a store of made-up figures whose work waits in a queue

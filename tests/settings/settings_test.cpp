@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window's pages and the "Scheduled clean" sheet: what they decide, that each
 // control reads and writes its setting with its default, and that what one window writes shows
 // in the others at once.

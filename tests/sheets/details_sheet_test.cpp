@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details sheet over a harness store: the table and its order, the effective selection,
 // the clean and move confirmations, every-app mode and the hand-off to the uninstaller.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history sheet over a harness store: the empty state, the log newest first, and a record
 // arriving while the sheet is open; a history of 100,000 records opens at once.
 #include <chrono>

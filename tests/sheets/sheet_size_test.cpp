@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sheets on a small screen (1280 x 720): however long a name, a path or a report, a sheet stays
 // within the screen's free area with its footer on it, and gives back the room a report took
 // once the report goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sheets' decisions, as tables: footers, titles, sentences and counts.
 #include <ctime>
 #include <limits>

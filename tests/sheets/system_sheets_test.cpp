@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maintenance and memory users sheets over a fake task table and a fake provider, measuring
 // through a store whose worker jobs wait until the tests run them; and the unused-days editor.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uninstall sheet over a harness store: every leftover chosen at first, the counts, the
 // confirmation with the password paragraph, a refused password and the system application.
 #include <gtest/gtest.h>

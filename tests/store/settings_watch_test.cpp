@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings as a view hears them: on the view's thread, and never once it is gone.
 #include <memory>
 #include <semaphore>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A store with every outside service faked: worker jobs wait in manual executors until a test
 // runs them, scans find what the test put in `contents`, cleans take items out of it, and the
 // disk, the clock, the running applications and the notifier are the test's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real store over the test's home: the real catalog, scanner, cleaner, Trash, pools and
 // settings file. Only the running applications and the notifier are the test's own.
 #include <QElapsedTimer>

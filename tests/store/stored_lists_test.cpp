@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history as the settings keep it, at the lengths years of automatic cleans reach.
 #include <chrono>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Application bundles and running applications made for tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A notifier that keeps what it was asked to post, for the automatic clean's tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every test binary shares: a temporary home folder that stands in for the user's
 // (BRAMWICK_HOME is set before any test runs, so no test touches the real home, settings or
 // Trash), and small helpers to build fixture trees in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A FUSE file system of the test's own whose server has stopped answering, as an sshfs mount
 // does when its server goes away: the kernel's first call is answered, every later one is taken
 // and never answered, so whoever looks at it waits in the kernel, where neither SIGTERM nor

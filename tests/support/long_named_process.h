@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child process of the test's own whose executable has a name longer than the 15 characters
 // the kernel keeps: a copy of sleep, renamed. Only this child is ever signalled, and it is
 // ended and reaped with the object.

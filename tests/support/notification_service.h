@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the desktop's notification service (org.freedesktop.Notifications) on a bus of
 // the test's own: it keeps every Notify it is asked and answers each with a notice id. Only for
 // the tests that link Qt's D-Bus module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures made for tests: photo-like scenes built from a seed, saved in any of the formats the
 // picture finder reads. The same scene saved at another size or in another format is "the same
 // picture saved again"; another seed or caption is another picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session message bus of the test's own (dbus-daemon), stopped when the object goes. It
 // starts no service on demand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processes a test starts and ends itself: a child with an environment of its own, and a private
 // X display (an Xvfb server) for the real program's windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a panel's StatusNotifier watcher (org.kde.StatusNotifierWatcher) on a bus of the
 // test's own: it says whether a host (a tray) is there, announces a host coming and going, and
 // keeps the icons that register with it. Only for the tests that link Qt's D-Bus module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fake /proc and /sys tree for the readers that take a root prefix: files are written with
 // the contents a test gives, and the tree is removed with the object.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The administrator's side of the cleaner's batch: this program run as root through pkexec,
 // with the list of judged items on its standard input. It acts for the user who asked, whom
 // pkexec names, and only within the places the administrator's removal is for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line modes: the first mode flag present runs, prints plain-text lines and ends
 // the run with its exit status. No window and no store exist in such a run.
 #pragma once

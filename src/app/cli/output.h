@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column conventions every command-line mode prints with.
 #pragma once
 

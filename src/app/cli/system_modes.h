@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the modes that report the system tools, printed from values so that tests can
 // check them without the live system.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/app_mode.h"
 
 #include "engine/settings_keys.h"

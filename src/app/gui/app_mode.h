@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the application shows as a regular one (a task-bar entry, in front) or lives in the
 // tray only, and the one way everything outside the main window opens it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object of a window run: the one store, the main window, the settings window, the
 // tray extra with its panel, the Dock-icon policy and the updater, and what a later launch hands
 // over. The store is made first, so its timers and the automatic clean run even when no window is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/gui/check_for_updates_button.h"
 
 namespace bramwick {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button of the tray's panel that checks for updates by hand.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's services for the windowed program: the real engine and pools, with the desktop's
 // own way to reveal files and to open an application, its folder chooser for "Add Folder" and its
 // alert for folders that cannot be added (both dialogs opened without a loop of their own).

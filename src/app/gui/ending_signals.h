@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT and SIGHUP end the program in order: the signal itself asks long work to stop
 // at its next step (Ending::request), and the event loop hears of it through a socket (a handler
 // may do nothing more). The clean under way then stops at its next item, records what it

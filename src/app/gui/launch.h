@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a window run begins: whether the main window opens at launch, and whether there is a
 // display to open windows on at all. Plain functions, so the launch rule is checked as a table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update back end of this program: no feed, since a program from the system's packages is
 // updated with them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon: two circling arrows around a lightning bolt, in one colour, drawn in an
 // 18 × 18 space (origin top left, y down) with lines, fills and round caps only, so it is sharp
 // at any scale. The colour is never replaced by the tray (it is not a template image).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray extra: the disk-coloured icon with its label as tooltip, the panel it opens, and a
 // context menu (the panel, the main window, Quit) for tray hosts that send no click.
 #pragma once

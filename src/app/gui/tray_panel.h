@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray's panel: the disk state at a glance, the quick clean of everything safe (confirmed
 // inline, never with the card), the outcome of the last clean, what needs the main window, the
 // automatic clean's last run and a row of buttons. A frameless tool window that hides as soon

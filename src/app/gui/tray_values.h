@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tray shows: the icon's colour and label, and every section of its panel with the
 // quick clean, decided from the store's values (store_values.h) as plain values. The widgets only
 // draw these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an update service offers (updater.h starts one at launch).
 #pragma once
 

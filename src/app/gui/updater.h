@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update checks. `Updater` starts its back end at launch, switches automatic checks on only when
 // the user never chose, always switches automatic downloads off, and mirrors on the GUI thread
 // whether a check may start now. The program sets no update feed: the back end it uses here

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a desktop application: one per user, a tray extra, the main window when the
 // launch rule says so, and a clean end on SIGTERM, SIGINT and SIGHUP (logout, Ctrl+C).
 #pragma once

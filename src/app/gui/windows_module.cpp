@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry of the windows' module (see window_run.h).
 #include <string>
 #include <type_traits>

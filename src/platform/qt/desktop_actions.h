@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store asks of the desktop: show files in the file manager, and start an installed
 // application by its desktop-file id.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running applications as the desktop sees them: listed by another provider (the /proc one),
 // brought forward and asked to quit through the window system and the session bus. Never a
 // signal: an application that cannot be asked politely is left alone, with the reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One windowed program per home: the first launch holds a lock on a file in the home's settings
 // folder for as long as it runs, and listens on a local socket whose address it writes in that
 // file, with its process id and its machine's name. A later launch, from whatever session or

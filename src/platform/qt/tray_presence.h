@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the desktop has a tray that would show this program's icon, followed as trays come and
 // go: at login a panel often starts after the programs the login starts, and a panel may
 // restart. Two kinds of tray serve: a StatusNotifier host, announced by the watcher on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The top-level windows of a process on the X11 display, asked to close or brought forward the
 // way a window manager's own pager does it. Works for X11 sessions and for X11 clients under
 // Wayland; talks to $DISPLAY with a connection of its own.

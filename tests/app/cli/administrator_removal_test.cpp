@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The administrator's side of the cleaner's batch, run as root: where it may remove. The real
 // removal is never reached outside a fixture: every list of system files goes to a remover that
 // only records what it was asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a generated developer's home, as a user would run it: what it finds there, and
 // that it reaches nothing of the real home and changes nothing while it looks.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program over a machine where a network or FUSE file system has stopped answering: every
 // run still ends, says which drive did not answer, and ends at once when asked to.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program maps in each kind of run, as the dynamic loader reports it (LD_DEBUG=files
 // names every library it loads, at start or later): a command-line mode maps no Qt library and
 // no picture library unless it reads a picture, which maps the picture decoders and still no Qt;

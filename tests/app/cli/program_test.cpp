@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a user starts it: what it refuses before any mode runs, and how it ends when
 // its output cannot be written.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The confirmation card: its keys (the same in a window and in a dialog), its tint, its literal
 // labels, and a clean of everything safe confirmed through it.
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window run puts in place of the process-wide providers reaches the desktop: the
 // automatic clean's notice goes to the notification service on the session bus, and an
 // application asked to quit gets its window's close request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's folder chooser answers once, without a loop of its own: with the chosen folder,
 // or with none when the user cancels.
 #include "app/gui/desktop_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ending signal from outside, or a quit the user asks for, while a clean works: the clean
 // stops at its next item, what it removed is recorded and saved, and the run ends within a few
 // seconds.

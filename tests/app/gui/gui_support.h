@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: one widget application per process (off screen, animations
 // off), and scenes over a store with every outside service faked.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows over a machine where network or FUSE file systems have stopped answering: in the
 // home, inside a cache, where the desktop mounts drives and on a share that holds a folder the
 // user added. The window keeps answering, its scan ends, Clean All Safe can be used, a move's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window as a user meets it: the real store with the real catalog, scanner,
 // cleaner and Trash over the test's home (BRAMWICK_HOME), a settings file of its own there, and
 // real worker threads. Only the running applications, the notifier and the update

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's steps through the real main window over the real store and a home of real files:
 // what each card and report says, and what happened on disk.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window and its sheets over the real store and a home of real files, driven with
 // the keyboard alone: Tab reaches every control, each named and each showing that the keyboard is
 // on it, in the order the window shows them; a category's items are chosen, cleaned and left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // With the keyboard alone, in every skin: Tab reaches every control of the tray's panel (its
 // question too), the uninstall sheet, the history, the folder dialog, the unused-days editor, the
 // "i" popover, the confirmation cards and the access card with its banner, each control named and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the main window opens at launch, and what a window run does without a display.
 #include <gtest/gtest.h>
 

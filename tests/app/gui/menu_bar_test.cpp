@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon's colour and label, the panel's sections over a store with faked services, and
 // the quick clean confirmed inside the panel.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No text a user can reach on this system speaks of the other desktop system the program was
 // first written for: its tools, its places, its services. The texts are collected where a user
 // meets them: the catalog, the store's messages and reports, the maintenance table of this

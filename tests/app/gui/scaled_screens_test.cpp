@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window on the screens users have: 1280 x 720, 1366 x 768 at 1.25 and 1920 x 1080 at 2
 // (a logical screen of 960 x 540). Each lies on the screen's free area, and every control in it
 // is reachable: inside its window, or inside a part that scrolls to it. A scale factor is read

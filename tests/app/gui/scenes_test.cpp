@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Dock-icon rule, the main window's opening and closing, the window opener's registration,
 // and what a later launch hands over.
 #include <QApplication>

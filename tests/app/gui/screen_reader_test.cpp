@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program driven from outside by a screen-reader client over AT-SPI, on a private X
 // server, a private session bus and the accessibility bus the desktop starts there, over a home of
 // real files given by BRAMWICK_HOME while HOME names another folder. A row's card names the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The updater's start: automatic checks on only when never chosen, downloads always off, and the
 // check button following whether a check may start.
 #include <QSignalSpy>

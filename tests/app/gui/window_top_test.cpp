@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's top and what it does: the start-up rule, Clean All Safe through the card,
 // the access setup with a probe that says no, the toolbar.
 #include <map>

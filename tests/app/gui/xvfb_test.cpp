@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a real X display (a private Xvfb server): it maps and paints its main
 // window, a second launch hands over and ends, and SIGTERM ends the first cleanly with its
 // settings intact and no socket left behind; a tray that comes after it takes its icon, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tray is followed as it comes and goes: a StatusNotifier host announced on the session bus,
 // and an XEmbed tray on the X display.
 #include <chrono>
