@@ -128,6 +128,9 @@ bool isSandboxed() {
 std::string configHome() {
     return xdg("XDG_CONFIG_HOME", "/.config");
 }
+std::string settingsFolder() {
+    return configHome() + "/bramwick";
+}
 std::string dataHome() {
     return xdg("XDG_DATA_HOME", "/.local/share");
 }

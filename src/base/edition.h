@@ -21,6 +21,8 @@ const std::string& home();
 
 // $XDG_CONFIG_HOME, else <home>/.config (always <home>/.config under BRAMWICK_HOME).
 std::string configHome();
+// The program's own folder there: its settings file, and the lock every launch takes beside it.
+std::string settingsFolder();
 // $XDG_DATA_HOME, else <home>/.local/share (always under the home with BRAMWICK_HOME).
 std::string dataHome();
 // $XDG_CACHE_HOME, else <home>/.cache (always under the home with BRAMWICK_HOME).

@@ -657,7 +657,7 @@ Settings::~Settings() {
 }
 
 std::string Settings::standardPath() {
-    return Edition::configHome() + "/bramwick/settings.json";
+    return Edition::settingsFolder() + "/settings.json";
 }
 
 Settings& Settings::standard() {

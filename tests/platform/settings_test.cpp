@@ -43,6 +43,11 @@ std::vector<std::string> asideFiles(const std::string& folder) {
 }
 } // namespace
 
+TEST(StandardSettings, LiveInTheProgramsFolderOfTheHomesSettings) {
+    EXPECT_EQ(Settings::standardPath(), test::home() + "/.config/bramwick/settings.json");
+    EXPECT_EQ(Settings::standard().path(), Settings::standardPath());
+}
+
 TEST_F(SettingsTest, KeepsJsonTypesAcrossASave) {
     {
         Settings s(file);

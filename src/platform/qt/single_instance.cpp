@@ -17,7 +17,6 @@
 
 #include "base/edition.h"
 #include "platform/files.h"
-#include "platform/settings.h"
 
 namespace bramwick {
 
@@ -46,14 +45,9 @@ QString addressOf(const QString& name) {
             fits(in(runtime)))
             return in(runtime);
     }
-    std::string folder = Edition::configHome() + "/bramwick";
+    const std::string folder = Edition::settingsFolder();
     if (!fits(in(folder)) || Files::makeFolders(folder)) return name;
     return in(folder);
-}
-
-QString settingsFolder() {
-    const std::string path = Settings::standardPath();
-    return QString::fromStdString(path.substr(0, path.rfind('/')));
 }
 
 QString hostName() {
@@ -68,13 +62,14 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent), name_(addressOf(name)),
       // Never the name of the lock launches take turns on (`claim`), which sits beside the
       // socket when that is in the settings folder.
-      lockPath_(settingsFolder() + u'/' + (name == defaultName() ? QString() : name + u'.') +
+      lockPath_(QString::fromStdString(Edition::settingsFolder()) + u'/' +
+                (name == defaultName() ? QString() : name + u'.') +
                 QStringLiteral("running.lock")) {
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
 std::optional<bool> SingleInstance::lock() {
-    if (Files::makeFolders(settingsFolder().toStdString())) return std::nullopt;
+    if (Files::makeFolders(Edition::settingsFolder())) return std::nullopt;
     const QByteArray path = lockPath_.toLocal8Bit();
     int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return std::nullopt;
