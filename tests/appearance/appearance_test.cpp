@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "appearance/button_style.h"
 #include "appearance/icons.h"
@@ -35,7 +36,7 @@
 #include "appearance/window_dressing.h"
 #include "appearance_support.h"
 #include "engine/catalog.h"
-#include "platform/settings.h"
+#include "support/stored_settings.h"
 #include "system/maintenance.h"
 
 using namespace bramwick;
@@ -425,12 +426,12 @@ TEST(ScanRingLayers, ATurningRingWaitsForNoOtherThread) {
 TEST(Motion, TheSwitchStopsEverythingAndTheSettingOrReducedMotionStopOnlyLoops) {
     Motion::setReducedMotion(false);
     Motion::setEnabled(true);
-    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", true));
     EXPECT_TRUE(Motion::loopsAllowed());
-    ASSERT_FALSE(Settings::standard().set("animateScans", false));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", false));
     EXPECT_FALSE(Motion::loopsAllowed());
     EXPECT_TRUE(Motion::transitionsAllowed()); // the ring still eases
-    ASSERT_FALSE(Settings::standard().remove("animateScans"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "animateScans"));
     EXPECT_TRUE(Motion::loopsAllowed()); // default on
     Motion::setReducedMotion(true);
     EXPECT_FALSE(Motion::loopsAllowed());
@@ -459,7 +460,7 @@ TEST(Motion, EasingCurvesAreTheStandardTimings) {
 TEST(Motion, WithoutLoopsTheRingRestsBrightAndTheSweepIsParked) {
     needApplication();
     Motion::setEnabled(true);
-    ASSERT_FALSE(Settings::standard().set("animateScans", false));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", false));
     QWidget window;
     auto* ring = new ScanRing(80, &window);
     auto* sweep = new SkinSweep(&window);
@@ -468,17 +469,17 @@ TEST(Motion, WithoutLoopsTheRingRestsBrightAndTheSweepIsParked) {
     EXPECT_EQ(ring->motion().glowOpacity, 0.6);
     EXPECT_EQ(ring->motion().glowRadius, 16);
     EXPECT_FALSE(sweepBand(200, 40, sweep->progress()).intersects(QRectF(0, 0, 200, 40)));
-    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", true));
     EXPECT_TRUE(ring->looping()); // follows the setting while shown
     // Kept hidden between scans, it turns only while it is shown.
     window.hide();
     EXPECT_FALSE(ring->looping());
-    ASSERT_FALSE(Settings::standard().set("animateScans", false));
-    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", false));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", true));
     EXPECT_FALSE(ring->looping());
     window.show();
     EXPECT_TRUE(ring->looping());
-    ASSERT_FALSE(Settings::standard().remove("animateScans"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "animateScans"));
     Motion::setEnabled(false);
 }
 
@@ -486,7 +487,7 @@ TEST(Motion, WithoutLoopsTheRingRestsBrightAndTheSweepIsParked) {
 TEST(Motion, ASpinnerGoneWhileTurningLeavesTheOthersTurning) {
     needApplication();
     Motion::setEnabled(true);
-    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", true));
     QWidget window;
     auto* first = new Spinner(&window);
     auto* second = new Spinner(&window);
@@ -509,14 +510,14 @@ TEST(Motion, ASpinnerGoneWhileTurningLeavesTheOthersTurning) {
     EXPECT_GE(paints.count, 3) << "still stepping";
     second->hide();
     EXPECT_FALSE(second->turning());
-    ASSERT_FALSE(Settings::standard().remove("animateScans"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "animateScans"));
     Motion::setEnabled(false);
 }
 
 TEST(Motion, TheSpinnerSweepAndCleaningBarFollowTheSettingWhileShown) {
     needApplication();
     Motion::setEnabled(true);
-    ASSERT_FALSE(Settings::standard().set("animateScans", false));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", false));
     QWidget window;
     auto* spinner = new Spinner(&window);
     auto* sweep = new SkinSweep(&window);
@@ -525,11 +526,11 @@ TEST(Motion, TheSpinnerSweepAndCleaningBarFollowTheSettingWhileShown) {
     EXPECT_FALSE(spinner->turning());
     EXPECT_FALSE(sweep->looping());
     EXPECT_FALSE(bar->looping());
-    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", true));
     EXPECT_TRUE(spinner->turning());
     EXPECT_TRUE(sweep->looping());
     EXPECT_TRUE(bar->looping());
-    ASSERT_FALSE(Settings::standard().set("animateScans", false));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", false));
     EXPECT_FALSE(spinner->turning());
     EXPECT_FALSE(sweep->looping());
     EXPECT_FALSE(bar->looping());
@@ -537,11 +538,11 @@ TEST(Motion, TheSpinnerSweepAndCleaningBarFollowTheSettingWhileShown) {
         << "parked again";
     // Hidden, nothing turns whatever the setting says.
     window.hide();
-    ASSERT_FALSE(Settings::standard().set("animateScans", true));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "animateScans", true));
     EXPECT_FALSE(spinner->turning());
     EXPECT_FALSE(sweep->looping());
     EXPECT_FALSE(bar->looping());
-    ASSERT_FALSE(Settings::standard().remove("animateScans"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "animateScans"));
     Motion::setEnabled(false);
 }
 
@@ -697,7 +698,7 @@ TEST(Tiles, KeepRoomForTheirShadowAndGlowBlueUnlessTold) {
 
 TEST(WindowDressing, WindowsFollowTheStoredSkinAndClassicGivesBackOnlyWhatItTook) {
     needApplication();
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
     QWidget window;
     QWidget child(&window);
     QWidget loose;
@@ -724,9 +725,9 @@ TEST(WindowDressing, WindowsFollowTheStoredSkinAndClassicGivesBackOnlyWhatItTook
     SkinScene::attach(&own);
     EXPECT_EQ(own.palette().color(QPalette::Window), QColor(Qt::magenta));
 
-    ASSERT_FALSE(Settings::standard().set("skin", "dark"));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "skin", "dark"));
     EXPECT_EQ(skinOf(&child), Skin::nightfall); // unknown reads nightfall
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
 }
 
 TEST(SkinnedButtons, ClassicLeavesTheButtonToTheBaseStyle) {

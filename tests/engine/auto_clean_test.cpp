@@ -14,9 +14,9 @@
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
 #include "engine/local_time.h"
-#include "platform/settings.h"
 #include "support/fake_notifier.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using namespace std::chrono;
@@ -57,7 +57,7 @@ class AutoCleanTest : public ::testing::Test {
         test::clearHome();
         useZone(berlin());
     }
-    Settings settings{test::home() + "/settings.json"};
+    std::shared_ptr<Settings> settings = test::settingsAt(test::home() + "/settings.json");
 };
 
 CleanupCategory category(std::string id, Risk risk = Risk::safe,
@@ -102,54 +102,54 @@ TEST_F(AutoCleanTest, SchedulesHaveRawValuesAndTitlesInPickerOrder) {
 }
 
 TEST_F(AutoCleanTest, MissingOrMistypedSettingsReadAsDefaults) {
-    EXPECT_EQ(AutoClean::schedule(settings), Schedule::off);
-    EXPECT_EQ(AutoClean::hour(settings), 13);
-    EXPECT_EQ(AutoClean::minute(settings), 0);
-    EXPECT_EQ(AutoClean::lowSpaceGB(settings), 10);
-    EXPECT_TRUE(AutoClean::notify(settings));
-    EXPECT_FALSE(AutoClean::onLowSpace(settings));
-    EXPECT_EQ(AutoClean::lastFreed(settings), 0);
-    EXPECT_FALSE(AutoClean::isEnabled(settings));
+    EXPECT_EQ(AutoClean::schedule(*settings), Schedule::off);
+    EXPECT_EQ(AutoClean::hour(*settings), 13);
+    EXPECT_EQ(AutoClean::minute(*settings), 0);
+    EXPECT_EQ(AutoClean::lowSpaceGB(*settings), 10);
+    EXPECT_TRUE(AutoClean::notify(*settings));
+    EXPECT_FALSE(AutoClean::onLowSpace(*settings));
+    EXPECT_EQ(AutoClean::lastFreed(*settings), 0);
+    EXPECT_FALSE(AutoClean::isEnabled(*settings));
 
-    settings.set("autoCleanSchedule", "hourly");
-    settings.set("autoCleanHour", "7");
-    settings.set("autoCleanMinute", 7.5);
-    settings.set("autoCleanNotify", "yes");
-    settings.set("autoCleanLastRun", "yesterday");
-    settings.set("autoCleanExcluded", nlohmann::json::array({"npm", 3, "trash"}));
-    EXPECT_EQ(AutoClean::schedule(settings), Schedule::off);
-    EXPECT_EQ(AutoClean::hour(settings), 13);
-    EXPECT_EQ(AutoClean::minute(settings), 0);
-    EXPECT_TRUE(AutoClean::notify(settings));
-    EXPECT_FALSE(AutoClean::lastRun(settings));
-    EXPECT_EQ(AutoClean::excluded(settings), (std::set<std::string>{"npm", "trash"}));
-    EXPECT_FALSE(AutoClean::isEnabled(settings)) << "an unknown schedule is off";
-    settings.set("autoCleanOnLowSpace", true);
-    EXPECT_TRUE(AutoClean::isEnabled(settings));
+    test::setSetting(*settings, "autoCleanSchedule", "hourly");
+    test::setSetting(*settings, "autoCleanHour", "7");
+    test::setSetting(*settings, "autoCleanMinute", 7.5);
+    test::setSetting(*settings, "autoCleanNotify", "yes");
+    test::setSetting(*settings, "autoCleanLastRun", "yesterday");
+    test::setSetting(*settings, "autoCleanExcluded", nlohmann::json::array({"npm", 3, "trash"}));
+    EXPECT_EQ(AutoClean::schedule(*settings), Schedule::off);
+    EXPECT_EQ(AutoClean::hour(*settings), 13);
+    EXPECT_EQ(AutoClean::minute(*settings), 0);
+    EXPECT_TRUE(AutoClean::notify(*settings));
+    EXPECT_FALSE(AutoClean::lastRun(*settings));
+    EXPECT_EQ(AutoClean::excluded(*settings), (std::set<std::string>{"npm", "trash"}));
+    EXPECT_FALSE(AutoClean::isEnabled(*settings)) << "an unknown schedule is off";
+    test::setSetting(*settings, "autoCleanOnLowSpace", true);
+    EXPECT_TRUE(AutoClean::isEnabled(*settings));
 }
 
 TEST_F(AutoCleanTest, WritersStoreWhatTheReadersAndOtherWindowsExpect) {
-    EXPECT_FALSE(AutoClean::setExcluded({"zsh-cache", "app-caches"}, settings));
-    EXPECT_EQ(*settings.value("autoCleanExcluded"),
+    EXPECT_FALSE(AutoClean::setExcluded({"zsh-cache", "app-caches"}, *settings));
+    EXPECT_EQ(*test::setting(*settings, "autoCleanExcluded"),
               nlohmann::json::array({"app-caches", "zsh-cache"}));
-    EXPECT_FALSE(AutoClean::setExcluded({}, settings));
-    EXPECT_EQ(*settings.value("autoCleanExcluded"), nlohmann::json::array());
+    EXPECT_FALSE(AutoClean::setExcluded({}, *settings));
+    EXPECT_EQ(*test::setting(*settings, "autoCleanExcluded"), nlohmann::json::array());
 
-    AutoClean::setTimeOfDay(7, 45, settings);
-    EXPECT_EQ(settings.integer("autoCleanHour"), 7);
-    EXPECT_EQ(settings.integer("autoCleanMinute"), 45);
-    AutoClean::setTimeOfDay(99, -3, settings);
-    EXPECT_EQ(AutoClean::hour(settings), 23);
-    EXPECT_EQ(AutoClean::minute(settings), 0);
+    AutoClean::setTimeOfDay(7, 45, *settings);
+    EXPECT_EQ(test::integerSetting(*settings, "autoCleanHour"), 7);
+    EXPECT_EQ(test::integerSetting(*settings, "autoCleanMinute"), 45);
+    AutoClean::setTimeOfDay(99, -3, *settings);
+    EXPECT_EQ(AutoClean::hour(*settings), 23);
+    EXPECT_EQ(AutoClean::minute(*settings), 0);
 
     Date when = utc(2025, 6, 10, 12, 0, 30);
-    AutoClean::setLastRun(when, settings);
-    EXPECT_EQ(AutoClean::lastRun(settings), when);
-    EXPECT_FALSE(AutoClean::setLastRun(std::nullopt, settings));
-    EXPECT_FALSE(settings.contains("autoCleanLastRun"));
-    AutoClean::setEnabledAt(when, settings);
-    AutoClean::setEnabledAt(std::nullopt, settings);
-    EXPECT_FALSE(settings.contains("autoCleanEnabledAt"));
+    AutoClean::setLastRun(when, *settings);
+    EXPECT_EQ(AutoClean::lastRun(*settings), when);
+    EXPECT_FALSE(AutoClean::setLastRun(std::nullopt, *settings));
+    EXPECT_FALSE(test::hasSetting(*settings, "autoCleanLastRun"));
+    AutoClean::setEnabledAt(when, *settings);
+    AutoClean::setEnabledAt(std::nullopt, *settings);
+    EXPECT_FALSE(test::hasSetting(*settings, "autoCleanEnabledAt"));
 }
 
 namespace {
@@ -300,37 +300,37 @@ TEST_F(AutoCleanTest, NextDueFollowsTheLocalCalendar) {
     };
     for (const auto& c : cases) {
         test::clearHome();
-        Settings s(test::home() + "/due.json");
-        AutoClean::setSchedule(c.schedule, s);
-        s.set("autoCleanHour", c.hour);
-        s.set("autoCleanMinute", c.minute);
-        if (c.lastRun) AutoClean::setLastRun(c.lastRun, s);
-        if (c.enabledAt) AutoClean::setEnabledAt(c.enabledAt, s);
-        EXPECT_EQ(show(AutoClean::nextDue(s)), show(c.due)) << c.what;
+        const auto s = test::settingsAt(test::home() + "/due.json");
+        AutoClean::setSchedule(c.schedule, *s);
+        test::setSetting(*s, "autoCleanHour", c.hour);
+        test::setSetting(*s, "autoCleanMinute", c.minute);
+        if (c.lastRun) AutoClean::setLastRun(c.lastRun, *s);
+        if (c.enabledAt) AutoClean::setEnabledAt(c.enabledAt, *s);
+        EXPECT_EQ(show(AutoClean::nextDue(*s)), show(c.due)) << c.what;
     }
 }
 
 TEST_F(AutoCleanTest, NextDueOutsideTheClocksRangeDoesNotOverflow) {
-    AutoClean::setSchedule(Schedule::monthly, settings);
+    AutoClean::setSchedule(Schedule::monthly, *settings);
     for (double stored : {1e300, -1e300, 9.2e9, -9.2e9}) {
-        settings.set("autoCleanLastRun", stored);
-        auto due = AutoClean::nextDue(settings);
+        test::setSetting(*settings, "autoCleanLastRun", stored);
+        auto due = AutoClean::nextDue(*settings);
         if (due) {
-            EXPECT_GT(*due, *AutoClean::lastRun(settings)) << stored;
+            EXPECT_GT(*due, *AutoClean::lastRun(*settings)) << stored;
         }
-        settings.remove("autoCleanLastRun");
-        settings.set("autoCleanEnabledAt", stored);
-        due = AutoClean::nextDue(settings);
+        test::removeSetting(*settings, "autoCleanLastRun");
+        test::setSetting(*settings, "autoCleanEnabledAt", stored);
+        due = AutoClean::nextDue(*settings);
         if (due) {
-            EXPECT_GT(*due, *AutoClean::enabledAt(settings)) << stored;
+            EXPECT_GT(*due, *AutoClean::enabledAt(*settings)) << stored;
         }
-        settings.remove("autoCleanEnabledAt");
+        test::removeSetting(*settings, "autoCleanEnabledAt");
         // A last run stored far ahead never makes a clean due today.
-        settings.set("autoCleanLastRun", stored);
+        test::setSetting(*settings, "autoCleanLastRun", stored);
         if (stored > 0) {
-            EXPECT_FALSE(AutoClean::reason(1, settings, utc(2025, 6, 1, 9, 0))) << stored;
+            EXPECT_FALSE(AutoClean::reason(1, *settings, utc(2025, 6, 1, 9, 0))) << stored;
         }
-        settings.remove("autoCleanLastRun");
+        test::removeSetting(*settings, "autoCleanLastRun");
     }
 }
 
@@ -347,26 +347,26 @@ TEST_F(AutoCleanTest, ZonesWhoseClockSkipsMidnightStartTheDayAfterTheGap) {
 }
 
 TEST_F(AutoCleanTest, FirstCheckArmsTheScheduleAndTheNextTimeAfterItIsDue) {
-    AutoClean::setSchedule(Schedule::daily, settings);
+    AutoClean::setSchedule(Schedule::daily, *settings);
     const std::int64_t plenty = std::numeric_limits<std::int64_t>::max();
     Date armed = utc(2025, 6, 10, 12, 0, 7); // 14:00:07 in Berlin
-    EXPECT_FALSE(AutoClean::reason(plenty, settings, armed));
-    EXPECT_EQ(AutoClean::enabledAt(settings), armed);
-    EXPECT_FALSE(AutoClean::reason(plenty, settings, utc(2025, 6, 11, 10, 59, 59)));
-    EXPECT_EQ(AutoClean::enabledAt(settings), armed) << "armed only once";
-    EXPECT_EQ(AutoClean::reason(plenty, settings, utc(2025, 6, 11, 11, 0)), "daily clean");
+    EXPECT_FALSE(AutoClean::reason(plenty, *settings, armed));
+    EXPECT_EQ(AutoClean::enabledAt(*settings), armed);
+    EXPECT_FALSE(AutoClean::reason(plenty, *settings, utc(2025, 6, 11, 10, 59, 59)));
+    EXPECT_EQ(AutoClean::enabledAt(*settings), armed) << "armed only once";
+    EXPECT_EQ(AutoClean::reason(plenty, *settings, utc(2025, 6, 11, 11, 0)), "daily clean");
 
-    AutoClean::setSchedule(Schedule::monthly, settings);
-    AutoClean::setLastRun(utc(2025, 6, 11, 11, 5), settings);
-    EXPECT_FALSE(AutoClean::reason(plenty, settings, utc(2025, 7, 11, 10, 59)));
-    EXPECT_EQ(AutoClean::reason(plenty, settings, utc(2025, 7, 11, 11, 0)), "monthly clean");
+    AutoClean::setSchedule(Schedule::monthly, *settings);
+    AutoClean::setLastRun(utc(2025, 6, 11, 11, 5), *settings);
+    EXPECT_FALSE(AutoClean::reason(plenty, *settings, utc(2025, 7, 11, 10, 59)));
+    EXPECT_EQ(AutoClean::reason(plenty, *settings, utc(2025, 7, 11, 11, 0)), "monthly clean");
 }
 
 TEST_F(AutoCleanTest, ScheduleOffNeverArms) {
-    settings.set("autoCleanOnLowSpace", true);
-    EXPECT_FALSE(AutoClean::reason(std::numeric_limits<std::int64_t>::max(), settings,
+    test::setSetting(*settings, "autoCleanOnLowSpace", true);
+    EXPECT_FALSE(AutoClean::reason(std::numeric_limits<std::int64_t>::max(), *settings,
                                    utc(2025, 6, 1, 9, 0)));
-    EXPECT_FALSE(settings.contains("autoCleanEnabledAt"));
+    EXPECT_FALSE(test::hasSetting(*settings, "autoCleanEnabledAt"));
 }
 
 namespace {
@@ -401,21 +401,21 @@ TEST_F(AutoCleanTest, LowSpaceTriggersBelowTheLimitAtMostOnceAnHour) {
     const Date now = utc(2025, 6, 10, 9, 0);
     for (const auto& c : cases) {
         test::clearHome();
-        Settings s(test::home() + "/low.json");
-        s.set("autoCleanOnLowSpace", true);
-        s.set("autoCleanLowSpaceGB", c.gigabytes);
-        if (c.lastRunSecondsAgo) AutoClean::setLastRun(now - seconds(*c.lastRunSecondsAgo), s);
-        EXPECT_EQ(AutoClean::reason(c.freeBytes, s, now), c.reason) << c.what;
+        const auto s = test::settingsAt(test::home() + "/low.json");
+        test::setSetting(*s, "autoCleanOnLowSpace", true);
+        test::setSetting(*s, "autoCleanLowSpaceGB", c.gigabytes);
+        if (c.lastRunSecondsAgo) AutoClean::setLastRun(now - seconds(*c.lastRunSecondsAgo), *s);
+        EXPECT_EQ(AutoClean::reason(c.freeBytes, *s, now), c.reason) << c.what;
     }
 }
 
 TEST_F(AutoCleanTest, LowSpaceWinsOverADueScheduleAndIsOffUnlessSwitchedOn) {
-    AutoClean::setSchedule(Schedule::weekly, settings);
-    AutoClean::setLastRun(utc(2025, 6, 1, 9, 0), settings);
+    AutoClean::setSchedule(Schedule::weekly, *settings);
+    AutoClean::setLastRun(utc(2025, 6, 1, 9, 0), *settings);
     const Date now = utc(2025, 6, 30, 9, 0);
-    EXPECT_EQ(AutoClean::reason(1, settings, now), "weekly clean");
-    settings.set("autoCleanOnLowSpace", true);
-    EXPECT_EQ(AutoClean::reason(1, settings, now), "free space fell below 10 GB");
+    EXPECT_EQ(AutoClean::reason(1, *settings, now), "weekly clean");
+    test::setSetting(*settings, "autoCleanOnLowSpace", true);
+    EXPECT_EQ(AutoClean::reason(1, *settings, now), "free space fell below 10 GB");
 }
 
 TEST_F(AutoCleanTest, PlanTakesOnlyWhatIsSafeToDeleteUnattended) {
@@ -457,9 +457,9 @@ TEST_F(AutoCleanTest, PlanTakesOnlyWhatIsSafeToDeleteUnattended) {
         app(11, "org.example.Browser", "Web Browser"), app(12, "org.example.Nameless"),
         app(13, "", "org.example.Editor"), // no identifier: matches nothing
     };
-    AutoClean::setExcluded({"both", "off"}, settings);
+    AutoClean::setExcluded({"both", "off"}, *settings);
 
-    auto plan = AutoClean::plan(categories, running, settings);
+    auto plan = AutoClean::plan(categories, running, *settings);
     std::vector<std::string> taken;
     for (const auto& c : plan.categories)
         taken.push_back(c.id);
@@ -498,13 +498,13 @@ TEST_F(AutoCleanTest, NotificationSaysWhatWasFreedAndOnlyWhenWantedAndPossible) 
 
     test::FakeNotifier notifier;
     notifier.installed = false;
-    EXPECT_FALSE(AutoClean::postNotification(0, "daily clean", notifier, settings));
+    EXPECT_FALSE(AutoClean::postNotification(0, "daily clean", notifier, *settings));
     notifier.installed = true;
-    settings.set("autoCleanNotify", false);
-    EXPECT_FALSE(AutoClean::postNotification(0, "daily clean", notifier, settings));
+    test::setSetting(*settings, "autoCleanNotify", false);
+    EXPECT_FALSE(AutoClean::postNotification(0, "daily clean", notifier, *settings));
     EXPECT_TRUE(notifier.posted.empty());
-    settings.remove("autoCleanNotify");
-    EXPECT_TRUE(AutoClean::postNotification(0, "daily clean", notifier, settings));
+    test::removeSetting(*settings, "autoCleanNotify");
+    EXPECT_TRUE(AutoClean::postNotification(0, "daily clean", notifier, *settings));
     ASSERT_EQ(notifier.posted.size(), 1u);
     EXPECT_EQ(notifier.posted[0].first, "Nothing to clean");
 }
@@ -548,20 +548,20 @@ TEST_F(AutoCleanTest, StoredValuesReadWithinTheirRangesAndAFutureDateAsNone) {
         {"unusedAppDays", -3, Catalog::unusedAppDays, 1},
     };
     for (const auto& c : cases) {
-        settings.set(c.key, c.stored);
-        EXPECT_EQ(c.read(settings), c.expected) << c.key << " " << c.stored;
+        test::setSetting(*settings, c.key, c.stored);
+        EXPECT_EQ(c.read(*settings), c.expected) << c.key << " " << c.stored;
     }
 
     const Date now = std::chrono::system_clock::now();
-    AutoClean::setSchedule(Schedule::daily, settings);
-    AutoClean::setLastRun(now + hours(24 * 400), settings);
-    AutoClean::setEnabledAt(now + hours(24 * 400), settings);
-    EXPECT_FALSE(AutoClean::lastRun(settings));
-    EXPECT_FALSE(AutoClean::enabledAt(settings));
+    AutoClean::setSchedule(Schedule::daily, *settings);
+    AutoClean::setLastRun(now + hours(24 * 400), *settings);
+    AutoClean::setEnabledAt(now + hours(24 * 400), *settings);
+    EXPECT_FALSE(AutoClean::lastRun(*settings));
+    EXPECT_FALSE(AutoClean::enabledAt(*settings));
     // The clean is due as if it never ran: the check arms it now, and it comes at its time.
-    EXPECT_FALSE(AutoClean::reason(largest, settings, now));
-    ASSERT_TRUE(AutoClean::enabledAt(settings));
-    EXPECT_TRUE(AutoClean::reason(largest, settings, now + hours(25)));
+    EXPECT_FALSE(AutoClean::reason(largest, *settings, now));
+    ASSERT_TRUE(AutoClean::enabledAt(*settings));
+    EXPECT_TRUE(AutoClean::reason(largest, *settings, now + hours(25)));
 }
 
 // The daily clean ran ten minutes ago, then the clock went back an hour (a correction, a clock
@@ -569,24 +569,24 @@ TEST_F(AutoCleanTest, StoredValuesReadWithinTheirRangesAndAFutureDateAsNone) {
 TEST_F(AutoCleanTest, ALastRunALittleAheadOfTheClockMeansItRanJustNow) {
     const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     const Date now = utc(2025, 6, 11, 12, 0); // 14:00 in Berlin, after the 13:00 clean
-    AutoClean::setSchedule(Schedule::daily, settings);
-    AutoClean::setEnabledAt(now - hours(24 * 30), settings);
+    AutoClean::setSchedule(Schedule::daily, *settings);
+    AutoClean::setEnabledAt(now - hours(24 * 30), *settings);
     struct Case {
         hours ahead;
         bool due;
     } cases[] = {{hours(1), false}, {hours(30), false}, {hours(24 * 400), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ahead.count());
-        AutoClean::setLastRun(now + c.ahead - minutes(10), settings);
-        EXPECT_EQ(AutoClean::reason(largest, settings, now).has_value(), c.due);
-        EXPECT_EQ(AutoClean::lastRun(settings, now), c.due ? std::nullopt : std::optional(now));
+        AutoClean::setLastRun(now + c.ahead - minutes(10), *settings);
+        EXPECT_EQ(AutoClean::reason(largest, *settings, now).has_value(), c.due);
+        EXPECT_EQ(AutoClean::lastRun(*settings, now), c.due ? std::nullopt : std::optional(now));
     }
     // Once the clock has passed it again, the schedule goes on from that day.
-    AutoClean::setLastRun(now + hours(1), settings);
-    EXPECT_FALSE(AutoClean::reason(largest, settings, now + hours(2)));
-    EXPECT_TRUE(AutoClean::reason(largest, settings, now + hours(24)));
+    AutoClean::setLastRun(now + hours(1), *settings);
+    EXPECT_FALSE(AutoClean::reason(largest, *settings, now + hours(2)));
+    EXPECT_TRUE(AutoClean::reason(largest, *settings, now + hours(24)));
     // The low-space clean waits its hour from that run too.
-    settings.set("autoCleanOnLowSpace", true);
-    EXPECT_FALSE(AutoClean::reason(0, settings, now + minutes(90)).has_value());
-    EXPECT_TRUE(AutoClean::reason(0, settings, now + hours(3)).has_value());
+    test::setSetting(*settings, "autoCleanOnLowSpace", true);
+    EXPECT_FALSE(AutoClean::reason(0, *settings, now + minutes(90)).has_value());
+    EXPECT_TRUE(AutoClean::reason(0, *settings, now + hours(3)).has_value());
 }

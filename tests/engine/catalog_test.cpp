@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/edition.h"
 #include "engine/catalog.h"
-#include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -41,21 +42,21 @@ TEST(Catalog, ShortFolder) {
 }
 
 TEST(Catalog, UnusedAppDaysTakesOnlyAStoredInteger) {
-    auto& settings = Settings::standard();
-    settings.remove("unusedAppDays");
+    Settings& settings = test::standardSettings();
+    test::removeSetting(settings, "unusedAppDays");
     EXPECT_EQ(Catalog::unusedAppDays(settings), 100);
-    settings.set("unusedAppDays", 30);
+    test::setSetting(settings, "unusedAppDays", 30);
     EXPECT_EQ(Catalog::unusedAppDays(settings), 30);
-    settings.set("unusedAppDays", "30");
+    test::setSetting(settings, "unusedAppDays", "30");
     EXPECT_EQ(Catalog::unusedAppDays(settings), 100);
-    settings.set("unusedAppDays", 30.5);
+    test::setSetting(settings, "unusedAppDays", 30.5);
     EXPECT_EQ(Catalog::unusedAppDays(settings), 100);
     // Below 1 counts as 1, as in the window.
-    settings.set("unusedAppDays", 0);
+    test::setSetting(settings, "unusedAppDays", 0);
     EXPECT_EQ(Catalog::unusedAppDays(settings), 1);
-    settings.set("unusedAppDays", -30);
+    test::setSetting(settings, "unusedAppDays", -30);
     EXPECT_EQ(Catalog::unusedAppDays(settings), 1);
-    settings.remove("unusedAppDays");
+    test::removeSetting(settings, "unusedAppDays");
 }
 
 TEST(Edition, FoldersFollowTheSandboxHome) {
@@ -63,5 +64,5 @@ TEST(Edition, FoldersFollowTheSandboxHome) {
     EXPECT_TRUE(Edition::isSandboxed());
     EXPECT_EQ(Edition::configHome(), test::home() + "/.config");
     EXPECT_EQ(Edition::dataHome(), test::home() + "/.local/share");
-    EXPECT_EQ(Settings::standardPath(), test::home() + "/.config/bramwick/settings.json");
+    EXPECT_EQ(Edition::settingsFolder(), test::home() + "/.config/bramwick");
 }

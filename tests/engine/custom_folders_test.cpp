@@ -5,8 +5,8 @@
 #include "engine/catalog.h"
 #include "engine/custom_folders.h"
 #include "engine/level_overrides.h"
-#include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using nlohmann::json;
@@ -17,10 +17,10 @@ class YourLevelsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::clearHome();
-        settings_ = std::make_unique<Settings>(test::home() + "/settings.json");
+        settings_ = test::settingsAt(test::home() + "/settings.json");
     }
     std::string home(const std::string& rest) { return test::home() + rest; }
-    std::unique_ptr<Settings> settings_;
+    std::shared_ptr<Settings> settings_;
 };
 
 } // namespace
@@ -30,19 +30,19 @@ TEST_F(YourLevelsTest, LevelOverridesKeepOnlyRawLevels) {
     ASSERT_EQ(LevelOverrides::save({{"downloads", Level::safe}, {"archives", Level::redFlag}},
                                    *settings_),
               std::nullopt);
-    EXPECT_EQ(settings_->value("levelOverrides"),
+    EXPECT_EQ(test::setting(*settings_, "levelOverrides"),
               json({{"downloads", "Safe to Remove"}, {"archives", "Red Flag"}}));
     EXPECT_EQ(
         LevelOverrides::load(*settings_),
         (LevelOverrides::Overrides{{"downloads", Level::safe}, {"archives", Level::redFlag}}));
 
-    settings_->set("levelOverrides",
-                   json{{"a", "Review"}, {"b", "Yellow Warning"}, {"c", "protected"}});
+    test::setSetting(*settings_, "levelOverrides",
+                     json{{"a", "Review"}, {"b", "Yellow Warning"}, {"c", "protected"}});
     EXPECT_EQ(LevelOverrides::load(*settings_), (LevelOverrides::Overrides{{"b", Level::warning}}));
-    settings_->set("levelOverrides", json{{"a", "Safe to Remove"}, {"b", 3}});
+    test::setSetting(*settings_, "levelOverrides", json{{"a", "Safe to Remove"}, {"b", 3}});
     EXPECT_TRUE(LevelOverrides::load(*settings_).empty())
         << "one value that is not text spoils them all";
-    settings_->set("levelOverrides", "Safe to Remove");
+    test::setSetting(*settings_, "levelOverrides", "Safe to Remove");
     EXPECT_TRUE(LevelOverrides::load(*settings_).empty());
 }
 
@@ -52,7 +52,7 @@ TEST_F(YourLevelsTest, CustomFoldersRoundTripAndADamagedListIsNone) {
         {"custom-2", "/data/a \"quoted\" name", "Safe to Remove", std::nullopt},
         {"custom-3", "/data/empty-bookmark", "Protected", std::vector<std::uint8_t>{}}};
     ASSERT_EQ(CustomFolders::save(folders, *settings_), std::nullopt);
-    auto stored = *settings_->value("customFolders");
+    auto stored = *test::setting(*settings_, "customFolders");
     EXPECT_EQ(stored[0], json({{"id", "custom-1"},
                                {"path", "/data/photos"},
                                {"level", "Red Flag"},
@@ -62,7 +62,7 @@ TEST_F(YourLevelsTest, CustomFoldersRoundTripAndADamagedListIsNone) {
 
     auto withExtra = stored;
     withExtra[1]["color"] = "blue";
-    settings_->set("customFolders", withExtra);
+    test::setSetting(*settings_, "customFolders", withExtra);
     EXPECT_EQ(CustomFolders::load(*settings_), folders) << "other keys are ignored";
 
     for (json damaged :
@@ -70,7 +70,7 @@ TEST_F(YourLevelsTest, CustomFoldersRoundTripAndADamagedListIsNone) {
           json::array(
               {{{"id", "x"}, {"path", "/p"}, {"level", "Red Flag"}, {"bookmark", "not base64!"}}}),
           json::array({{{"id", 7}, {"path", "/p"}, {"level", "Red Flag"}}}), json("text")}) {
-        settings_->set("customFolders", damaged);
+        test::setSetting(*settings_, "customFolders", damaged);
         EXPECT_TRUE(CustomFolders::load(*settings_).empty()) << damaged.dump();
     }
 }

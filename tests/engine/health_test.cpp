@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/folder_access.h"
 #include "engine/health.h"
-#include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -40,15 +41,15 @@ TEST(DiskHealth, FiguresOfTheHomeVolume) {
 
 TEST(FolderAccess, RemoveForgetsTheFoldersSetting) {
     test::clearHome();
-    Settings settings(test::home() + "/settings.json");
-    settings.set("folderAccess.downloads", true);
-    settings.set("folderAccess.other", true);
-    FolderAccess access(settings);
+    const auto settings = test::settingsAt(test::home() + "/settings.json");
+    test::setSetting(*settings, "folderAccess.downloads", true);
+    test::setSetting(*settings, "folderAccess.other", true);
+    FolderAccess access(*settings);
     int told = 0;
     access.subscribe([&] { ++told; });
     access.remove({"downloads", "Downloads", "~/Downloads", "why", "purpose"});
-    EXPECT_FALSE(settings.contains("folderAccess.downloads"));
-    EXPECT_TRUE(settings.contains("folderAccess.other"));
+    EXPECT_FALSE(test::hasSetting(*settings, "folderAccess.downloads"));
+    EXPECT_TRUE(test::hasSetting(*settings, "folderAccess.other"));
     EXPECT_TRUE(access.granted().empty());
     EXPECT_TRUE(access.scoped().empty());
     EXPECT_EQ(told, 0) << "nothing granted changed";
@@ -73,12 +74,12 @@ TEST(FolderAccess, TheSuggestedFoldersAndTheirOwnSettings) {
 
     // Removing one forgets its own setting and leaves the other four.
     test::clearHome();
-    Settings settings(test::home() + "/settings.json");
+    const auto settings = test::settingsAt(test::home() + "/settings.json");
     for (const auto& folder : folders)
-        settings.set("folderAccess." + folder.id, true);
-    FolderAccess access(settings);
+        test::setSetting(*settings, "folderAccess." + folder.id, true);
+    FolderAccess access(*settings);
     access.remove(folders[3]);
     for (const auto& folder : folders)
-        EXPECT_EQ(settings.contains("folderAccess." + folder.id), folder.id != "desktop")
+        EXPECT_EQ(test::hasSetting(*settings, "folderAccess." + folder.id), folder.id != "desktop")
             << folder.id;
 }

@@ -15,8 +15,8 @@
 #include "engine/scanner.h"
 #include "engine/user_folders.h"
 #include "platform/files.h"
-#include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -155,13 +155,13 @@ TEST(Files, PatternsStandForTheFoldersThatFit) {
 }
 
 TEST(LinuxLocations, ARunningBrowserHoldsBackItsCacheByItsDesktopId) {
-    Settings settings{test::home() + "/linux-settings.json"};
+    const auto settings = test::settingsAt(test::home() + "/linux-settings.json");
     for (const char* id : {"google-chrome", "chromium", "org.chromium.Chromium"}) {
         RunningApplication browser;
         browser.pid = 5;
         browser.bundleIdentifier = id;
         browser.name = "Browser";
-        auto plan = AutoClean::plan(Catalog::all(), {browser}, settings);
+        auto plan = AutoClean::plan(Catalog::all(), {browser}, *settings);
         EXPECT_NE(std::find(plan.skipped.begin(), plan.skipped.end(),
                             AutoClean::Skip{"Google Chrome Cache", "Browser is open"}),
                   plan.skipped.end())

@@ -2,10 +2,11 @@
 #include "mainwindow/list_values.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "platform/settings.h"
 #include "store/messages.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 namespace bramwick {
 namespace {
@@ -79,14 +80,14 @@ std::vector<std::string> keys(const Layout& layout) {
 
 TEST(ListValues, SettingsReadWithFallbacks) {
     auto folder = test::makeTemporaryFolder("list");
-    Settings settings(folder + "/settings.json");
-    EXPECT_EQ(readSettings(settings), ListSettings{});
-    settings.set("arrangement", "size");
-    settings.set("levelFilter", "Red Flag");
-    settings.set("hideEmpty", true);
-    EXPECT_EQ(readSettings(settings), (ListSettings{Arrangement::size, "Red Flag", true}));
-    settings.set("arrangement", "Size"); // not one of the three
-    EXPECT_EQ(readSettings(settings).arrangement, Arrangement::level);
+    const auto settings = test::settingsAt(folder + "/settings.json");
+    EXPECT_EQ(readSettings(*settings), ListSettings{});
+    test::setSetting(*settings, "arrangement", "size");
+    test::setSetting(*settings, "levelFilter", "Red Flag");
+    test::setSetting(*settings, "hideEmpty", true);
+    EXPECT_EQ(readSettings(*settings), (ListSettings{Arrangement::size, "Red Flag", true}));
+    test::setSetting(*settings, "arrangement", "Size"); // not one of the three
+    EXPECT_EQ(readSettings(*settings).arrangement, Arrangement::level);
     test::removeTree(folder);
 }
 

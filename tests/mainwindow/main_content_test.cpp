@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "appearance/button_style.h"
 #include "appearance/motion.h"
@@ -24,9 +25,9 @@
 #include "base/text.h"
 #include "mainwindow/filter_chip.h"
 #include "mainwindow/info_button.h"
-#include "platform/settings.h"
 #include "store/store_harness.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 namespace bramwick {
 namespace {
@@ -152,7 +153,7 @@ TEST(MainContent, ArrangementsFilterAndHideEmpty) {
     EXPECT_EQ(w.list().header("safe")->totalLabel()->text(), "3 KB");
 
     w.click(w.find("toolbar-arrange-group"));
-    EXPECT_EQ(w.harness.settings->string("arrangement"), "group");
+    EXPECT_EQ(test::textSetting(*w.harness.settings, "arrangement"), "group");
     EXPECT_EQ(w.list().shownOrder(),
               (QStringList{"section-caches", "row-caches", "section-logs", "row-logs",
                            "section-developer", "row-builds", "section-personal", "row-photos",
@@ -164,11 +165,11 @@ TEST(MainContent, ArrangementsFilterAndHideEmpty) {
               (QStringList{"row-photos", "row-builds", "row-caches", "row-advice", "row-logs"}));
 
     w.click(w.find("toolbar-hide-empty"));
-    EXPECT_EQ(w.harness.settings->boolean("hideEmpty"), true);
+    EXPECT_EQ(test::booleanSetting(*w.harness.settings, "hideEmpty"), true);
     EXPECT_EQ(rowsOf(w.list().shownOrder()), (QStringList{"photos", "builds", "caches", "advice"}));
 
     w.click(w.content->filterBar()->chip("chip-warning"));
-    EXPECT_EQ(w.harness.settings->string("levelFilter"), "Yellow Warning");
+    EXPECT_EQ(test::textSetting(*w.harness.settings, "levelFilter"), "Yellow Warning");
     EXPECT_EQ(w.list().shownOrder(), (QStringList{"row-builds"}));
     EXPECT_TRUE(w.content->filterBar()->chip("chip-warning")->chip().selected);
 
@@ -221,7 +222,7 @@ TEST(MainContent, ChangesInOneTurnMakeOneRefresh) {
     w.store->move({"caches"}, Level::warning);
     w.store->move({"builds"}, Level::redFlag);
     w.content->setHideEmpty(true);
-    w.harness.settings->set("skin", "hibernia");
+    test::setSetting(*w.harness.settings, "skin", "hibernia");
     EXPECT_TRUE(w.content->refreshPending());
     w.settle();
     EXPECT_EQ(w.content->refreshes(), before + 1);
@@ -289,14 +290,14 @@ TEST(MainContent, EmptyStateAndKeptSections) {
     Window w;
     EXPECT_FALSE(w.list().emptyState()->isVisible());
     // A title instead of a raw value matches nothing.
-    w.harness.settings->set("levelFilter", "Review");
+    test::setSetting(*w.harness.settings, "levelFilter", "Review");
     w.settle();
     EXPECT_TRUE(w.list().emptyState()->isVisible());
     EXPECT_TRUE(w.list().shownOrder().isEmpty());
 
     // With no filter, an empty movable level keeps its header so rows can still be dropped.
-    w.harness.settings->set("levelFilter", "");
-    w.harness.settings->set("hideEmpty", true);
+    test::setSetting(*w.harness.settings, "levelFilter", "");
+    test::setSetting(*w.harness.settings, "hideEmpty", true);
     w.store->move({"caches"}, Level::warning);
     w.settle();
     EXPECT_EQ(w.list().shownOrder().first(), "section-safe");
@@ -332,7 +333,7 @@ TEST(MainContent, DraggingBetweenLevels) {
     // Back to where it came from: the override goes.
     EXPECT_TRUE(drop(w.list().header("safe"), "caches"));
     EXPECT_EQ(w.stored("caches").movedFrom, std::nullopt);
-    EXPECT_FALSE(w.harness.settings->value("levelOverrides")->contains("caches"));
+    EXPECT_FALSE(test::setting(*w.harness.settings, "levelOverrides")->contains("caches"));
 
     // Protected and group sections take nothing; a review-only row cannot be dragged.
     w.settle();
@@ -431,7 +432,7 @@ TEST(MainContent, MoveToAndMoveBack) {
     w.settle();
     EXPECT_EQ(w.row("caches").dropLevel(), Level::safe);
     EXPECT_TRUE(w.row("caches").badgeLabel()->isHidden());
-    EXPECT_FALSE(w.harness.settings->value("levelOverrides")->contains("caches"));
+    EXPECT_FALSE(test::setting(*w.harness.settings, "levelOverrides")->contains("caches"));
     EXPECT_EQ(w.row("advice").contextMenu(nullptr), nullptr);
 }
 

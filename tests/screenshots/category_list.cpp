@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <nlohmann/json.hpp>
 
 #include "engine/catalog.h"
 #include "engine/custom_folders.h"
@@ -18,8 +19,8 @@
 #include "mainwindow/category_row.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
-#include "platform/settings.h"
 #include "shots.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -41,7 +42,8 @@ ScanItem item(const std::string& name, std::int64_t size) {
 // cleaning or measuring).
 struct ListStore {
     QTemporaryDir folder;
-    Settings settings{folder.filePath("settings.json").toStdString()};
+    std::shared_ptr<Settings> settings =
+        test::settingsAt(folder.filePath("settings.json").toStdString());
     std::map<std::string, std::vector<ScanItem>> contents;
     std::vector<StoreWork::Job> held;
     bool hold = false;
@@ -50,7 +52,7 @@ struct ListStore {
 
     // `folders`: the user's own, each holding one file of 420 MB.
     explicit ListStore(bool smallHome = false, const std::vector<CustomFolder>& folders = {}) {
-        if (!folders.empty()) CustomFolders::save(folders, settings);
+        if (!folders.empty()) CustomFolders::save(folders, *settings);
         for (const auto& folder : folders)
             contents[folder.id] = {item(folder.id + "-recording.mkv", 420 * MB)};
         if (smallHome) {
@@ -84,7 +86,7 @@ struct ListStore {
     }
 
     void start() {
-        settings.set("unusedAppDays", 100);
+        test::setSetting(*settings, "unusedAppDays", 100);
         store = std::make_unique<Store>(services());
         settle();
     }
@@ -99,7 +101,7 @@ struct ListStore {
         };
         s.userWork = run;
         s.backgroundWork = run;
-        s.settings = &settings;
+        s.settings = settings.get();
         s.now = [] { return std::chrono::system_clock::now(); };
         s.catalog = [] { return Catalog::all(); };
         s.items = [this](const CleanupCategory& c) { return contents[c.id]; };
@@ -148,8 +150,9 @@ struct ListStore {
 QWidget* list(ListValues::Arrangement arrangement, const std::string& filter = "",
               bool working = false) {
     auto* shots = shots::keptForTheRun(new ListStore);
-    shots->settings.set(SettingsKeys::arrangement, std::string(ListValues::rawValue(arrangement)));
-    shots->settings.set(SettingsKeys::levelFilter, filter);
+    test::setSetting(*shots->settings, SettingsKeys::arrangement,
+                     std::string(ListValues::rawValue(arrangement)));
+    test::setSetting(*shots->settings, SettingsKeys::levelFilter, filter);
     // One moved category, to show its badge.
     shots->store->move({"gradle"}, Level::warning);
     if (working) {
@@ -159,7 +162,7 @@ QWidget* list(ListValues::Arrangement arrangement, const std::string& filter = "
         auto scanning = shots->store->scan(shots->store->categories()[1]);
         ListStore::settle();
     }
-    auto* content = new MainContent(*shots->store, shots->settings);
+    auto* content = new MainContent(*shots->store, *shots->settings);
     ListStore::settle();
     return content;
 }
@@ -200,7 +203,7 @@ QWidget* mainWindow(ListStore* shots) {
         auto sampling = shots->store->vitals().sample();
         ListStore::settle();
     }
-    auto window = makeMainWindow(*shots->store, shots->settings);
+    auto window = makeMainWindow(*shots->store, *shots->settings);
     ListStore::settle();
     return window.release();
 }
@@ -252,7 +255,7 @@ BRAMWICK_WINDOW_SHOT(main_window_long_folder_names, 1000, 620) {
          "Yellow Warning",
          {}}};
     auto* shots = shots::keptForTheRun(new ListStore(true, folders));
-    shots->settings.set(SettingsKeys::levelFilter, std::string("Yellow Warning"));
+    test::setSetting(*shots->settings, SettingsKeys::levelFilter, std::string("Yellow Warning"));
     auto* window = static_cast<MainWindowFrame*>(mainWindow(shots));
     auto* content = static_cast<MainContent*>(window->content());
     content->refreshNow();

@@ -6,15 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <nlohmann/json.hpp>
 
 #include "appearance/window_dressing.h"
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
-#include "platform/settings.h"
 #include "settings/schedule_sheet.h"
 #include "settings/settings_pages.h"
 #include "settings/settings_window.h"
 #include "shots.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -32,18 +33,19 @@ ScanItem item(const std::string& name, std::int64_t size) {
 // One store per shot, alive as long as the program (the shot's widget is).
 struct SettingsShotStore {
     QTemporaryDir folder;
-    Settings settings{folder.filePath("bramwick/settings.json").toStdString()};
+    std::shared_ptr<Settings> settings =
+        test::settingsAt(folder.filePath("bramwick/settings.json").toStdString());
     std::map<std::string, std::vector<ScanItem>> contents;
     std::unique_ptr<Store> store;
 
     explicit SettingsShotStore(Skin skin) {
-        settings.set("skin", Skins::rawValue(skin).toStdString());
-        AutoClean::setSchedule(AutoClean::Schedule::daily, settings);
+        test::setSetting(*settings, "skin", Skins::rawValue(skin).toStdString());
+        AutoClean::setSchedule(AutoClean::Schedule::daily, *settings);
         AutoClean::setLastRun(std::chrono::floor<std::chrono::seconds>(
                                   std::chrono::system_clock::now() - std::chrono::hours(20)),
-                              settings);
-        AutoClean::setLastFreed(1'800'000'000, settings);
-        AutoClean::setExcluded({"npm"}, settings);
+                              *settings);
+        AutoClean::setLastFreed(1'800'000'000, *settings);
+        AutoClean::setExcluded({"npm"}, *settings);
         contents["app-caches"] = {item("com.vendor.editor", 2'400'000'000)};
         contents["user-logs"] = {item("system.log", 310'000'000)};
         contents["yarn"] = {item("yarn", 820'000'000)};
@@ -52,7 +54,7 @@ struct SettingsShotStore {
         auto inline_ = [](StoreWork::Job job) { job(); };
         s.userWork = inline_;
         s.backgroundWork = inline_;
-        s.settings = &settings;
+        s.settings = settings.get();
         s.now = [] { return std::chrono::system_clock::now(); };
         s.catalog = [] { return Catalog::all(); };
         s.items = [this](const CleanupCategory& c) { return contents[c.id]; };
@@ -102,12 +104,12 @@ void failSaves(SettingsShotStore& shots) {
 
 SettingsPages* settingsTab(Skin skin, const char* tag, SettingsShotStore* shots = nullptr) {
     if (!shots) shots = shots::keptForTheRun(new SettingsShotStore(skin));
-    shots->settings.set("settingsTab", std::string(tag));
+    test::setSetting(*shots->settings, "settingsTab", std::string(tag));
     SettingsPages::Sources sources;
     sources.login.status = [] { return LoginItems::Status::requiresApproval; };
     sources.login.registerApp = [] { return std::optional<std::string>(); };
     sources.login.openFolder = [](const std::string&) { return true; };
-    auto* pages = new SettingsPages(*shots->store, shots->settings, sources);
+    auto* pages = new SettingsPages(*shots->store, *shots->settings, sources);
     pages->loginItem().set(true); // waits for approval: the message and its button show
     return pages;
 }
@@ -119,12 +121,12 @@ namespace {
 // The settings window as the program opens it on tab `tag`: sized by itself to the page shown.
 QWidget* settingsWindow(Skin skin, const char* tag) {
     auto* shots = shots::keptForTheRun(new SettingsShotStore(skin));
-    shots->settings.set("settingsTab", std::string(tag));
+    test::setSetting(*shots->settings, "settingsTab", std::string(tag));
     SettingsPages::Sources sources;
     sources.login.status = [] { return LoginItems::Status::requiresApproval; };
     sources.login.registerApp = [] { return std::optional<std::string>(); };
     sources.login.openFolder = [](const std::string&) { return true; };
-    auto* window = new SettingsWindow(*shots->store, shots->settings, sources);
+    auto* window = new SettingsWindow(*shots->store, *shots->settings, sources);
     window->pages().loginItem().set(true); // waits for approval: the message and its button show
     return window;
 }
@@ -158,7 +160,7 @@ BRAMWICK_SHOT(settings_unsaved, 460, 640) {
 namespace {
 
 ScheduleSheet* scheduleSheet(SettingsShotStore* shots, Skin skin) {
-    auto* sheet = new ScheduleSheet(*shots->store, shots->settings);
+    auto* sheet = new ScheduleSheet(*shots->store, *shots->settings);
     sheet->setWindowFlags(Qt::Widget);
     dressWindow(sheet, skin);
     return sheet;

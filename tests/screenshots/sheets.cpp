@@ -18,7 +18,6 @@
 #include "base/edition.h"
 #include "engine/catalog.h"
 #include "engine/custom_folders.h"
-#include "platform/settings.h"
 #include "sheets/details_sheet.h"
 #include "sheets/folder_dialog.h"
 #include "sheets/history_sheet.h"
@@ -30,6 +29,7 @@
 #include "sheets/unused_days_summary.h"
 #include "shots.h"
 #include "store/store.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -70,7 +70,8 @@ std::vector<MemoryUsers::Entry> shotMemoryUsers();
 
 struct SheetShotStore {
     QTemporaryDir folder;
-    Settings settings{folder.filePath("settings.json").toStdString()};
+    std::shared_ptr<Settings> settings =
+        test::settingsAt(folder.filePath("settings.json").toStdString());
     Date now = day(10, 12);
     std::vector<CleanupCategory> catalog;
     std::map<std::string, std::vector<ScanItem>> contents;
@@ -92,7 +93,7 @@ struct SheetShotStore {
                 job();
         };
         s.backgroundWork = inline_;
-        s.settings = &settings;
+        s.settings = settings.get();
         s.now = [this] { return now; };
         s.catalog = [this] { return catalog; };
         s.items = [this](const CleanupCategory& c) { return contents[c.id]; };

@@ -22,8 +22,8 @@
 #include "appearance/window_dressing.h"
 #include "engine/auto_clean.h"
 #include "engine/catalog.h"
-#include "platform/settings.h"
 #include "shots.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -43,7 +43,8 @@ ScanItem item(const std::string& name, std::int64_t size) {
 // One made-up store with its updater; it lives as long as the program (the shot's widget does).
 struct ShotStore {
     QTemporaryDir folder;
-    Settings settings{folder.filePath("settings.json").toStdString()};
+    std::shared_ptr<Settings> settings =
+        test::settingsAt(folder.filePath("settings.json").toStdString());
     DiskFigures disk;
     bool access = true;
     Date now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -56,7 +57,7 @@ struct ShotStore {
         auto inline_ = [](StoreWork::Job job) { job(); };
         s.userWork = inline_;
         s.backgroundWork = inline_;
-        s.settings = &settings;
+        s.settings = settings.get();
         s.now = [this] { return now; };
         s.catalog = [] { return Catalog::all(); };
         s.items = [this](const CleanupCategory& c) { return contents[c.id]; };
@@ -101,8 +102,9 @@ struct ShotStore {
     void start() {
         store = std::make_unique<Store>(services());
         updater = std::make_unique<Updater>(
-            settings, std::make_unique<PackageManagerUpdates>(
-                          settings, [](const QString&, const QString&, std::function<void()>) {}));
+            *settings,
+            std::make_unique<PackageManagerUpdates>(
+                *settings, [](const QString&, const QString&, std::function<void()>) {}));
         settle();
     }
 
@@ -122,8 +124,8 @@ ShotStore* scanned() {
     shots->contents["app-caches"] = {item("com.vendor.editor", 2'400'000'000),
                                      item("com.vendor.browser", 900'000'000)};
     shots->contents["user-logs"] = {item("system.log", 310'000'000)};
-    AutoClean::setLastRun(shots->now - std::chrono::hours(3), shots->settings);
-    AutoClean::setLastFreed(1'800'000'000, shots->settings);
+    AutoClean::setLastRun(shots->now - std::chrono::hours(3), *shots->settings);
+    AutoClean::setLastFreed(1'800'000'000, *shots->settings);
     shots->start();
     return shots;
 }

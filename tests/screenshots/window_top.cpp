@@ -18,8 +18,8 @@
 #include "engine/catalog.h"
 #include "mainwindow/disk_ring.h"
 #include "mainwindow/window_top.h"
-#include "platform/settings.h"
 #include "shots.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -68,7 +68,8 @@ ScanItem item(const std::string& name, std::int64_t size) {
 
 struct TopStore {
     QTemporaryDir folder;
-    Settings settings{folder.filePath("settings.json").toStdString()};
+    std::shared_ptr<Settings> settings =
+        test::settingsAt(folder.filePath("settings.json").toStdString());
     DiskFigures disk{1000 * GB, 312 * GB, 312 * GB};
     bool diskRead = true; // false: the disk's figures cannot be read yet
     bool access = true;
@@ -91,7 +92,7 @@ struct TopStore {
         auto queued = [this](StoreWork::Job job) { jobs.push_back(std::move(job)); };
         s.userWork = queued;
         s.backgroundWork = queued;
-        s.settings = &settings;
+        s.settings = settings.get();
         s.now = [] {
             return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         };
@@ -287,7 +288,7 @@ BRAMWICK_SHOT(main_window_top, 1100, 640) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new WindowTop(store, shots->settings, window));
+    layout->addWidget(new WindowTop(store, *shots->settings, window));
     layout->addStretch(1);
     return window;
 }

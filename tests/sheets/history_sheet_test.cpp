@@ -16,13 +16,13 @@
 #include <fmt/format.h>
 
 #include "app/gui/gui_support.h"
-#include "platform/settings.h"
 #include "sheets/history_list.h"
 #include "sheets/history_sheet.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheet_values.h"
 #include "sheets/sheets.h"
 #include "store/to_qstring.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using bramwick::test::item;
@@ -145,7 +145,7 @@ TEST(HistorySheet, AHistoryThatCouldNotBeReadWholeSaysSoAboveWhatCould) {
                            "\"title\":\"Caches: 1 MB\",\"detail\":\"a\"},"
                            "{\"id\":\"22222222-2222-2222-2222-222222222222\",\"date\":7e8,"
                            "\"title\":\"Logs: 2 MB\",\"detail\":\"b\"}, 5]}";
-    h.settings = std::make_unique<Settings>(path);
+    h.settings = test::settingsAt(path);
     auto store = h.make();
     HistorySheet sheet(*store);
     sheet.show();
@@ -174,7 +174,7 @@ TEST(HistorySheet, AHundredThousandRecordsOpenAtOnceAndANewOneIsAddedInFront) {
     docs.name = "Documents";
     h.catalog = {docs};
     h.contents["docs"] = {item("a.pdf", 1'000'000)};
-    h.settings = std::make_unique<Settings>(historyOf(h.folder, 100'000));
+    h.settings = test::settingsAt(historyOf(h.folder, 100'000));
     auto store = h.make();
     ASSERT_EQ(store->log().size(), 100'000u);
     QWidget window;

@@ -3,10 +3,11 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/auto_clean.h"
-#include "platform/settings.h"
 #include "store_harness.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::category;
@@ -22,7 +23,7 @@ void prepare(test::StoreHarness& h) {
     never.neverAutomatic = true;
     h.catalog = {category("caches"), category("logs"), category("moved", Risk::caution), never,
                  busy};
-    h.settings->set("levelOverrides", nlohmann::json{{"moved", "Safe to Remove"}});
+    test::setSetting(*h.settings, "levelOverrides", nlohmann::json{{"moved", "Safe to Remove"}});
     h.contents = {{"caches", {item("a", 1500), item("b", 500), item("open", 1)}},
                   {"moved", {item("m", 1)}},
                   {"never", {item("n", 1)}},
@@ -97,8 +98,8 @@ TEST(StoreAutoClean, ALowSpaceRunNotifiesOnlyWhenWantedAndInstalled) {
          std::vector<Case>{{true, true, true}, {false, true, false}, {true, false, false}}) {
         test::StoreHarness h;
         h.catalog = {category("caches")};
-        h.settings->set("autoCleanOnLowSpace", true);
-        h.settings->set("autoCleanNotify", c.notify);
+        test::setSetting(*h.settings, "autoCleanOnLowSpace", true);
+        test::setSetting(*h.settings, "autoCleanNotify", c.notify);
         h.notifier.installed = c.installed;
         auto store = h.make();
         h.scans.clear();
@@ -139,7 +140,7 @@ TEST(StoreAutoClean, ADisabledOrBusyStoreDoesNotRun) {
 
     auto disabled = store->autoCleanTick();
     EXPECT_TRUE(disabled.isReady());
-    EXPECT_FALSE(h.settings->contains("autoCleanEnabledAt")) << "not even armed";
+    EXPECT_FALSE(test::hasSetting(*h.settings, "autoCleanEnabledAt")) << "not even armed";
 
     AutoClean::setSchedule(AutoClean::Schedule::weekly, *h.settings);
     AutoClean::setLastRun(h.now - std::chrono::hours(24 * 30), *h.settings);

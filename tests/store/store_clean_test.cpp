@@ -3,12 +3,13 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/settings_keys.h"
-#include "platform/settings.h"
 #include "store/stored_lists.h"
 #include "store_harness.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::category;
@@ -194,7 +195,7 @@ TEST(StoreHistory, NewestFirstSavedAtOnceAndSurvivingABadRecord) {
                         "Old: 1 MB", "x"};
     auto stored = nlohmann::json::array(
         {toJson(older), {{"id", "22222222-2222-2222-2222-222222222222"}, {"title", "no date"}}});
-    h.settings->set(SettingsKeys::history, stored);
+    test::setSetting(*h.settings, SettingsKeys::history, stored);
     Store store(h.services());
     ASSERT_EQ(store.log().size(), 1u);
     EXPECT_EQ(store.log()[0].title, "Old: 1 MB");
@@ -210,7 +211,8 @@ TEST(StoreHistory, NewestFirstSavedAtOnceAndSurvivingABadRecord) {
     for (const auto& record : store.log())
         titles.push_back(record.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Caches: 2 KB", "Caches: 1 KB", "Old: 1 MB"}));
-    EXPECT_EQ(h.settings->value("cleanupLog.unreadable"), nlohmann::json::array({stored[1]}))
+    EXPECT_EQ(test::setting(*h.settings, "cleanupLog.unreadable"),
+              nlohmann::json::array({stored[1]}))
         << "the record that could not be read is kept aside, not written over";
     Store reloaded(h.services());
     ASSERT_EQ(reloaded.log().size(), 3u);
@@ -230,15 +232,16 @@ TEST(StoreHistory, AHistoryThatCannotBeReadIsKeptAsideBeforeTheNextRecord) {
         test::StoreHarness h;
         h.catalog = {caches()};
         h.access = false;
-        h.settings->set(SettingsKeys::history, unreadable);
+        test::setSetting(*h.settings, SettingsKeys::history, unreadable);
         Store store(h.services());
         EXPECT_TRUE(store.log().empty());
-        EXPECT_EQ(nlohmann::json::parse(h.settings->list().text.value_or("null")), unreadable);
+        EXPECT_EQ(nlohmann::json::parse(test::storedListText(*h.settings).value_or("null")),
+                  unreadable);
 
         h.contents["caches"] = {item("one", 1000)};
         auto cleaning = store.clean(caches(), {item("one", 1000)});
         h.user.runAll();
-        EXPECT_EQ(h.settings->value("cleanupLog.unreadable"), unreadable);
+        EXPECT_EQ(test::setting(*h.settings, "cleanupLog.unreadable"), unreadable);
         EXPECT_EQ(StoredLists::history(*h.settings).value.size(), 1u);
     }
 
@@ -246,7 +249,8 @@ TEST(StoreHistory, AHistoryThatCannotBeReadIsKeptAsideBeforeTheNextRecord) {
     test::StoreHarness h;
     h.access = false;
     CleanupRecord record{"11111111-1111-1111-1111-111111111111", h.now, "T", "D"};
-    h.settings->set(SettingsKeys::history, nlohmann::json::array({toJson(record)}).dump());
+    test::setSetting(*h.settings, SettingsKeys::history,
+                     nlohmann::json::array({toJson(record)}).dump());
     Store store(h.services());
     ASSERT_EQ(store.log().size(), 1u);
     EXPECT_EQ(store.log()[0].title, "T");
@@ -261,14 +265,14 @@ TEST(StoreHistory, AHistoryThatCouldNotBeWrittenIsToldUntilAWriteSucceeds) {
     const std::string blocked = h.folder + "/blocked";
     test::makeFile(blocked, 10); // a file where the settings' folder should be
     const std::string file = blocked + "/settings.json";
-    h.settings = std::make_unique<Settings>(file);
+    h.settings = test::settingsAt(file);
     Store store(h.services());
     h.contents["caches"] = {item("one", 1000), item("two", 2000), item("three", 3000)};
     const std::string unsaved = "The history could not be saved: ";
 
     auto first = store.clean(caches(), {item("one", 1000)});
     h.user.runAll();
-    h.settings->flush();
+    test::flushSettings(*h.settings);
     test::deliver();
     ASSERT_TRUE(store.report());
     EXPECT_EQ(store.report()->title, "Caches");
@@ -279,10 +283,10 @@ TEST(StoreHistory, AHistoryThatCouldNotBeWrittenIsToldUntilAWriteSucceeds) {
     test::removeTree(blocked);
     auto second = store.clean(caches(), {item("two", 2000)});
     h.user.runAll();
-    h.settings->flush();
+    test::flushSettings(*h.settings);
     test::deliver();
-    Settings stored(file);
-    EXPECT_EQ(StoredLists::history(stored).value.size(), 2u) << "both records are saved";
+    const auto stored = test::settingsAt(file);
+    EXPECT_EQ(StoredLists::history(*stored).value.size(), 2u) << "both records are saved";
     auto third = store.clean(caches(), {item("three", 3000)});
     h.user.runAll();
     ASSERT_TRUE(store.report());
@@ -295,8 +299,8 @@ TEST(StoreCleanAllSafe, TakesWhatItsTotalShowsAndReportsOnce) {
     auto command = category("command", Risk::caution, CleanAction::Kind::command);
     auto own = category("own", Risk::safe, CleanAction::Kind::command);
     h.catalog = {caches(), admin, command, own, trash()};
-    h.settings->set("levelOverrides",
-                    nlohmann::json{{"admin", "Safe to Remove"}, {"command", "Safe to Remove"}});
+    test::setSetting(*h.settings, "levelOverrides",
+                     nlohmann::json{{"admin", "Safe to Remove"}, {"command", "Safe to Remove"}});
     h.contents = {{"caches", {item("c", 100)}},
                   {"admin", {item("a", 50)}},
                   {"command", {item("m", 30)}},
@@ -402,7 +406,8 @@ TEST(StoreCleanAllSafe, CountsWhatWentToTheTrashApartFromWhatItFreed) {
     auto downloads = category("downloads", Risk::caution, CleanAction::Kind::trash);
     downloads.name = "Downloads Folder";
     h.catalog = {caches(), downloads, trash()};
-    h.settings->set("levelOverrides", nlohmann::json{{"downloads", "Safe to Remove"}});
+    test::setSetting(*h.settings, "levelOverrides",
+                     nlohmann::json{{"downloads", "Safe to Remove"}});
     h.contents = {{"caches", {item("c", 3'000'000)}},
                   {"downloads", {item("old.iso", 223'100'000), item("b.zip", 100'000)}}};
     auto store = h.make();
@@ -622,13 +627,13 @@ TEST(StoreCleanAllSafe, MeasuresTheTrashAgainAfterTheRunWhenItPutSomethingThere)
 // `next` over the disk as `killed` left it.
 namespace {
 void startAfterKill(test::StoreHarness& killed, test::StoreHarness& next) {
-    killed.settings->settle();
+    test::settleSettings(*killed.settings);
     for (const auto& entry : std::filesystem::directory_iterator(killed.folder))
         if (entry.path().filename().string().starts_with("settings.json"))
             std::filesystem::copy(entry.path(),
                                   std::filesystem::path(next.folder) / entry.path().filename(),
                                   std::filesystem::copy_options::overwrite_existing);
-    next.settings = std::make_unique<Settings>(next.folder + "/settings.json");
+    next.settings = test::settingsAt(next.folder + "/settings.json");
     next.contents = killed.contents;
 }
 } // namespace
@@ -646,10 +651,10 @@ TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
     const std::string file = h.folder + "/settings.json";
     test::StoreHarness next; // the next start, after a kill
     auto savedRecords = [&](const std::string& folder) {
-        h.settings->settle();
-        if (folder != h.folder) next.settings->settle();
-        Settings stored(folder + "/settings.json");
-        return StoredLists::history(stored).value;
+        test::settleSettings(*h.settings);
+        if (folder != h.folder) test::settleSettings(*next.settings);
+        const auto stored = test::settingsAt(folder + "/settings.json");
+        return StoredLists::history(*stored).value;
     };
 
     auto running = store->cleanAllSafe();
@@ -685,8 +690,8 @@ TEST(StoreCleanAllSafe, ARunLeavesOneRecordThatAKillMidwayKeepsAsItStood) {
     EXPECT_EQ(saved[0].id, store->log()[0].id);
     EXPECT_EQ(saved[0].detail, store->log()[0].detail)
         << "the finished run's words, not the kept ones";
-    Settings stored(file);
-    EXPECT_FALSE(stored.contains(SettingsKeys::runUnderway));
+    const auto stored = test::settingsAt(file);
+    EXPECT_FALSE(test::hasSetting(*stored, SettingsKeys::runUnderway));
 }
 
 // Killed in the middle of a category (a cache of many files partly deleted), the record the
@@ -720,6 +725,7 @@ TEST(StoreCleanAllSafe, AKillInTheMiddleOfACategoryCountsWhatItRemoved) {
     EXPECT_EQ(restarted->log()[0].detail,
               "Freed 1.2 MB. The run was stopped before its end, at Category npm; what it had not "
               "reached was left as it is.");
-    next.settings->settle();
-    EXPECT_FALSE(Settings(next.folder + "/settings.json").contains(SettingsKeys::runUnderway));
+    test::settleSettings(*next.settings);
+    EXPECT_FALSE(test::hasSetting(*test::settingsAt(next.folder + "/settings.json"),
+                                  SettingsKeys::runUnderway));
 }

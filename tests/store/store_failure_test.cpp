@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/settings.h"
 #include "store_harness.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::category;
@@ -99,7 +99,7 @@ TEST(StoreFailure, UnreadableSettingsAreReportedAtStartAndTheFileIsLeftAlone) {
     const std::string path = h.folder + "/settings.json";
     const std::string broken = "{\"autoCleanSchedule\": \"daily\", \"cleanupLog\": [";
     std::ofstream(path) << broken;
-    h.settings = std::make_unique<Settings>(path);
+    h.settings = test::settingsAt(path);
     auto store = h.make();
     ASSERT_TRUE(store->report());
     EXPECT_EQ(store->report()->title, "Settings could not be read");

@@ -5,8 +5,8 @@
 
 #include "engine/applications.h"
 #include "platform/safe_delete.h"
-#include "platform/settings.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 namespace bramwick::test {
 
@@ -59,11 +59,11 @@ ScanItem item(const std::string& name, std::int64_t size) {
 StoreHarness::StoreHarness() {
     ensureApplication();
     folder = makeTemporaryFolder("store");
-    settings = std::make_unique<Settings>(folder + "/settings.json");
+    settings = settingsAt(folder + "/settings.json");
 }
 
 StoreHarness::~StoreHarness() {
-    if (settings) (void)settings->settle(); // no write is under way while the folder goes
+    if (settings) (void)settleSettings(*settings); // no write is under way while the folder goes
     removeTree(folder);
 }
 

@@ -70,7 +70,8 @@ class StoreHarness {
     ManualExecutor user;
     ManualExecutor background;
     std::string folder; // a temporary folder of this harness
-    std::unique_ptr<Settings> settings;
+    // Shared, so a test may put a file of its own in its place (test::settingsAt).
+    std::shared_ptr<Settings> settings;
     std::vector<CleanupCategory> catalog;
     // What a scan of each category finds now; cleans take items out.
     std::map<std::string, std::vector<ScanItem>> contents;

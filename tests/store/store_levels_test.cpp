@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "platform/settings.h"
 #include "store_harness.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::category;
@@ -39,7 +40,7 @@ TEST(StoreLevels, MovesAreSavedAsOverridesAndShownWithWhereTheyCameFrom) {
     EXPECT_EQ(find(store, "logs").movedFrom, Level::warning);
     EXPECT_EQ(find(store, "downloads").movedFrom, Level::redFlag);
     EXPECT_EQ(find(store, "review").risk, Risk::caution) << "review-only rows stay";
-    EXPECT_EQ(h.settings->value("levelOverrides"),
+    EXPECT_EQ(test::setting(*h.settings, "levelOverrides"),
               (nlohmann::json{{"downloads", "Safe to Remove"}, {"logs", "Safe to Remove"}}));
     EXPECT_EQ(categoriesSpy.count(), 1);
 
@@ -49,17 +50,17 @@ TEST(StoreLevels, MovesAreSavedAsOverridesAndShownWithWhereTheyCameFrom) {
     EXPECT_FALSE(find(store, "logs").movedFrom);
     store.moveBack("downloads");
     EXPECT_FALSE(find(store, "downloads").movedFrom);
-    EXPECT_EQ(h.settings->value("levelOverrides"), nlohmann::json::object());
+    EXPECT_EQ(test::setting(*h.settings, "levelOverrides"), nlohmann::json::object());
 
     // Protected takes nothing and saves nothing.
-    h.settings->remove("levelOverrides");
+    test::removeSetting(*h.settings, "levelOverrides");
     store.move({"cache"}, Level::protected_);
-    EXPECT_FALSE(h.settings->contains("levelOverrides"));
+    EXPECT_FALSE(test::hasSetting(*h.settings, "levelOverrides"));
     EXPECT_EQ(categoriesSpy.count(), 3);
 
     // A review-only row changes nothing, but the lists are still saved and rebuilt.
     store.move({"review"}, Level::redFlag);
-    EXPECT_EQ(h.settings->value("levelOverrides"), nlohmann::json::object());
+    EXPECT_EQ(test::setting(*h.settings, "levelOverrides"), nlohmann::json::object());
     EXPECT_EQ(categoriesSpy.count(), 4);
 
     // The overrides are read back by the next store.
@@ -82,7 +83,7 @@ TEST(StoreLevels, CustomFoldersAreAddedScannedMovedAndRemoved) {
     test::deliver();
     EXPECT_TRUE(cancelled.isReady());
     EXPECT_EQ(store.categories().size(), 4u);
-    EXPECT_FALSE(h.settings->contains("customFolders"));
+    EXPECT_FALSE(test::hasSetting(*h.settings, "customFolders"));
 
     // The system's own folders are refused with an alert; the rest become categories.
     h.chosenFolders = {kept, "/usr", old, kept};
@@ -108,7 +109,7 @@ TEST(StoreLevels, CustomFoldersAreAddedScannedMovedAndRemoved) {
     store.move({added.id}, Level::redFlag);
     EXPECT_EQ(store.customFolders()[0].level, "Red Flag");
     EXPECT_EQ(store.categories()[4].risk, Risk::danger);
-    EXPECT_EQ((*h.settings->value("customFolders"))[0]["level"], "Red Flag");
+    EXPECT_EQ((*test::setting(*h.settings, "customFolders"))[0]["level"], "Red Flag");
 
     // Removing drops its items; the folder on disk stays.
     QSignalSpy stateSpy(&store, &Store::categoryStateChanged);
@@ -116,7 +117,7 @@ TEST(StoreLevels, CustomFoldersAreAddedScannedMovedAndRemoved) {
     EXPECT_EQ(store.state(added.id), nullptr);
     EXPECT_EQ(stateSpy.count(), 1);
     EXPECT_EQ(store.categories().size(), 5u);
-    EXPECT_EQ(h.settings->value("customFolders")->size(), 1u);
+    EXPECT_EQ(test::setting(*h.settings, "customFolders")->size(), 1u);
     EXPECT_TRUE(test::exists(kept));
     store.removeCustomFolder(added); // already gone: nothing
     EXPECT_EQ(store.categories().size(), 5u);
@@ -172,13 +173,13 @@ TEST(StoreLevels, OneDamagedEntryCostsOnlyItselfAndUnreadableListsAreKeptAside) 
     test::StoreHarness h;
     h.catalog = rows();
     h.access = false;
-    h.settings->set(
-        "levelOverrides",
+    test::setSetting(
+        *h.settings, "levelOverrides",
         nlohmann::json{{"logs", "Safe to Remove"}, {"cache", 7}, {"downloads", "Review"}});
     const auto folders = nlohmann::json::array(
         {{{"id", "custom-1"}, {"path", h.folder}},
          {{"id", "custom-2"}, {"path", h.folder}, {"level", "Safe to Remove"}}});
-    h.settings->set("customFolders", folders);
+    test::setSetting(*h.settings, "customFolders", folders);
     {
         Store store(h.services());
         EXPECT_EQ(store.levelOverrides(), (LevelOverrides::Overrides{{"logs", Level::safe}}));
@@ -186,21 +187,23 @@ TEST(StoreLevels, OneDamagedEntryCostsOnlyItselfAndUnreadableListsAreKeptAside) 
         EXPECT_EQ(store.customFolders()[0].id, "custom-2");
         store.move({"downloads"}, Level::warning);
         EXPECT_EQ(
-            h.settings->value("levelOverrides.unreadable"),
+            test::setting(*h.settings, "levelOverrides.unreadable"),
             (nlohmann::json{{"logs", "Safe to Remove"}, {"cache", 7}, {"downloads", "Review"}}))
             << "the entries that could not be read are kept aside";
-        EXPECT_EQ(h.settings->value("customFolders.unreadable"), folders);
+        EXPECT_EQ(test::setting(*h.settings, "customFolders.unreadable"), folders);
     }
 
-    h.settings->set("levelOverrides", "not a map");
-    h.settings->set("customFolders", nlohmann::json::object());
+    test::setSetting(*h.settings, "levelOverrides", "not a map");
+    test::setSetting(*h.settings, "customFolders", nlohmann::json::object());
     Store store(h.services());
     EXPECT_TRUE(store.levelOverrides().empty());
     EXPECT_TRUE(store.customFolders().empty());
-    EXPECT_EQ(h.settings->value("levelOverrides"), "not a map") << "reading changes nothing";
+    EXPECT_EQ(test::setting(*h.settings, "levelOverrides"), "not a map")
+        << "reading changes nothing";
     store.move({"logs"}, Level::safe);
-    EXPECT_EQ(h.settings->value("levelOverrides.unreadable"), "not a map");
-    EXPECT_EQ(h.settings->value("customFolders.unreadable"), nlohmann::json::object());
-    EXPECT_EQ(h.settings->value("levelOverrides"), (nlohmann::json{{"logs", "Safe to Remove"}}));
-    EXPECT_EQ(h.settings->value("customFolders"), nlohmann::json::array());
+    EXPECT_EQ(test::setting(*h.settings, "levelOverrides.unreadable"), "not a map");
+    EXPECT_EQ(test::setting(*h.settings, "customFolders.unreadable"), nlohmann::json::object());
+    EXPECT_EQ(test::setting(*h.settings, "levelOverrides"),
+              (nlohmann::json{{"logs", "Safe to Remove"}}));
+    EXPECT_EQ(test::setting(*h.settings, "customFolders"), nlohmann::json::array());
 }

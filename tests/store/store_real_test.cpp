@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/edition.h"
-#include "platform/settings.h"
 #include "platform/trash.h"
 #include "store_harness.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -75,8 +75,8 @@ TEST(RealStore, ScansCleansToTheTrashAndKeepsTheHistoryOnDisk) {
 
     // The history is in the settings file (written in the background), and the next store
     // reads it back.
-    Settings::standard().settle();
-    const std::string text = test::readFile(Settings::standardPath());
+    test::settleSettings(test::standardSettings());
+    const std::string text = test::readFile(test::home() + "/.config/bramwick/settings.json");
     auto stored = nlohmann::json::parse(text);
     ASSERT_TRUE(stored.contains("cleanupLog"));
     ASSERT_EQ(stored["cleanupLog"].size(), 1u);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/ending.h"
-#include "platform/settings.h"
 #include "store/stored_lists.h"
 #include "store_harness.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::category;
@@ -35,7 +36,7 @@ TEST(StoreScan, CreationStartsOneFullScanOnlyWithAccessOrWhenSkipped) {
         test::StoreHarness h;
         h.catalog = five();
         h.access = c.access;
-        if (c.skipped) h.settings->set("skippedFullDiskAccess", *c.skipped);
+        if (c.skipped) test::setSetting(*h.settings, "skippedFullDiskAccess", *c.skipped);
         Store store(h.services());
         EXPECT_EQ(store.hasFullDiskAccess(), c.access);
         EXPECT_FALSE(store.scanningAll()) << "the scan waits for the event loop";
@@ -157,7 +158,7 @@ TEST(StoreScan, ApplicationsAreFilteredByTheDaysWithoutUse) {
         return app;
     };
     h.contents[Store::applicationsId] = {used("Recent", 5), used("Old", 50), item("Never", 100)};
-    h.settings->set("unusedAppDays", 30);
+    test::setSetting(*h.settings, "unusedAppDays", 30);
     h.access = false;
     Store store(h.services());
     EXPECT_EQ(store.unusedAppDays(), 30);
@@ -165,7 +166,7 @@ TEST(StoreScan, ApplicationsAreFilteredByTheDaysWithoutUse) {
     // Before the first scan a change is only stored.
     store.setUnusedAppDays(0);
     EXPECT_EQ(store.unusedAppDays(), 1);
-    EXPECT_EQ(h.settings->integer("unusedAppDays"), 1);
+    EXPECT_EQ(test::integerSetting(*h.settings, "unusedAppDays"), 1);
     EXPECT_EQ(store.state(Store::applicationsId), nullptr);
 
     store.setUnusedAppDays(30);
@@ -189,7 +190,7 @@ TEST(StoreScan, ApplicationsAreFilteredByTheDaysWithoutUse) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Recent", "Old", "Never"}));
     EXPECT_EQ(store.total(Store::applicationsId), 300);
     EXPECT_EQ(h.scans.size(), 1u);
-    EXPECT_EQ(h.settings->integer("unusedAppDays"), 1);
+    EXPECT_EQ(test::integerSetting(*h.settings, "unusedAppDays"), 1);
 }
 
 TEST(StoreScan, RescanForAFolderMeasuresWhatDependsOnItOneAfterAnother) {

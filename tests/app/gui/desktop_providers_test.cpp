@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/gui/desktop_store.h"
 #include "engine/auto_clean.h"
@@ -16,11 +17,11 @@
 #include "platform/running_apps.h"
 
 #include "gui_support.h"
-#include "platform/settings.h"
 #include "support/fixture.h"
 #include "support/notification_service.h"
 #include "support/private_bus.h"
 #include "support/private_display.h"
+#include "support/stored_settings.h"
 
 namespace bramwick {
 namespace {
@@ -34,7 +35,7 @@ void runAutomaticClean(bool notify) {
     h.contents = {{"caches", {test::item("a", 2000)}}};
     AutoClean::setSchedule(AutoClean::Schedule::daily, *h.settings);
     AutoClean::setLastRun(h.now - 72h, *h.settings);
-    h.settings->set(SettingsKeys::autoCleanNotify, notify);
+    test::setSetting(*h.settings, SettingsKeys::autoCleanNotify, notify);
     StoreServices services = h.services();
     services.notifier = nullptr; // the process-wide one, as in the program
     Store store(services);
@@ -95,13 +96,13 @@ TEST(DesktopProviders, TheProgramRunFromTheBuildFolderPostsItsNoticeWithItsIcon)
 
     const std::string home = test::makeTemporaryFolder("notice-home");
     {
-        Settings settings(home + "/.config/bramwick/settings.json");
-        AutoClean::setSchedule(AutoClean::Schedule::daily, settings);
-        AutoClean::setLastRun(std::chrono::system_clock::now() - 72h, settings);
+        const auto settings = test::settingsAt(home + "/.config/bramwick/settings.json");
+        AutoClean::setSchedule(AutoClean::Schedule::daily, *settings);
+        AutoClean::setLastRun(std::chrono::system_clock::now() - 72h, *settings);
         std::set<std::string> everything;
         for (const auto& category : Catalog::all())
             everything.insert(category.id);
-        AutoClean::setExcluded(everything, settings);
+        AutoClean::setExcluded(everything, *settings);
     }
     test::ChildProcess program = test::ChildProcess::start(
         {BRAMWICK_BINARY},

@@ -20,11 +20,11 @@
 #include "gui_support.h"
 #include "platform/files.h"
 #include "platform/safe_delete.h"
-#include "platform/settings.h"
 #include "store/store_harness.h"
 #include "store/store_services.h"
 #include "store/stored_lists.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 #include "system/maintenance.h"
 
 using namespace bramwick;
@@ -39,7 +39,7 @@ TEST(EndingSignals, EachEndingSignalStopsCleanAllSafeAtItsNextItemAndRecordsWhat
         for (int i = 0; i < files; ++i)
             test::makeFile(many + "/f" + std::to_string(i), 1);
         const std::string settingsFile = test::home() + "/.config/bramwick/settings.json";
-        Settings settings(settingsFile);
+        const auto settings = test::settingsAt(settingsFile);
 
         CleanupCategory caches = test::category("caches");
         caches.name = "Caches";
@@ -49,7 +49,7 @@ TEST(EndingSignals, EachEndingSignalStopsCleanAllSafeAtItsNextItemAndRecordsWhat
         test::FakeNotifier notifier;
         services.applications = &applications;
         services.notifier = &notifier;
-        services.settings = &settings;
+        services.settings = settings.get();
         services.catalog = [caches] { return std::vector<CleanupCategory>{caches}; };
         // The real cleaner; the signal comes from outside once 100 files are gone. The kernel
         // hands it to whichever thread it picks, whenever that one runs: the cleaner waits until
@@ -82,7 +82,7 @@ TEST(EndingSignals, EachEndingSignalStopsCleanAllSafeAtItsNextItemAndRecordsWhat
         qint64 heard = -1;
         QObject::connect(&endings, &EndingSignals::received, [&] {
             heard = clock.elapsed();
-            finishThenQuit(store, settings, [&] { quit = true; });
+            finishThenQuit(store, *settings, [&] { quit = true; });
         });
         store.cleanAllSafe();
         while (!quit && clock.elapsed() < 120'000)
@@ -102,11 +102,11 @@ TEST(EndingSignals, EachEndingSignalStopsCleanAllSafeAtItsNextItemAndRecordsWhat
         const std::string freed =
             "Freed " + Text::byteCount(static_cast<std::int64_t>(gone) * each);
         EXPECT_EQ(store.log()[0].detail.rfind(freed, 0), 0u) << store.log()[0].detail;
-        Settings stored(settingsFile);
-        auto saved = StoredLists::history(stored).value;
+        const auto stored = test::settingsAt(settingsFile);
+        auto saved = StoredLists::history(*stored).value;
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(saved[0].id, store.log()[0].id);
-        EXPECT_FALSE(stored.contains(SettingsKeys::runUnderway));
+        EXPECT_FALSE(test::hasSetting(*stored, SettingsKeys::runUnderway));
         Ending::clear();
     }
 }
@@ -122,8 +122,8 @@ void runUntil(const std::function<bool()>& done) {
 }
 
 std::vector<CleanupRecord> savedHistory(const test::StoreHarness& h) {
-    Settings stored(h.folder + "/settings.json");
-    return StoredLists::history(stored).value;
+    const auto stored = test::settingsAt(h.folder + "/settings.json");
+    return StoredLists::history(*stored).value;
 }
 
 } // namespace

@@ -29,7 +29,6 @@
 #include "gui_support.h"
 #include "journey.h"
 #include "platform/drive_probe.h"
-#include "platform/settings.h"
 #include "sheets/details_sheet.h"
 #include "sheets/folder_dialog.h"
 #include "sheets/item_table.h"
@@ -37,6 +36,7 @@
 #include "support/fixture.h"
 #include "support/hung_mount.h"
 #include "support/private_display.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using namespace std::chrono_literals;

@@ -19,10 +19,10 @@
 #include "gui_support.h"
 #include "mainwindow/main_content.h"
 #include "mainwindow/window_top.h"
-#include "platform/settings.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 namespace bramwick::test {
 
@@ -30,7 +30,7 @@ RealWindow::RealWindow() {
     guiApplication();
     // A file of the window's own: the process-wide settings keep what earlier tests set in
     // memory (the skin is read from those, as at launch).
-    settings_ = std::make_unique<Settings>(home() + "/.config/bramwick/window-settings.json");
+    settings_ = settingsAt(home() + "/.config/bramwick/window-settings.json");
     StoreServices services = desktopStoreServices();
     services.settings = settings_.get();
     services.applications = &applications_;

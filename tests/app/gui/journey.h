@@ -59,7 +59,7 @@ class RealWindow {
     bool waitUntilIdle(int limitMs = 60'000);
 
   private:
-    std::unique_ptr<Settings> settings_;
+    std::shared_ptr<Settings> settings_;
     FakeApplications applications_;
     FakeNotifier notifier_;
     std::unique_ptr<Application> scenes_;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "appearance/confirm_card.h"
 #include "appearance/skin.h"
@@ -26,7 +27,6 @@
 #include "mainwindow/category_row.h"
 #include "mainwindow/full_disk_access_setup.h"
 #include "mainwindow/window_top.h"
-#include "platform/settings.h"
 #include "settings/settings_window.h"
 #include "sheets/details_sheet.h"
 #include "sheets/folder_dialog.h"
@@ -36,6 +36,7 @@
 #include "support/fixture.h"
 
 #include "gui_support.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::RealWindow;
@@ -85,7 +86,8 @@ TEST(Journey, ARowsCleanCardNamesTheCategoryAndCountsItsItemsAndCancelKeepsThem)
     test::makeFile(inHome(".npm/_npx/1234/package.json"), 2'000'000);
     test::makeFile(inHome(".npm/_logs/debug.log"), 1'000'000);
     for (Skin skin : Skins::allCases) {
-        ASSERT_FALSE(Settings::standard().set("skin", Skins::rawValue(skin).toStdString()));
+        ASSERT_FALSE(test::setSetting(test::standardSettings(), "skin",
+                                      Skins::rawValue(skin).toStdString()));
         RealWindow w;
         for (const char* arrangement :
              {"Arrange By Level", "Arrange By Group", "Arrange By Size"}) {
@@ -109,7 +111,7 @@ TEST(Journey, ARowsCleanCardNamesTheCategoryAndCountsItsItemsAndCancelKeepsThem)
             EXPECT_TRUE(test::exists(inHome(".npm/_logs/debug.log")));
         }
     }
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
 
     // Confirmed, the clean takes exactly those three.
     RealWindow w;
@@ -538,12 +540,12 @@ TEST(Journey, FoldersWithLongNamesKeepEveryRowsButtonsSizesAndTotalsInTheWindow)
         test::makeFile(inHome(*name + "/recording.mkv"), 2'000'000);
     {
         // The list as the program saved it when the folders were added, in the window's settings.
-        Settings settings(inHome(".config/bramwick/window-settings.json"));
+        const auto settings = test::settingsAt(inHome(".config/bramwick/window-settings.json"));
         ASSERT_FALSE(
             CustomFolders::save({{"custom-spaced", inHome(spaced), "Safe to Remove", {}},
                                  {"custom-unbroken", inHome(unbroken), "Yellow Warning", {}}},
-                                settings));
-        ASSERT_FALSE(settings.flush());
+                                *settings));
+        ASSERT_FALSE(test::flushSettings(*settings));
     }
     RealWindow w;
     EXPECT_EQ(w.window()->size(), QSize(1000, 620)) << "the window as it first opens";
@@ -601,10 +603,10 @@ TEST(Journey, AFolderNameWithALineBreakStaysOnItsRowsOneLine) {
     test::clearHome();
     test::makeFile(inHome(name + "/build.log"), 2'000'000);
     {
-        Settings settings(inHome(".config/bramwick/window-settings.json"));
-        ASSERT_FALSE(
-            CustomFolders::save({{"custom-broken", inHome(name), "Safe to Remove", {}}}, settings));
-        ASSERT_FALSE(settings.flush());
+        const auto settings = test::settingsAt(inHome(".config/bramwick/window-settings.json"));
+        ASSERT_FALSE(CustomFolders::save({{"custom-broken", inHome(name), "Safe to Remove", {}}},
+                                         *settings));
+        ASSERT_FALSE(test::flushSettings(*settings));
     }
     RealWindow w;
     CategoryRow* row = w.row("custom-broken");

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "appearance/confirm_card.h"
 #include "appearance/skin.h"
@@ -19,12 +20,12 @@
 #include "journey.h"
 #include "mainwindow/category_list.h"
 #include "mainwindow/category_row.h"
-#include "platform/settings.h"
 #include "settings/schedule_sheet.h"
 #include "settings/settings_window.h"
 #include "sheets/details_sheet.h"
 #include "sheets/item_table.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::RealWindow;
@@ -75,7 +76,8 @@ TEST(Keyboard, TabReachesEveryControlOfTheMainWindowInTheOrderItShowsNamedAndMar
     test::makeFile(inHome("Downloads/old.zip"), 100'000);
     for (Skin skin : Skins::allCases) {
         SCOPED_TRACE(Skins::rawValue(skin).toStdString());
-        ASSERT_FALSE(Settings::standard().set("skin", Skins::rawValue(skin).toStdString()));
+        ASSERT_FALSE(test::setSetting(test::standardSettings(), "skin",
+                                      Skins::rawValue(skin).toStdString()));
         RealWindow w;
         test::activate(w.window());
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.window());
@@ -118,7 +120,7 @@ TEST(Keyboard, TabReachesEveryControlOfTheMainWindowInTheOrderItShowsNamedAndMar
                 EXPECT_EQ(back[i].widget, stops[i].widget) << i;
         }
     }
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
 }
 
 TEST(Keyboard, TabReachesEveryControlOfTheSettingsAndTheScheduleSheetNamedAndMarkedInEverySkin) {
@@ -126,11 +128,12 @@ TEST(Keyboard, TabReachesEveryControlOfTheSettingsAndTheScheduleSheetNamedAndMar
     test::makeFile(inHome(".npm/_cacache/index"), 3'000'000);
     for (Skin skin : Skins::allCases) {
         SCOPED_TRACE(Skins::rawValue(skin).toStdString());
-        ASSERT_FALSE(Settings::standard().set("skin", Skins::rawValue(skin).toStdString()));
+        ASSERT_FALSE(test::setSetting(test::standardSettings(), "skin",
+                                      Skins::rawValue(skin).toStdString()));
         RealWindow w;
         // Every row of the automatic clean showing: the time, the gigabytes, the notice.
-        ASSERT_FALSE(w.settings().set("autoCleanSchedule", "daily"));
-        ASSERT_FALSE(w.settings().set("autoCleanOnLowSpace", true));
+        ASSERT_FALSE(test::setSetting(w.settings(), "autoCleanSchedule", "daily"));
+        ASSERT_FALSE(test::setSetting(w.settings(), "autoCleanOnLowSpace", true));
         test::activate(w.window());
         // Each opened from the keyboard.
         test::buttonNamed(w.window(), "Settings")->setFocus(Qt::TabFocusReason);
@@ -162,7 +165,7 @@ TEST(Keyboard, TabReachesEveryControlOfTheSettingsAndTheScheduleSheetNamedAndMar
         })) << test::stopNames(stops);
         schedule->reject();
     }
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
 }
 
 TEST(Keyboard, ADetailsSheetIsChosenCleanedAndClosedWithKeysThatChangeTheChoiceOnlyWhenAsked) {
@@ -256,7 +259,8 @@ TEST(Keyboard, ShiftF10OpensARowsMenuDressedLikeItsWindowSubmenuIncluded) {
     test::makeFile(inHome(".npm/_cacache/index"), 3'000'000);
     for (Skin skin : {Skin::nightfall, Skin::hibernia}) {
         SCOPED_TRACE(Skins::rawValue(skin).toStdString());
-        ASSERT_FALSE(Settings::standard().set("skin", Skins::rawValue(skin).toStdString()));
+        ASSERT_FALSE(test::setSetting(test::standardSettings(), "skin",
+                                      Skins::rawValue(skin).toStdString()));
         RealWindow w;
         test::activate(w.window());
         QPushButton* clean = w.row("npm")->actionButton();
@@ -278,7 +282,7 @@ TEST(Keyboard, ShiftF10OpensARowsMenuDressedLikeItsWindowSubmenuIncluded) {
         test::settle();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
 }
 
 TEST(Keyboard, TheArrangementAndLevelChipsTurnedByTheirAccessibilityActionAreKept) {
@@ -288,7 +292,7 @@ TEST(Keyboard, TheArrangementAndLevelChipsTurnedByTheirAccessibilityActionAreKep
     RealWindow w;
     Settings& settings = w.settings();
     toggleByItsAction(test::buttonNamed(w.window(), "Arrange By Size"));
-    EXPECT_EQ(settings.string("arrangement"), "size");
+    EXPECT_EQ(test::textSetting(settings, "arrangement"), "size");
     w.waitUntilIdle();
     EXPECT_FALSE(w.list().shownOrder().join(",").contains("section-"))
         << "by size, the list has no sections";
@@ -298,12 +302,12 @@ TEST(Keyboard, TheArrangementAndLevelChipsTurnedByTheirAccessibilityActionAreKep
         review = chip;
     ASSERT_NE(review, nullptr);
     toggleByItsAction(review);
-    EXPECT_EQ(settings.string("levelFilter"), "Yellow Warning");
+    EXPECT_EQ(test::textSetting(settings, "levelFilter"), "Yellow Warning");
     EXPECT_TRUE(review->isChecked());
     // Turned again, the chosen chip stays chosen, as a click on it leaves it.
     toggleByItsAction(review);
-    EXPECT_EQ(settings.string("levelFilter"), "Yellow Warning");
+    EXPECT_EQ(test::textSetting(settings, "levelFilter"), "Yellow Warning");
     EXPECT_TRUE(review->isChecked());
-    ASSERT_FALSE(settings.remove("levelFilter"));
-    ASSERT_FALSE(settings.remove("arrangement"));
+    ASSERT_FALSE(test::removeSetting(settings, "levelFilter"));
+    ASSERT_FALSE(test::removeSetting(settings, "arrangement"));
 }

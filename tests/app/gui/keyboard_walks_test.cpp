@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "appearance/confirm_card.h"
 #include "appearance/confirm_presenter.h"
@@ -20,13 +21,13 @@
 #include "mainwindow/full_disk_access_setup.h"
 #include "mainwindow/info_button.h"
 #include "mainwindow/window_top.h"
-#include "platform/settings.h"
 #include "sheets/folder_dialog.h"
 #include "sheets/sheet_dialog.h"
 #include "sheets/sheets.h"
 #include "sheets/uninstall_sheet.h"
 #include "sheets/unused_days_summary.h"
 #include "support/fixture.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -45,9 +46,10 @@ void walk(QWidget* root, const char* what, QWidget* from = nullptr) {
 class SkinScope {
   public:
     explicit SkinScope(Skin skin) {
-        EXPECT_FALSE(Settings::standard().set("skin", Skins::rawValue(skin).toStdString()));
+        EXPECT_FALSE(test::setSetting(test::standardSettings(), "skin",
+                                      Skins::rawValue(skin).toStdString()));
     }
-    ~SkinScope() { EXPECT_FALSE(Settings::standard().remove("skin")); }
+    ~SkinScope() { EXPECT_FALSE(test::removeSetting(test::standardSettings(), "skin")); }
 };
 
 } // namespace

@@ -10,15 +10,16 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "appearance/icons.h"
 #include "appearance/skin_settings.h"
 #include "engine/auto_clean.h"
 #include "gui_support.h"
 #include "mainwindow/main_content.h"
-#include "platform/settings.h"
 #include "sheets/sheet_frame.h"
 #include "sheets/sheets.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 using test::ScenesHarness;
@@ -34,10 +35,10 @@ TEST(AppMode, RegularWhileTheWindowIsOpenElseAsKeepInDockSays) {
     QObject::connect(&mode, &AppMode::activateRequested, [&] { ++activations; });
 
     mode.apply(); // "keepInDock" absent
-    harness.settings->set("keepInDock", true);
+    test::setSetting(*harness.settings, "keepInDock", true);
     mode.apply();
     mode.windowDidAppear();
-    harness.settings->set("keepInDock", false);
+    test::setSetting(*harness.settings, "keepInDock", false);
     mode.apply(); // the window keeps its entry
     mode.windowDidDisappear();
     EXPECT_EQ(sink, (std::vector{accessory, regular, regular, regular, accessory}));
@@ -94,7 +95,7 @@ TEST(Scenes, WithATrayTheWindowFollowsTheLaunchRuleAndClosingItKeepsTheProgram) 
     EXPECT_EQ(tray.quits, 0);
 
     // With "keepInDock" the program keeps its entry after the window closes.
-    tray.store.settings->set("keepInDock", true);
+    test::setSetting(*tray.store.settings, "keepInDock", true);
     tray.scenes->opener().open();
     test::settle();
     window->close();

@@ -3,13 +3,14 @@
 // check button following whether a check may start.
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/gui/check_for_updates_button.h"
 #include "app/gui/package_manager_updates.h"
 #include "app/gui/updater.h"
 #include "engine/settings_keys.h"
 #include "gui_support.h"
-#include "platform/settings.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -21,7 +22,7 @@ TEST(Updater, AutomaticChecksAreSwitchedOnOnlyWhenTheUserNeverChose) {
     } cases[] = {{std::nullopt, {true}}, {false, {}}, {true, {}}};
     for (const auto& c : cases) {
         test::StoreHarness h;
-        if (c.stored) h.settings->set(SettingsKeys::automaticUpdateChecks, *c.stored);
+        if (c.stored) test::setSetting(*h.settings, SettingsKeys::automaticUpdateChecks, *c.stored);
         auto backend = std::make_unique<test::FakeUpdates>();
         auto* fake = backend.get();
         Updater updater(*h.settings, std::move(backend));
@@ -73,9 +74,9 @@ TEST(Updater, WithoutAFeedACheckSaysWhereUpdatesComeFrom) {
     auto* updates = backend.get();
     Updater updater(*h.settings, std::move(backend));
     // Nothing stored reads as on, so starting writes nothing; a change is kept under its key.
-    EXPECT_FALSE(h.settings->contains(SettingsKeys::automaticUpdateChecks));
+    EXPECT_FALSE(test::hasSetting(*h.settings, SettingsKeys::automaticUpdateChecks));
     updates->setAutomaticallyChecksForUpdates(false);
-    EXPECT_EQ(h.settings->boolean(SettingsKeys::automaticUpdateChecks), false);
+    EXPECT_EQ(test::booleanSetting(*h.settings, SettingsKeys::automaticUpdateChecks), false);
     EXPECT_FALSE(updates->automaticallyDownloadsUpdates());
 
     updater.checkForUpdates();

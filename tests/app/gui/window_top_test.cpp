@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "appearance/skin_backdrop.h"
 #include "appearance/spinner.h"
@@ -21,7 +22,7 @@
 #include "mainwindow/main_content.h"
 #include "mainwindow/main_window_frame.h"
 #include "mainwindow/window_top.h"
-#include "platform/settings.h"
+#include "support/stored_settings.h"
 
 using namespace bramwick;
 
@@ -127,7 +128,7 @@ TEST(WindowTop, WithoutAccessTheSetupShowsAndNothingScansUntilTheUserGoesOn) {
     top.accessSetup()->button("continueWithoutAccess")->click();
     test::settle();
     EXPECT_FALSE(top.showAccessSetup());
-    EXPECT_EQ(h.store.settings->boolean("skippedFullDiskAccess"), true)
+    EXPECT_EQ(test::booleanSetting(*h.store.settings, "skippedFullDiskAccess"), true)
         << "stored before the card went, so the next launch does not ask again";
     EXPECT_TRUE(store.scanningAll());
     h.store.user.runAll();
@@ -157,7 +158,7 @@ TEST(WindowTop, WithoutAccessTheSetupShowsAndNothingScansUntilTheUserGoesOn) {
     EXPECT_TRUE(store.hasFullDiskAccess());
     EXPECT_FALSE(top.accessBanner()->isVisible());
     EXPECT_EQ(h.store.scans.size(), scans);
-    EXPECT_EQ(h.store.settings->boolean("skippedFullDiskAccess"), false)
+    EXPECT_EQ(test::booleanSetting(*h.store.settings, "skippedFullDiskAccess"), false)
         << "access arriving while the card shows clears the skip";
 }
 
@@ -248,7 +249,7 @@ TEST(WindowTop, ACategoryCleanTakesTheItemsItWasAskedWithThatAreStillListed) {
 TEST(WindowTop, AccessCardWaitsOnAProbeThatSaysNo) {
     test::ScenesHarness h;
     h.store.access = false;
-    h.store.settings->set("skippedFullDiskAccess", true); // went on without, earlier
+    test::setSetting(*h.store.settings, "skippedFullDiskAccess", true); // went on without, earlier
     h.start();
     Store& store = h.scenes->store();
     WindowTop& top = topOf(h);
@@ -276,7 +277,7 @@ TEST(WindowTop, AccessCardWaitsOnAProbeThatSaysNo) {
     setup.poll();
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(setup.phase(), AccessSetupValues::Phase::granted);
-    EXPECT_EQ(h.store.settings->boolean("skippedFullDiskAccess"), false);
+    EXPECT_EQ(test::booleanSetting(*h.store.settings, "skippedFullDiskAccess"), false);
     EXPECT_TRUE(setup.button("startScanning")->isVisible());
     EXPECT_FALSE(setup.button("copyCommand")->isVisible());
     QTest::keyClick(&setup, Qt::Key_Return); // now Start Scanning
@@ -313,10 +314,11 @@ TEST(WindowTop, ToolbarActions) {
     EXPECT_EQ(window->findChildren<QToolButton*>("toolbar-hide-empty").size(), 1)
         << "built in one place";
     bar.button("toolbar-arrange-size")->click();
-    EXPECT_EQ(h.store.settings->string("arrangement"), "size");
+    EXPECT_EQ(test::textSetting(*h.store.settings, "arrangement"), "size");
     bar.button("toolbar-hide-empty")->click();
-    EXPECT_EQ(h.store.settings->boolean("hideEmpty"), true);
-    h.store.settings->set("hideEmpty", false); // written elsewhere: the switch follows
+    EXPECT_EQ(test::booleanSetting(*h.store.settings, "hideEmpty"), true);
+    test::setSetting(*h.store.settings, "hideEmpty",
+                     false); // written elsewhere: the switch follows
     test::settle();
     EXPECT_FALSE(bar.button("toolbar-hide-empty")->isChecked());
 
@@ -350,12 +352,12 @@ TEST(WindowTop, ToolbarActions) {
     EXPECT_TRUE(bar.button("toolbar-rescan")->isEnabled());
 
     // The CPU meter asks the list to show the running-now section: the filter is cleared first.
-    h.store.settings->set("levelFilter", std::string("Red Flag"));
+    test::setSetting(*h.store.settings, "levelFilter", std::string("Red Flag"));
     QSignalSpy asked(&top, &WindowTop::showRunningRequested);
     auto sampling = store.vitals().sample();
     h.store.user.runAll();
     top.header()->cpuMeter()->click();
-    EXPECT_EQ(h.store.settings->string("levelFilter"), "");
+    EXPECT_EQ(test::textSetting(*h.store.settings, "levelFilter"), "");
     EXPECT_EQ(asked.count(), 0) << "the scroll waits for the list to be rebuilt";
     test::settle();
     EXPECT_EQ(asked.count(), 1);
@@ -409,7 +411,7 @@ TEST(WindowTop, AddFolderOpensItsMenuWithoutALoopOfItsOwnAndEachLevelAddsThere) 
 
 TEST(WindowTop, EveryWaitOfTheWindowAndItsSheetsIsTheOneSpinner) {
     // In a skinned window, which has the disk tile's wait.
-    ASSERT_FALSE(Settings::standard().set("skin", "hibernia"));
+    ASSERT_FALSE(test::setSetting(test::standardSettings(), "skin", "hibernia"));
     test::ScenesHarness h;
     h.store.access = false;
     h.store.catalog = {test::category("caches")};
@@ -444,7 +446,7 @@ TEST(WindowTop, EveryWaitOfTheWindowAndItsSheetsIsTheOneSpinner) {
     for (auto* bar : window->findChildren<QProgressBar*>())
         EXPECT_NE(bar->minimum(), bar->maximum()) << bar->objectName().toStdString();
     h.store.user.runAll();
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
 }
 
 TEST(WindowTop, TheListsCleansComeToTheCardAndTheCpuMeterShowsTheRunningSection) {
@@ -492,7 +494,8 @@ TEST(MainWindow, OpensWithTheRowsOfAListMadeInItsSkin) {
     };
     for (Skin skin : Skins::allCases) {
         // The window dresses itself from the stored skin, as at launch.
-        ASSERT_FALSE(Settings::standard().set("skin", Skins::rawValue(skin).toStdString()));
+        ASSERT_FALSE(test::setSetting(test::standardSettings(), "skin",
+                                      Skins::rawValue(skin).toStdString()));
         test::ScenesHarness h;
         // More rows than the list makes in one turn, found empty and not.
         for (int i = 0; i < 9; ++i) {
@@ -521,5 +524,5 @@ TEST(MainWindow, OpensWithTheRowsOfAListMadeInItsSkin) {
         EXPECT_EQ(want.size(), 9u);
         EXPECT_EQ(looks(*content->list()), want) << Skins::rawValue(skin).toStdString();
     }
-    ASSERT_FALSE(Settings::standard().remove("skin"));
+    ASSERT_FALSE(test::removeSetting(test::standardSettings(), "skin"));
 }
