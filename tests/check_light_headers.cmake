@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a header that many files read brings in what it only names: the store's header, read
 # by every window, without the settings, the JSON library, QFuture or QPromise; the plans of the
-# main window and of the tray without the store and without Qt. Each header is preprocessed alone
+# main window and of the tray without the store and without Qt; and no header of the program,
+# its tests or its benchmarks includes the settings' header. Each header is preprocessed alone
 # with the compile command of one of the program's sources, and a failure names the chain of
 # includes that brought the unwanted one. Run with
 # cmake -DBINARY_DIR=<build> -DSOURCE_DIR=<repo>/src -P check_light_headers.cmake.
@@ -14,6 +15,19 @@ set(CHECKS
     app/gui/tray_values.h "store/store.h,/qt6/")
 # A source whose flags reach every header above.
 set(REFERENCE app/gui/tray_values.cpp)
+
+# No header reads the settings' header: it brings the JSON library, and a change to it would
+# rebuild every file that reads such a header. A header names `class Settings;` instead.
+get_filename_component(REPOSITORY "${SOURCE_DIR}" DIRECTORY)
+file(GLOB_RECURSE headers "${REPOSITORY}/src/*.h" "${REPOSITORY}/tests/*.h" "${REPOSITORY}/bench/*.h")
+set(failures "")
+foreach(header IN LISTS headers)
+    file(STRINGS "${header}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/settings\\.h[>\"]")
+    if(includes)
+        file(RELATIVE_PATH shown "${REPOSITORY}" "${header}")
+        string(APPEND failures "${shown} includes platform/settings.h\n")
+    endif()
+endforeach()
 
 file(READ "${BINARY_DIR}/compile_commands.json" database)
 string(JSON count LENGTH "${database}")
@@ -28,6 +42,10 @@ foreach(i RANGE ${last})
     endif()
 endforeach()
 if(NOT command)
+    if(failures)
+        message(FATAL_ERROR "Headers that bring what they only name (forward-declare it instead):\n"
+            "${failures}")
+    endif()
     message("skipped: no compile command for ${REFERENCE} (a build without the windows)")
     return()
 endif()
@@ -47,7 +65,6 @@ foreach(argument IN LISTS arguments)
 endforeach()
 
 set(probe "${BINARY_DIR}/light_header_probe.cpp")
-set(failures "")
 list(LENGTH CHECKS count)
 math(EXPR last "${count} - 1")
 foreach(i RANGE 0 ${last} 2)
