@@ -260,7 +260,8 @@ TEST(Libraries, EveryOneTbbEntryPointTheProgramLooksUpIsInTheInstalledLibrary) {
             ++end;
         names.insert(program.substr(at, end - at));
     }
-    if (names.empty()) FAIL() << "the program names no oneTBB entry point: is it still loaded late?";
+    if (names.empty())
+        FAIL() << "the program names no oneTBB entry point: is it still loaded late?";
     const std::string sonamePrefix = "libtbb.so.";
     const auto sonameAt = program.find(sonamePrefix);
     ASSERT_NE(sonameAt, std::string::npos) << "the program names no oneTBB library to load";
