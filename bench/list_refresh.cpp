@@ -50,6 +50,7 @@
 #include "appearance/motion.h"
 #include "appearance/skin_style.h"
 #include "mainwindow/main_content.h"
+#include "platform/processor_turns.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ class BusyProcessors {
     void start(unsigned count) {
         for (unsigned i = 0; i < count; ++i)
             threads_.emplace_back([this] {
-                ::setpriority(PRIO_PROCESS, 0, 10);
+                bramwick::ProcessorTurns::lowerWithUsualTurns(10);
                 std::uint64_t spins = 0;
                 while (!stop_.load(std::memory_order_relaxed))
                     spins = spins * 6364136223846793005ULL + 1;

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -29,18 +31,45 @@ struct SchedulingRequest {
 // thread painting for ten milliseconds is not cut into too many pieces.
 constexpr std::uint64_t shortTurn = 500'000;
 
-} // namespace
-
-bool askShortTurns() {
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, 0); // this thread's: -1 is a valid answer
-    if (nice == -1 && errno != 0) return false;
+// For thread `thread` of this process, 0 being the calling one.
+bool ask(pid_t thread, int nice, std::uint64_t turn) {
     SchedulingRequest request{};
     request.size = sizeof request;
     request.policy = SCHED_OTHER;
     request.nice = nice;
-    request.runtime = shortTurn;
-    return ::syscall(SYS_sched_setattr, 0, &request, 0) == 0;
+    request.runtime = turn; // none: the scheduler's own
+    return ::syscall(SYS_sched_setattr, thread, &request, 0) == 0;
+}
+
+bool askShortTurnsFor(pid_t thread) {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(thread)); // -1 is a valid answer
+    if (nice == -1 && errno != 0) return false;
+    return ask(thread, nice, shortTurn);
+}
+
+} // namespace
+
+bool askShortTurns() {
+    return askShortTurnsFor(0);
+}
+
+bool askShortTurnsForEveryThread() {
+    DIR* threads = ::opendir("/proc/self/task");
+    if (!threads) return askShortTurns();
+    bool taken = true;
+    while (const dirent* entry = ::readdir(threads)) {
+        if (entry->d_name[0] == '.') continue;
+        const pid_t thread = pid_t(std::strtol(entry->d_name, nullptr, 10));
+        if (thread > 0 && !askShortTurnsFor(thread)) taken = false;
+    }
+    ::closedir(threads);
+    return taken;
+}
+
+bool lowerWithUsualTurns(int nice) {
+    if (ask(0, nice, 0)) return true;
+    return ::setpriority(PRIO_PROCESS, 0, nice) == 0; // a kernel without sched_setattr(2)
 }
 
 } // namespace bramwick::ProcessorTurns

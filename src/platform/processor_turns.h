@@ -13,5 +13,16 @@ namespace bramwick::ProcessorTurns {
 // threads keep every processor busy. False when the kernel did not take it (an older kernel
 // gives every thread the same turns); the thread then runs as before.
 bool askShortTurns();
+// The same for every thread the process has now, each at its own priority: before the lowered
+// threads start, when every thread there is one the windows' thread may wait for (the toolkit's
+// painting helpers among them, whose threads it made before the windows' thread asked). Those
+// started later inherit the turns of the thread that starts them.
+bool askShortTurnsForEveryThread();
+
+// Lowers the calling thread to `nice` with the scheduler's own turns: a thread started by one
+// that asked for short turns inherits them, and a lowered thread with turns as short as the
+// painting threads' would keep a woken painting thread waiting for its turn to end. False when
+// the priority could not be changed (the thread then keeps its own).
+bool lowerWithUsualTurns(int nice);
 
 } // namespace bramwick::ProcessorTurns

@@ -20,6 +20,7 @@
 #include "engine/scanner.h"
 #include "finders/category_items.h"
 #include "platform/desktop_entry.h"
+#include "platform/processor_turns.h"
 #include "platform/settings.h"
 #include "platform/tree_size.h"
 #include "store/to_qstring.h"
@@ -65,7 +66,7 @@ void lowerThisThread() {
     thread_local bool lowered = false;
     if (lowered) return;
     lowered = true;
-    ::setpriority(PRIO_PROCESS, 0, workerNice); // refused: the thread keeps its priority
+    (void)ProcessorTurns::lowerWithUsualTurns(workerNice); // refused: it keeps its priority
 }
 
 StoreWork::Executor executorOf(QThreadPool* pool) {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -27,6 +29,12 @@ struct Scheduling {
     std::uint32_t utilMax;
 };
 
+Scheduling schedulingOf(pid_t thread) {
+    Scheduling now{};
+    EXPECT_EQ(::syscall(SYS_sched_getattr, thread, &now, sizeof now, 0), 0);
+    return now;
+}
+
 } // namespace
 
 // A lowered thread (the scan's walkers) and a thread at the usual priority both keep theirs:
@@ -47,4 +55,48 @@ TEST(ProcessorTurns, AThreadAskingForShortTurnsKeepsItsPriority) {
             }
         }).join();
     }
+}
+
+// The scan's threads are made from the windows' thread, which asked for short turns: lowered, they
+// take the usual turns back, or a painting thread woken for a frame would wait for their turn to
+// end. A thread the process had before the windows' thread asked gets the short turns too.
+TEST(ProcessorTurns, LoweredThreadsTakeTheUsualTurnsAndThoseMadeBeforeAskingGetShortOnes) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, done = false;
+    pid_t earlier = 0;
+    std::thread before([&] {
+        std::unique_lock lock(mutex);
+        earlier = pid_t(::syscall(SYS_gettid));
+        changed.notify_all();
+        changed.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return earlier != 0; });
+    }
+    std::thread([&] {
+        asked = ProcessorTurns::askShortTurnsForEveryThread();
+        const Scheduling own = schedulingOf(0);
+        const Scheduling madeBefore = schedulingOf(earlier);
+        std::thread([&] {
+            EXPECT_TRUE(ProcessorTurns::lowerWithUsualTurns(10));
+            const Scheduling lowered = schedulingOf(0);
+            EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 10);
+            EXPECT_EQ(lowered.nice, 10);
+            EXPECT_EQ(lowered.policy, 0u);
+            // Kernels before 6.12 report no turns for any thread.
+            if (asked && own.runtime != 0) {
+                EXPECT_LT(own.runtime, 750'000u);
+                EXPECT_EQ(madeBefore.runtime, own.runtime);
+                EXPECT_GT(lowered.runtime, own.runtime);
+            }
+        }).join();
+    }).join();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    before.join();
 }

@@ -47,14 +47,17 @@ void tell(const QString& title, const QString& message, std::function<void()> do
 // for the last of the threads it woke, and while a scan keeps every processor busy each of them
 // may wait its turn for one: the fills are small, so one thread does them all, woken once. (What
 // is drawn at every frame of an animation is drawn without them: PaintKit::drawInPieces.)
-// This thread and that one ask for short turns, so that each of them, woken for a frame, takes a
-// processor from the lowered scan at once instead of at the end of the scan's turn.
+// This thread and every other the process has now (that one, and the toolkit's own painting
+// helpers, which it made before) ask for short turns, so that each of them, woken for a frame,
+// takes a processor from the lowered scan at once instead of at the end of the scan's turn. The
+// threads made later inherit them from the thread that makes them; the scan's take the usual
+// turns back as they are lowered.
 void startPaintingThreads() {
-    ProcessorTurns::askShortTurns();
     QThreadPool& painting = *QThreadPool::globalInstance();
     painting.setMaxThreadCount(1);
     StorePlatform::makeEveryThread(
-        painting, [](bool) { ProcessorTurns::askShortTurns(); }, 1000);
+        painting, [](bool) {}, 1000);
+    ProcessorTurns::askShortTurnsForEveryThread();
 }
 
 } // namespace
