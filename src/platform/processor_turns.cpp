@@ -42,6 +42,8 @@ bool ask(pid_t thread, int nice, std::uint64_t turn) {
 }
 
 bool askShortTurnsFor(pid_t thread) {
+    // A thread made to run only when nothing else would (SCHED_IDLE, SCHED_BATCH) keeps that.
+    if (::sched_getscheduler(thread) != SCHED_OTHER) return false;
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, id_t(thread)); // -1 is a valid answer
     if (nice == -1 && errno != 0) return false;
