@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/date.h"
 
@@ -77,5 +78,7 @@ bool contains(std::string_view text, std::string_view part);
 // Trimmed, and ended with a full stop unless it already ends in ".", "!", "?" or "\u2026", so a
 // reason can follow another sentence ("Couldn't run ps: not found" → "… not found.").
 std::string sentence(std::string_view text);
+// Words as a sentence lists them: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words);
 
 } // namespace bramwick::Text

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
+
 namespace bramwick::JsonRepair {
 
 namespace {
@@ -91,10 +93,8 @@ std::optional<std::vector<std::string>> mend(std::string& text, int most) {
 
 std::string described(const std::vector<std::string>& mends) {
     constexpr std::size_t shown = 3;
-    std::string text;
-    for (std::size_t i = 0; i < mends.size() && i < shown; ++i)
-        text +=
-            (i == 0 ? "" : (i + 1 == std::min(mends.size(), shown) ? " and " : ", ")) + mends[i];
+    std::string text = Text::listed(
+        {mends.begin(), mends.begin() + std::ptrdiff_t(std::min(mends.size(), shown))});
     if (mends.size() > shown) text += fmt::format(" ({} places in all)", mends.size());
     return text;
 }

@@ -18,6 +18,7 @@
 
 #include "base/edition.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "base/unique_fd.h"
 #include "platform/files.h"
 #include "platform/json_repair.h"
@@ -452,15 +453,11 @@ Base readBase(const std::string& path, const std::string& indexPath) {
     }
     if (auto repeated = JsonRepair::repeatedKeys(*text); !repeated.empty()) {
         // Only the last of each was read; the file keeps the others until it is kept aside.
-        std::string keys;
-        for (std::size_t i = 0; i < repeated.size(); ++i)
-            keys += fmt::format("{}\"{}\"",
-                                i == 0                     ? ""
-                                : i + 1 == repeated.size() ? " and "
-                                                           : ", ",
-                                repeated[i]);
-        std::string said = fmt::format("{} gives {} more than once; only the last {} read", path,
-                                       keys, repeated.size() == 1 ? "was" : "of each was");
+        for (auto& key : repeated)
+            key = "\"" + key + "\"";
+        std::string said =
+            fmt::format("{} gives {} more than once; only the last {} read", path,
+                        Text::listed(repeated), repeated.size() == 1 ? "was" : "of each was");
         base.problem = base.problem ? *base.problem + "; " + said : said;
         base.keepAside = true;
     }
