@@ -20,22 +20,22 @@ namespace bramwick::Text {
 namespace {
 std::atomic<char32_t> processDecimalMark{U'.'};
 
-std::string utf8(char32_t c) {
-    if (c < 0x80) return std::string(1, static_cast<char>(c));
-    std::string out;
-    if (c < 0x800) {
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
-    } else {
-        if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        }
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
-    out += static_cast<char>(0x80 | (c & 0x3F));
-    return out;
 }
 } // namespace
 
@@ -80,7 +80,10 @@ std::string byteCount(std::int64_t bytes, char32_t decimalMark) {
             std::string fraction = fmt::format("{:0{}}", scaled % one, d);
             while (!fraction.empty() && fraction.back() == '0')
                 fraction.pop_back();
-            if (!fraction.empty()) number += utf8(decimalMark) + fraction;
+            if (!fraction.empty()) {
+                appendUtf8(number, decimalMark);
+                number += fraction;
+            }
         }
         return sign + number + " " + units[k];
     }
@@ -304,23 +307,6 @@ locale_t unicodeLocale() {
     return locale;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 } // namespace
 
 std::string lowercased(std::string_view text) {
