@@ -70,7 +70,9 @@ bool askShortTurnsForEveryThread() {
 }
 
 bool lowerWithUsualTurns(int nice) {
-    if (ask(0, nice, 0)) return true;
+    // Only a normal thread may have been given short turns; asking for the usual ones would make
+    // one that runs only when nothing else would (SCHED_IDLE, SCHED_BATCH) a normal thread.
+    if (::sched_getscheduler(0) == SCHED_OTHER && ask(0, nice, 0)) return true;
     return ::setpriority(PRIO_PROCESS, 0, nice) == 0; // a kernel without sched_setattr(2)
 }
 

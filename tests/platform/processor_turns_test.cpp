@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -99,4 +100,19 @@ TEST(ProcessorTurns, LoweredThreadsTakeTheUsualTurnsAndThoseMadeBeforeAskingGetS
     }
     changed.notify_all();
     before.join();
+}
+
+// A program the user started to run only when nothing else would (a batch or idle policy, which
+// the threads inherit) keeps that policy in every thread: asked for short turns or lowered, each
+// stays as the user started it, lowered only in priority.
+TEST(ProcessorTurns, AThreadWithABatchPolicyKeepsIt) {
+    std::thread([] {
+        const sched_param none{};
+        ASSERT_EQ(::sched_setscheduler(0, SCHED_BATCH, &none), 0);
+        EXPECT_FALSE(ProcessorTurns::askShortTurns());
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
+        EXPECT_TRUE(ProcessorTurns::lowerWithUsualTurns(10));
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 10);
+    }).join();
 }
