@@ -558,15 +558,16 @@ QCoro::Task<> Store::takeInMeasuredRun(StoredLists::RunUnderway run) {
     for (const auto& item : run.reached)
         paths.push_back(item.path);
     auto measuring = onUserPool([sizesNow = services_.sizesNow, paths] { return sizesNow(paths); });
-    const std::vector<std::int64_t> left = co_await measuring;
+    const std::vector<std::optional<std::int64_t>> left = co_await measuring;
     StoreText::RunSoFar soFar = *run.soFar;
     bool anyGone = false;
     for (std::size_t i = 0; i < run.reached.size() && i < left.size(); ++i) {
+        if (!left[i]) continue; // not known to be gone
         const StoredLists::ReachedItem& item = run.reached[i];
         // An item goes to the Trash whole, by one rename; a deleted one may be gone in part.
         const std::int64_t gone =
-            std::max<std::int64_t>(StoreText::subtract(item.size, left[i]), 0);
-        if (gone == 0 || (item.toTrash && left[i] > 0)) continue;
+            std::max<std::int64_t>(StoreText::subtract(item.size, *left[i]), 0);
+        if (gone == 0 || (item.toTrash && *left[i] > 0)) continue;
         anyGone = true;
         if (item.toTrash) {
             ++soFar.trashed.items;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/store_services.h"
 
+#include <cerrno>
 #include <chrono>
 #include <dirent.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include "engine/scanner.h"
 #include "finders/category_items.h"
 #include "platform/desktop_entry.h"
+#include "platform/drive_probe.h"
 #include "platform/processor_turns.h"
 #include "platform/settings.h"
 #include "platform/tree_size.h"
@@ -160,7 +163,26 @@ StoreServices StoreServices::standard() {
     services.runMaintenance = [](const MaintenanceTask& task) { return Maintenance::run(task); };
     services.memoryUsers = [](int limit) { return MemoryUsers::current(limit); };
     services.sizesNow = [](const std::vector<std::string>& paths) {
-        return TreeSize::allocatedEach(paths);
+        // Only what is surely gone counts as gone: a path on a drive that may not answer is never
+        // looked at, and one that cannot be read (a drive not plugged in, a read error) is not
+        // known to be gone.
+        std::vector<std::optional<std::int64_t>> sizes(paths.size());
+        std::vector<std::string> present;
+        std::vector<std::size_t> presentAt;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (DriveProbe::quietHolder(paths[i])) continue;
+            struct stat st {};
+            if (::lstat(paths[i].c_str(), &st) != 0) {
+                if (errno == ENOENT || errno == ENOTDIR) sizes[i] = 0;
+                continue;
+            }
+            present.push_back(paths[i]);
+            presentAt.push_back(i);
+        }
+        const std::vector<std::int64_t> measured = TreeSize::allocatedEach(present);
+        for (std::size_t k = 0; k < measured.size(); ++k)
+            sizes[presentAt[k]] = measured[k];
+        return sizes;
     };
     services.diskFigures = StorePlatform::homeDisk;
     services.fullDiskAccess = StorePlatform::fullDiskAccessGranted;

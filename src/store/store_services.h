@@ -66,8 +66,10 @@ struct StoreServices {
     std::function<std::vector<MemoryUsers::Entry>(int limit)> memoryUsers;
 
     // The allocated bytes at each path now (0 for what is gone): what a run killed in the middle
-    // of a category left of the items it was cleaning.
-    std::function<std::vector<std::int64_t>(const std::vector<std::string>& paths)> sizesNow;
+    // of a category left of the items it was cleaning. None where that cannot be told (a path
+    // that cannot be read, or on a drive that may not answer): such an item counts as untouched.
+    std::function<std::vector<std::optional<std::int64_t>>(const std::vector<std::string>& paths)>
+        sizesNow;
 
     // The home volume's figures; none when they cannot be read.
     std::function<std::optional<DiskFigures>()> diskFigures;

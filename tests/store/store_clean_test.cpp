@@ -729,3 +729,32 @@ TEST(StoreCleanAllSafe, AKillInTheMiddleOfACategoryCountsWhatItRemoved) {
     EXPECT_FALSE(test::hasSetting(*test::settingsAt(next.folder + "/settings.json"),
                                   SettingsKeys::runUnderway));
 }
+
+// An item whose size cannot be told at the next start (on a drive not plugged in, or one that
+// may not answer) is not counted as removed: the record reads as for an item left untouched.
+TEST(StoreCleanAllSafe, AKilledRunsItemThatCannotBeReadIsNotCountedAsRemoved) {
+    auto recordAfterKill = [](bool readable) {
+        test::StoreHarness h;
+        h.catalog = {test::category("npm")};
+        h.contents["npm"] = {item("_cacache", 2'000'000)};
+        auto store = h.make();
+        auto running = store->cleanAllSafe();
+        auto reached = [&] { return StoredLists::runUnderway(*h.settings).has_value(); };
+        while (h.user.pending() > 0 && !reached())
+            h.user.run();
+        EXPECT_TRUE(reached());
+        test::StoreHarness next;
+        startAfterKill(h, next);
+        const std::string cache = item("_cacache", 0).url;
+        if (readable)
+            next.onDisk[cache] = 2'000'000;
+        else
+            next.unreadable.insert(cache);
+        auto restarted = next.make();
+        next.user.runAll();
+        return restarted->log().empty() ? std::string() : restarted->log()[0].detail;
+    };
+    const std::string untouched = recordAfterKill(true);
+    ASSERT_FALSE(untouched.empty());
+    EXPECT_EQ(recordAfterKill(false), untouched);
+}

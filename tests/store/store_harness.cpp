@@ -119,8 +119,12 @@ StoreServices StoreHarness::services() {
         return outcome;
     };
     s.sizesNow = [this](const std::vector<std::string>& paths) {
-        std::vector<std::int64_t> sizes;
+        std::vector<std::optional<std::int64_t>> sizes;
         for (const auto& path : paths) {
+            if (unreadable.count(path)) {
+                sizes.emplace_back();
+                continue;
+            }
             std::int64_t size = 0;
             if (auto found = onDisk.find(path); found != onDisk.end())
                 size = found->second;

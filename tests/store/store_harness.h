@@ -84,6 +84,8 @@ class StoreHarness {
     // What is at a path now, for what a killed run left: by default the size of the item listed
     // there in `contents`, else nothing.
     std::map<std::string, std::int64_t> onDisk;
+    // Paths whose size now cannot be told.
+    std::set<std::string> unreadable;
     std::optional<DiskFigures> disk =
         DiskFigures{1'000'000'000'000, 100'000'000'000, 100'000'000'000};
     bool freesSpace = false; // cleaned bytes show at once in the disk's available space
