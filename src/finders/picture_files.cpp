@@ -50,14 +50,22 @@ const PictureDecoders::Table* table() {
     return decoders().table;
 }
 
-std::string leading(int fd) {
+// None when they could not be read.
+std::optional<std::string> leading(int fd) {
     std::string bytes(leadingBytes, '\0');
     ssize_t got;
     do
         got = ::pread(fd, bytes.data(), bytes.size(), 0);
     while (got < 0 && errno == EINTR);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (got < 0) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(got));
     return bytes;
+}
+
+// Notes why nothing came of a picture, for a caller that asked.
+std::nullopt_t missed(Miss* miss, Miss why) {
+    if (miss) *miss = why;
+    return std::nullopt;
 }
 
 std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
@@ -113,37 +121,47 @@ std::optional<Format> sniff(std::string_view b) {
     return std::nullopt;
 }
 
-std::optional<std::pair<int, int>> storedSize(const std::string& path,
-                                              std::optional<FileWalk::Identity> identity) {
+std::optional<std::pair<int, int>>
+storedSize(const std::string& path, std::optional<FileWalk::Identity> identity, Miss* miss) {
     std::int64_t fileSize = 0;
     UniqueFd fd(FileWalk::openRegular(path, identity, &fileSize));
-    if (fd.get() < 0) return std::nullopt;
-    std::string header = leading(fd.get());
-    auto format = sniff(header);
-    if (!format) return std::nullopt;
-    if (*format == Format::bmp) return bmpSize(header);
-    auto* decoders = table();
-    if (!decoders) return std::nullopt;
-    return decoders->storedSize(fd.get(), *format, fileSize);
+    if (fd.get() < 0) return missed(miss, Miss::unread);
+    auto header = leading(fd.get());
+    if (!header) return missed(miss, Miss::unread);
+    auto format = sniff(*header);
+    if (!format) return missed(miss, Miss::refused);
+    std::optional<std::pair<int, int>> size;
+    if (*format == Format::bmp)
+        size = bmpSize(*header);
+    else if (auto* decoders = table())
+        size = decoders->storedSize(fd.get(), *format, fileSize);
+    else
+        return missed(miss, Miss::unread);
+    if (!size) return missed(miss, Miss::refused);
+    return size;
 }
 
 std::optional<std::vector<unsigned char>> render(const std::string& path,
                                                  std::optional<FileWalk::Identity> identity,
-                                                 int thumbnailSide, int squareSide, bool grey) {
+                                                 int thumbnailSide, int squareSide, bool grey,
+                                                 Miss* miss) {
     std::int64_t fileSize = 0;
     UniqueFd fd(FileWalk::openRegular(path, identity, &fileSize));
-    if (fd.get() < 0) return std::nullopt;
-    std::string header = leading(fd.get());
-    auto format = sniff(header);
-    if (!format) return std::nullopt;
+    if (fd.get() < 0) return missed(miss, Miss::unread);
+    auto header = leading(fd.get());
+    if (!header) return missed(miss, Miss::unread);
+    auto format = sniff(*header);
+    if (!format) return missed(miss, Miss::refused);
     if (*format == Format::bmp) {
-        auto size = bmpSize(header);
+        auto size = bmpSize(*header);
         if (!size || std::int64_t{size->first} * size->second > PictureDecoders::maximumPixels)
-            return std::nullopt;
+            return missed(miss, Miss::refused);
     }
     auto* decoders = table();
-    if (!decoders) return std::nullopt;
-    return decoders->render(fd.get(), *format, fileSize, thumbnailSide, squareSide, grey);
+    if (!decoders) return missed(miss, Miss::unread);
+    auto drawn = decoders->render(fd.get(), *format, fileSize, thumbnailSide, squareSide, grey);
+    if (!drawn) return missed(miss, Miss::refused);
+    return drawn;
 }
 
 std::optional<std::string> unreadable() {

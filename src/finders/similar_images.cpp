@@ -35,8 +35,9 @@ bool hasPictureExtension(std::string_view name) {
 }
 
 std::optional<Outline> outlineOf(const std::string& path,
-                                 std::optional<FileWalk::Identity> identity) {
-    auto grey = PictureFiles::render(path, identity, outlineThumbnail, outlineSide, true);
+                                 std::optional<FileWalk::Identity> identity,
+                                 PictureFiles::Miss* miss = nullptr) {
+    auto grey = PictureFiles::render(path, identity, outlineThumbnail, outlineSide, true, miss);
     if (!grey) return std::nullopt;
     return Outline{std::move(*grey)};
 }
@@ -127,8 +128,9 @@ std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64
     std::vector<Size> sizes(files.size());
     std::vector<std::size_t> every(files.size());
     std::iota(every.begin(), every.end(), std::size_t{0});
-    // Only the header of each picture is read. Without the decoders nothing was learnt of the
-    // pictures they would have read.
+    // Only the header of each picture is read. A file that could not be opened or read this time
+    // taught nothing of the picture it holds (one byte a file: written from many threads).
+    std::vector<unsigned char> unread(files.size(), 0);
     fillIn<Size>(
         sizes, every,
         [&](std::size_t i, Size& size) {
@@ -136,9 +138,14 @@ std::vector<Candidate> collect(const std::vector<std::string>& roots, std::int64
             if (kept && kept->sized) size = kept->storedSize;
             return kept && kept->sized;
         },
-        [&](std::size_t i) { return PictureFiles::storedSize(files[i].path, files[i].identity); },
+        [&](std::size_t i) {
+            auto miss = PictureFiles::Miss::refused;
+            auto size = PictureFiles::storedSize(files[i].path, files[i].identity, &miss);
+            unread[i] = !size && miss == PictureFiles::Miss::unread;
+            return size;
+        },
         [&](std::size_t i, const Size& size) {
-            if (sketches && !PictureFiles::unreadable()) sketches->keepSize(files[i].found, size);
+            if (sketches && !unread[i]) sketches->keepSize(files[i].found, size);
         });
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -219,6 +226,7 @@ std::vector<std::optional<Outline>> outlinesOf(const std::vector<Candidate>& can
                                                const std::vector<bool>& wanted,
                                                PictureSketches* sketches) {
     std::vector<std::optional<Outline>> result(candidates.size());
+    std::vector<unsigned char> unread(candidates.size(), 0); // as in `collect`
     std::vector<std::size_t> asked;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         if (wanted[i]) asked.push_back(i);
@@ -229,10 +237,15 @@ std::vector<std::optional<Outline>> outlinesOf(const std::vector<Candidate>& can
             if (kept && kept->outlined && kept->outline) outline = Outline{*kept->outline};
             return kept && kept->outlined;
         },
-        [&](std::size_t i) { return outlineOf(candidates[i].url, candidates[i].identity); },
+        [&](std::size_t i) {
+            auto miss = PictureFiles::Miss::refused;
+            auto outline = outlineOf(candidates[i].url, candidates[i].identity, &miss);
+            unread[i] = !outline && miss == PictureFiles::Miss::unread;
+            return outline;
+        },
         [&](std::size_t i, const std::optional<Outline>& outline) {
-            // Without the decoders nothing was learnt of the picture.
-            if (sketches && !PictureFiles::unreadable())
+            // "Cannot be drawn" is kept only for a picture the decoders refused.
+            if (sketches && !unread[i])
                 sketches->keepOutline(candidates[i].found,
                                       outline ? std::optional(outline->grey) : std::nullopt);
         });
@@ -506,23 +519,24 @@ class Grouping {
                 drawAhead(now, r);
             keeperGrid = cache_.grid(candidates_[i]); // none: it cannot be drawn, and is no keeper
         }
-        // A verdict is the pictures' own only when the decoders were there to draw them.
-        const bool keep = sketches_ && !PictureFiles::unreadable();
         std::vector<Candidate> copies;
         std::size_t next = 0; // in `drawn`
         for (std::size_t j : shortlist) {
             std::optional<bool> same;
             if (next < drawn.size() && drawn[next] == j) {
                 same = false;
+                std::shared_ptr<const Grid> grid;
                 if (keeperGrid) {
                     if (!cache_.ready(candidates_[j]))
                         drawAhead({drawn.begin() + static_cast<std::ptrdiff_t>(next), drawn.end()},
                                   r);
-                    auto grid = cache_.grid(candidates_[j]);
+                    grid = cache_.grid(candidates_[j]);
                     same = grid && sameContent(*keeperGrid, *grid);
                 }
                 ++next;
-                if (keep)
+                // A verdict is the pictures' own only when both were drawn: a picture that could
+                // not be, this time, may be a copy after all.
+                if (sketches_ && keeperGrid && grid)
                     sketches_->keepSameContent(candidates_[i].found, candidates_[j].found, *same);
             } else {
                 same = sketches_->sameContent(candidates_[i].found, candidates_[j].found);

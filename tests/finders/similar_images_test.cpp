@@ -5,6 +5,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -12,6 +13,8 @@
 
 #include "engine/catalog.h"
 #include "engine/cleaner.h"
+#include "finders/picture_files.h"
+#include "finders/picture_sketches.h"
 #include "finders/similar_images.h"
 #include "support/fixture.h"
 #include "support/pictures.h"
@@ -558,5 +561,83 @@ TEST(SimilarImages, ASavedAgainCopyIsCleanedOnlyWhileThePictureItKeepsIsAsFound)
             EXPECT_EQ(outcome.failures[0].reason,
                       "The copy it duplicates, ~/Pictures/lake.png, is gone, so this one was kept");
         }
+    }
+}
+
+// Only a file the decoders refuse is no picture for good; one that could not be opened or read
+// this time may be one at the next try.
+TEST(SimilarImages, TellsAPictureRefusedFromOneNotRead) {
+    test::clearHome();
+    const std::string dir = test::home() + "/Pictures";
+    test::Picture::photo(300, 200, 1).save(dir + "/photo.jpg");
+    std::ofstream(dir + "/text.png") << "not a picture, whatever its name says";
+    std::ofstream(dir + "/no-frame.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xD9", 4);
+    ASSERT_EQ(::mkfifo((dir + "/fifo.jpg").c_str(), 0600), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/photo.jpg").c_str(), &st), 0);
+    const FileWalk::Identity photo{st.st_dev, st.st_ino}, replaced{st.st_dev, st.st_ino + 1};
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<FileWalk::Identity> identity;
+        PictureFiles::Miss miss;
+    } cases[] = {
+        {"gone", dir + "/gone.jpg", std::nullopt, PictureFiles::Miss::unread},
+        {"replaced since the walk", dir + "/photo.jpg", replaced, PictureFiles::Miss::unread},
+        {"a pipe, not a file", dir + "/fifo.jpg", std::nullopt, PictureFiles::Miss::unread},
+        {"no picture", dir + "/text.png", std::nullopt, PictureFiles::Miss::refused},
+        {"no frame", dir + "/no-frame.jpg", std::nullopt, PictureFiles::Miss::refused},
+    };
+    for (const auto& c : cases) {
+        // Set to the other answer first, so that only the call can make it right.
+        const auto other = c.miss == PictureFiles::Miss::unread ? PictureFiles::Miss::refused
+                                                                : PictureFiles::Miss::unread;
+        auto drawnMiss = other, sizedMiss = other;
+        EXPECT_FALSE(PictureFiles::render(c.path, c.identity, 64, 32, true, &drawnMiss)) << c.name;
+        EXPECT_EQ(drawnMiss, c.miss) << c.name;
+        EXPECT_FALSE(PictureFiles::storedSize(c.path, c.identity, &sizedMiss)) << c.name;
+        EXPECT_EQ(sizedMiss, c.miss) << c.name;
+    }
+    EXPECT_TRUE(PictureFiles::render(dir + "/photo.jpg", photo, 64, 32, true));
+}
+
+// A picture that could not be read once, for its outline or for the closer look, is not kept as
+// undrawable nor as unlike its copy: the next scan reads it again and finds the copy.
+TEST(SimilarImages, APictureNotReadOnceIsFoundAsACopyByTheNextScan) {
+    struct Case {
+        const char* name;
+        bool outlineFails; // the first scan cannot open it for its outline
+        bool drawingFails; // ... or for the closer look
+    } cases[] = {{"outline", true, false}, {"closer look", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::clearHome();
+        const std::string home = test::home(), file = home + "/cache/picture-sketches";
+        auto photo = test::Picture::photo(900, 600, 3, "Lake");
+        photo.save(home + "/Pictures/lake.png");
+        photo.resized(600, 400).save(home + "/Pictures/lake-small.jpg", "[Q=90]");
+        auto scan = [&](bool failing) {
+            PictureSketches sketches(file);
+            // As if long settled, since the sketches keep nothing changed as a scan begins (the
+            // sizes, kept under the true times, are left out).
+            auto candidates = collect({home + "/Pictures"}, 10'000, nullptr);
+            for (auto& candidate : candidates) {
+                candidate.found.changed = 1'600'000'000'000'000'000;
+                if (failing && c.outlineFails && candidate.url.ends_with("small.jpg"))
+                    ++candidate.identity.inode; // opening it finds another file
+            }
+            auto drawn = outlines(candidates, &sketches);
+            auto draw = [&](const Candidate& candidate) -> std::optional<Grid> {
+                if (failing && c.drawingFails && candidate.url.ends_with("small.jpg"))
+                    return std::nullopt;
+                return detail(candidate.url);
+            };
+            auto found = groups(candidates, drawn, draw, &sketches);
+            sketches.save();
+            return found.size();
+        };
+        EXPECT_EQ(scan(true), 0u);
+        ASSERT_TRUE(test::exists(file)) << "something was kept";
+        EXPECT_EQ(scan(false), 1u);
     }
 }
