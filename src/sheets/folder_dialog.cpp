@@ -62,6 +62,13 @@ std::string joined(const std::string& folder, const std::string& name) {
     return (folder == "/" ? "" : folder) + "/" + name;
 }
 
+// Where `path` leads when that is on a drive that may not answer (through a link onto a share),
+// so that drive is looked at only aside and is the folder shown or chosen; `path` otherwise.
+std::string throughLinksOntoQuietDrive(const std::string& path) {
+    std::string led = FolderListing::throughLinks(path);
+    return DriveProbe::quietHolder(led) ? led : path;
+}
+
 QIcon folderIcon(bool mayNotAnswer) {
     return QApplication::style()->standardIcon(mayNotAnswer ? QStyle::SP_DriveNetIcon
                                                             : QStyle::SP_DirIcon);
@@ -259,7 +266,7 @@ void FolderDialog::lookAside(std::function<Answer()> look,
 }
 
 void FolderDialog::setFolder(const std::string& folder) {
-    const std::string wanted = Paths::standardised(folder);
+    const std::string wanted = throughLinksOntoQuietDrive(Paths::standardised(folder));
     const int asked = ++folderAsked_;
     if (!DriveProbe::quietHolder(wanted)) {
         showListing(wanted, FolderListing::here(wanted));
@@ -309,7 +316,7 @@ void FolderDialog::offerCompletions(const QString& typed) {
         completedFolder_ = toQString(folder);
         QStringList offered;
         // On a drive that may not answer nothing is offered: asking it would take seconds.
-        if (!DriveProbe::quietHolder(folder))
+        if (!DriveProbe::quietHolder(FolderListing::throughLinks(folder)))
             for (const auto& found : FolderListing::here(folder).folders)
                 offered << written + toQString(found.name);
         completions_->setStringList(offered);
@@ -356,8 +363,8 @@ void FolderDialog::makeFolder(const QString& name) {
 
 void FolderDialog::accept() {
     if (looks_ > 0) return; // what is shown is about to change
-    const std::string folder = SheetValues::chosenFolder(typed_->text().toStdString(), shown_,
-                                                         pickedInList(), Edition::home());
+    const std::string folder = throughLinksOntoQuietDrive(SheetValues::chosenFolder(
+        typed_->text().toStdString(), shown_, pickedInList(), Edition::home()));
     if (!DriveProbe::quietHolder(folder)) {
         answer(folder, FolderListing::kindHere(folder));
         return;

@@ -46,7 +46,8 @@ class FolderDialog : public QDialog {
 
     // Shows the folders of `folder` (absolute). A folder that cannot be shown is said in a note
     // and the one shown stays. One on a drive that may not answer is shown once a helper has
-    // listed it (DriveProbe), a few seconds at most, while the dialog goes on answering.
+    // listed it (DriveProbe), a few seconds at most, while the dialog goes on answering; one
+    // reached through a link onto such a drive is shown, and chosen, as where the link leads.
     void setFolder(const std::string& folder);
     // The folder shown.
     const std::string& folder() const { return shown_; }

@@ -69,3 +69,27 @@ TEST(FolderListing, ListsFoldersAndLinksToFoldersByNameHereAndThroughTheHelper) 
     EXPECT_GT(file->bytes, 0);
     test::removeTree(root);
 }
+
+// Where a path leads through its links, worked out without a look at the drives that may not
+// answer; none is mounted here, so every link is followed.
+TEST(FolderListing, ThroughLinksFollowsEveryLinkOfAPath) {
+    const std::string root = test::makeTemporaryFolder("through-links");
+    test::makeFolder(root + "/real/inner");
+    test::makeLink(root + "/real", root + "/absolute");
+    test::makeLink("real/inner", root + "/relative");
+    test::makeLink("../../real", root + "/real/inner/up");
+    test::makeLink(root + "/relative", root + "/chain");
+    test::makeLink("loop", root + "/loop");
+    const std::pair<std::string, std::string> cases[] = {
+        {root + "/real/inner", root + "/real/inner"},
+        {root + "/absolute/inner", root + "/real/inner"},
+        {root + "/relative", root + "/real/inner"},
+        {root + "/chain/up/inner/", root + "/real/inner"},
+        {root + "/absolute/missing/more", root + "/real/missing/more"},
+        {root + "/loop/x", root + "/loop/x"},
+        {"/", "/"},
+    };
+    for (const auto& [path, led] : cases)
+        EXPECT_EQ(FolderListing::throughLinks(path), led) << path;
+    test::removeTree(root);
+}
