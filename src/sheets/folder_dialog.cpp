@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 #include <QApplication>
 #include <QCompleter>
@@ -260,6 +261,10 @@ void FolderDialog::lookAside(std::function<Answer()> look,
                 if (!self) return;
                 --self->looks_;
                 then(answer);
+                // Choose pressed meanwhile answers now, unless a note came to be read first.
+                if (self && self->looks_ == 0 && std::exchange(self->acceptAsked_, false) &&
+                    self->isVisible())
+                    self->accept();
             },
             Qt::QueuedConnection);
     }).detach();
@@ -362,7 +367,11 @@ void FolderDialog::makeFolder(const QString& name) {
 }
 
 void FolderDialog::accept() {
-    if (looks_ > 0) return; // what is shown is about to change
+    // What is shown is about to change: answered once it has.
+    if (looks_ > 0) {
+        acceptAsked_ = true;
+        return;
+    }
     const std::string folder = throughLinksOntoQuietDrive(SheetValues::chosenFolder(
         typed_->text().toStdString(), shown_, pickedInList(), Edition::home()));
     if (!DriveProbe::quietHolder(folder)) {
@@ -396,6 +405,7 @@ std::optional<std::string> FolderDialog::pickedInList() const {
 }
 
 void FolderDialog::refuse(const std::string& problem) {
+    acceptAsked_ = false;
     auto* note = new QMessageBox(QMessageBox::Warning, windowTitle(), toQString(problem),
                                  QMessageBox::Ok, this);
     note->setObjectName("folderProblem");

@@ -61,6 +61,8 @@ class FolderDialog : public QDialog {
         refusal_ = std::move(refusal);
     }
 
+    // Pressed while a drive that may not answer is being looked at, answers once the look is
+    // back, unless it ended in a note.
     void accept() override;
 
   private:
@@ -88,8 +90,9 @@ class FolderDialog : public QDialog {
     std::function<std::optional<std::string>()> refusal_;
     std::string shown_;
     std::string chosen_;
-    int folderAsked_ = 0; // folders asked for so far: only the last one asked is shown
-    int looks_ = 0;       // looks at drives that may not answer still out
+    int folderAsked_ = 0;      // folders asked for so far: only the last one asked is shown
+    int looks_ = 0;            // looks at drives that may not answer still out
+    bool acceptAsked_ = false; // Choose pressed while a look was out: answered once all are back
 };
 
 } // namespace bramwick

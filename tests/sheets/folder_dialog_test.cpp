@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder dialog over a link in the home that leads onto a share that stopped answering:
 // every way into it (entering it, a path typed through it, a folder under it asked for) leaves
-// the window answering and says within a few seconds that the drive did not answer.
+// the window answering and says within a few seconds that the drive did not answer; Choose
+// pressed while it is looked at answers once the look is back.
 #include <functional>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,16 @@ int dialogOverALinkOntoAHungShare(const std::vector<std::string>& arguments) {
         if (note) note->done(QMessageBox::Ok);
         QTest::qWaitFor([&] { return !dialog.findChild<QMessageBox*>(); }, 2'000);
     }
+    // Choose pressed while the share is still being looked at, after going back home: it
+    // answers once that look is back, with the home.
+    const auto found = folders->findItems("share", Qt::MatchExactly);
+    if (!found.isEmpty()) emit folders->itemActivated(found.front());
+    dialog.setFolder(home);
+    typed->clear();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("accept"), Qt::LeftButton);
+    QTest::qWaitFor([&] { return !dialog.isVisible(); }, 6'000);
+    std::printf("choose 0 %s | %s\n", dialog.chosen().empty() ? "-" : dialog.chosen().c_str(),
+                dialog.folder().c_str());
     return 0;
 }
 
@@ -98,4 +110,5 @@ TEST(FolderDialog, ALinkOntoAShareThatStoppedAnsweringNeverHoldsTheWindow) {
         EXPECT_EQ(rest.find(unanswered) != std::string::npos, noted) << name << ": " << rest;
         EXPECT_TRUE(rest.ends_with("| " + home)) << name << ": the folder shown changed: " << rest;
     }
+    EXPECT_EQ(said["choose"].second, " " + home + " | " + home);
 }
