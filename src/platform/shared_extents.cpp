@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "platform/safe_delete.h"
 
 namespace bramwick::SharedExtents {
 
@@ -62,6 +63,9 @@ bool isSubvolume(int folderFd, const std::string& name) {
     if (!S_ISDIR(entry.st_mode) || entry.st_ino != subvolumeRootInode ||
         entry.st_dev == folder.st_dev)
         return false;
+    // A btrfs drive mounted there, or a subvolume bind-mounted there, has the same inode and a
+    // device of its own too, but is a mount to undo, not a subvolume to delete.
+    if (SafeDelete::isMountRoot(folderFd, name)) return false;
     UniqueFd held(::openat(folderFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct statfs fs {};
     return held && ::fstatfs(held.get(), &fs) == 0 &&

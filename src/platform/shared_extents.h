@@ -15,7 +15,8 @@ namespace bramwick::SharedExtents {
 std::int64_t sharedBytes(const std::string& path);
 
 // Whether the folder `name` of `folderFd` (not followed) is the root of a btrfs subvolume: a
-// folder whose inode is 256 on btrfs, with a device number its folder does not have.
+// folder whose inode is 256 on btrfs, with a device number its folder does not have, and where
+// nothing is mounted (a mounted btrfs drive or bind-mounted subvolume is a mount, not one).
 bool isSubvolume(int folderFd, const std::string& name);
 
 } // namespace bramwick::SharedExtents

@@ -20,16 +20,6 @@ constexpr std::string_view dot = " \u00B7 ";
 constexpr double commandLimit = 600;
 constexpr double adminLimit = 900;
 
-// A list of words as a sentence says it: "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& words) {
-    std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
-        out += words[i];
-    }
-    return out;
-}
-
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts)
@@ -204,7 +194,7 @@ MaintenanceTask openWithList(const Probes& probes) {
                     if (int n = Readings::mimePackages(); n > 0)
                         parts.push_back(plural(n, "file type package"));
                     if (parts.empty()) return std::optional<std::string>();
-                    return std::optional<std::string>(listed(parts) + " of your own");
+                    return std::optional<std::string>(Text::listed(parts) + " of your own");
                 },
             .commands = commands};
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a copy-on-write file system shares is not offered as space to free: on a btrfs file system
 // of the test's own (an image mounted through a loop device, as root), a reflinked copy is a
-// duplicate that frees nothing, and a subvolume is said to be one, never "a mounted file system".
+// duplicate that frees nothing, and a subvolume is said to be one, never "a mounted file system",
+// while a btrfs drive or subvolume mounted somewhere is said to be a mounted file system.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -52,6 +53,35 @@ struct Btrfs {
         test::removeTree(folder);
     }
 };
+
+// A bind mount for the test's length, undone before the drive it shows is unmounted.
+struct BindMount {
+    std::string point;
+    bool mounted = false;
+
+    BindMount(const std::string& from, const std::string& to) : point(test::makeFolder(to)) {
+        mounted = test::runProgram("/usr/bin/mount", {"--bind", from, point}).status == 0;
+    }
+    ~BindMount() {
+        if (mounted) test::runProgram("/usr/bin/umount", {point});
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+};
+
+// Why a clean that deletes the folder at `path` as its one item failed ("no single failure"
+// when it did not fail once).
+std::string whyNotDeleted(const std::string& path) {
+    ScanItem item;
+    item.id = item.url = path;
+    item.name = path.substr(path.rfind('/') + 1);
+    CleanupCategory category;
+    category.id = "test";
+    category.action.kind = CleanAction::Kind::delete_;
+    auto outcome = Cleaner::clean({item}, category);
+    if (outcome.failures.size() != 1) return "no single failure";
+    return outcome.failures[0].reason;
+}
 
 std::string writeData(const std::string& path, std::size_t bytes, char seed) {
     std::string data(bytes, '\0');
@@ -116,17 +146,45 @@ TEST(CopyOnWrite, AReflinkedCopyFreesNothingAndASubvolumeIsSaidToBeOne) {
     EXPECT_FALSE(test::exists(fs.root + "/cache/old.log")) << "the rest of the folder went";
     EXPECT_TRUE(test::exists(fs.root + "/cache/build-root/object.o"));
 
-    ScanItem snapshots;
-    snapshots.id = snapshots.url = fs.root + "/snapshots";
-    snapshots.name = "snapshots";
-    CleanupCategory category;
-    category.id = "test";
-    category.action.kind = CleanAction::Kind::delete_;
-    auto outcome = Cleaner::clean({snapshots}, category);
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0].reason,
-              Text::homeShortened(snapshots.url) +
+    EXPECT_EQ(whyNotDeleted(fs.root + "/snapshots"),
+              Text::homeShortened(fs.root + "/snapshots") +
                   " is a btrfs subvolume, which only \"btrfs subvolume delete\" "
                   "removes, so it was left alone");
     EXPECT_TRUE(test::exists(fs.root + "/snapshots"));
+}
+
+// The root of a mount of the whole drive or of a subvolume has a subvolume's inode and a device
+// of its own too, but only unmounting removes it.
+TEST(CopyOnWrite, ABtrfsDriveOrSubvolumeMountedInsideAnItemIsSaidToBeAMountedFileSystem) {
+    if (auto why = whyNoBtrfs(); !why.empty()) GTEST_SKIP() << why;
+    Btrfs fs;
+    ASSERT_TRUE(fs.mounted) << "mkfs.btrfs or the loop mount failed";
+    ASSERT_EQ(test::runProgram("/usr/bin/btrfs", {"subvolume", "create", fs.root + "/sub"}).status,
+              0);
+    test::makeFile(fs.root + "/sub/kept.o", 1000);
+
+    struct Case {
+        std::string what, from, item;
+    };
+    const Case cases[] = {
+        {"the whole drive, inside a folder on another drive", fs.root, test::home() + "/cache"},
+        {"a subvolume, inside a folder on the same drive", fs.root + "/sub", fs.root + "/cache"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::makeFile(c.item + "/old.log", 1000);
+        BindMount drive(c.from, c.item + "/drive");
+        ASSERT_TRUE(drive.mounted);
+        const std::string shown = Text::homeShortened(drive.point);
+
+        const auto inside = SafeDelete::remove(c.item);
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(*inside, shown + " is another mounted file system and was left alone");
+        EXPECT_FALSE(test::exists(c.item + "/old.log")) << "the rest of the folder went";
+
+        EXPECT_EQ(whyNotDeleted(drive.point),
+                  shown + " is a mounted file system and was left alone");
+        EXPECT_TRUE(test::exists(fs.root + "/sub/kept.o"));
+    }
+    test::removeTree(test::home() + "/cache");
 }
