@@ -127,8 +127,11 @@ int serveTrash(const std::string& point, const std::string& type, uid_t user) {
 }
 
 int serveFolders(const std::string& folder) {
-    auto listing = FolderListing::here(folder);
+    // Only the first touch has to answer within answerLimit: a big folder then has listLimit.
+    struct stat st {};
+    ::lstat(folder.c_str(), &st);
     say("answered");
+    auto listing = FolderListing::here(folder);
     say("state\t" + std::to_string(static_cast<int>(listing.state)));
     for (const auto& found : listing.folders)
         say("folder\t" + Trash::encodePath(found.name) + "\t" + (found.mayNotAnswer ? "1" : "0"));
@@ -146,7 +149,7 @@ int serveKind(const std::string& path) {
 
 int serveContents(const std::string& folder) {
     struct stat st {};
-    ::lstat(folder.c_str(), &st);
+    ::lstat(folder.c_str(), &st); // the first touch, which has to answer within answerLimit
     say("answered");
     sayEntriesOf(folder);
     say("end");

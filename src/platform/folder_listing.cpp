@@ -101,4 +101,28 @@ Kind kindHere(const std::string& path) {
     return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
 }
 
+std::string throughLinks(const std::string& path) {
+    std::string done; // resolved so far, without a link in it ("" for the root)
+    std::string rest = Paths::standardised(path);
+    for (int links = 0; rest != "/";) {
+        const std::size_t end = rest.find('/', 1);
+        const std::string next = done + rest.substr(0, end);
+        rest = end == std::string::npos ? "/" : rest.substr(end);
+        if (DriveProbe::quietHolder(next)) return Paths::standardised(next + rest);
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(next.c_str(), target, sizeof target - 1);
+        if (length <= 0 || ++links > 40) return Paths::standardised(next + rest);
+        const std::string written(target, static_cast<std::size_t>(length));
+        // Read in a folder without links above it: a ".." in it climbs where the link would.
+        rest = Paths::standardised((written.front() == '/' ? "" : done + "/") + written + rest);
+        done.clear();
+    }
+    return done.empty() ? "/" : done;
+}
+
 } // namespace bramwick::FolderListing

@@ -41,4 +41,10 @@ Kind kindOf(const std::string& path);
 // The same, looked at in this process: the helper's side.
 Kind kindHere(const std::string& path);
 
+// `path` (absolute, standardised) with its links resolved as far as can be without looking at a
+// file system that may not answer: from the first component on such a file system, the rest is
+// kept as written. A link that leads onto one thus gives a path that DriveProbe::quietHolder
+// sees there. A link that cannot be read, or too many links, leave the rest as written.
+std::string throughLinks(const std::string& path);
+
 } // namespace bramwick::FolderListing

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 #include <QApplication>
 #include <QCompleter>
@@ -60,6 +61,13 @@ SheetValues::PathKind pathKind(FolderListing::Kind kind) {
 
 std::string joined(const std::string& folder, const std::string& name) {
     return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+// Where `path` leads when that is on a drive that may not answer (through a link onto a share),
+// so that drive is looked at only aside and is the folder shown or chosen; `path` otherwise.
+std::string throughLinksOntoQuietDrive(const std::string& path) {
+    std::string led = FolderListing::throughLinks(path);
+    return DriveProbe::quietHolder(led) ? led : path;
 }
 
 QIcon folderIcon(bool mayNotAnswer) {
@@ -253,13 +261,17 @@ void FolderDialog::lookAside(std::function<Answer()> look,
                 if (!self) return;
                 --self->looks_;
                 then(answer);
+                // Choose pressed meanwhile answers now, unless a note came to be read first.
+                if (self && self->looks_ == 0 && std::exchange(self->acceptAsked_, false) &&
+                    self->isVisible())
+                    self->accept();
             },
             Qt::QueuedConnection);
     }).detach();
 }
 
 void FolderDialog::setFolder(const std::string& folder) {
-    const std::string wanted = Paths::standardised(folder);
+    const std::string wanted = throughLinksOntoQuietDrive(Paths::standardised(folder));
     const int asked = ++folderAsked_;
     if (!DriveProbe::quietHolder(wanted)) {
         showListing(wanted, FolderListing::here(wanted));
@@ -309,7 +321,7 @@ void FolderDialog::offerCompletions(const QString& typed) {
         completedFolder_ = toQString(folder);
         QStringList offered;
         // On a drive that may not answer nothing is offered: asking it would take seconds.
-        if (!DriveProbe::quietHolder(folder))
+        if (!DriveProbe::quietHolder(FolderListing::throughLinks(folder)))
             for (const auto& found : FolderListing::here(folder).folders)
                 offered << written + toQString(found.name);
         completions_->setStringList(offered);
@@ -355,9 +367,13 @@ void FolderDialog::makeFolder(const QString& name) {
 }
 
 void FolderDialog::accept() {
-    if (looks_ > 0) return; // what is shown is about to change
-    const std::string folder = SheetValues::chosenFolder(typed_->text().toStdString(), shown_,
-                                                         pickedInList(), Edition::home());
+    // What is shown is about to change: answered once it has.
+    if (looks_ > 0) {
+        acceptAsked_ = true;
+        return;
+    }
+    const std::string folder = throughLinksOntoQuietDrive(SheetValues::chosenFolder(
+        typed_->text().toStdString(), shown_, pickedInList(), Edition::home()));
     if (!DriveProbe::quietHolder(folder)) {
         answer(folder, FolderListing::kindHere(folder));
         return;
@@ -389,6 +405,7 @@ std::optional<std::string> FolderDialog::pickedInList() const {
 }
 
 void FolderDialog::refuse(const std::string& problem) {
+    acceptAsked_ = false;
     auto* note = new QMessageBox(QMessageBox::Warning, windowTitle(), toQString(problem),
                                  QMessageBox::Ok, this);
     note->setObjectName("folderProblem");

@@ -46,7 +46,8 @@ class FolderDialog : public QDialog {
 
     // Shows the folders of `folder` (absolute). A folder that cannot be shown is said in a note
     // and the one shown stays. One on a drive that may not answer is shown once a helper has
-    // listed it (DriveProbe), a few seconds at most, while the dialog goes on answering.
+    // listed it (DriveProbe), a few seconds at most, while the dialog goes on answering; one
+    // reached through a link onto such a drive is shown, and chosen, as where the link leads.
     void setFolder(const std::string& folder);
     // The folder shown.
     const std::string& folder() const { return shown_; }
@@ -60,6 +61,8 @@ class FolderDialog : public QDialog {
         refusal_ = std::move(refusal);
     }
 
+    // Pressed while a drive that may not answer is being looked at, answers once the look is
+    // back, unless it ended in a note.
     void accept() override;
 
   private:
@@ -87,8 +90,9 @@ class FolderDialog : public QDialog {
     std::function<std::optional<std::string>()> refusal_;
     std::string shown_;
     std::string chosen_;
-    int folderAsked_ = 0; // folders asked for so far: only the last one asked is shown
-    int looks_ = 0;       // looks at drives that may not answer still out
+    int folderAsked_ = 0;      // folders asked for so far: only the last one asked is shown
+    int looks_ = 0;            // looks at drives that may not answer still out
+    bool acceptAsked_ = false; // Choose pressed while a look was out: answered once all are back
 };
 
 } // namespace bramwick

@@ -2,14 +2,18 @@
 // The folders a folder dialog shows, listed here or by the drives' helper process: the same
 // folders either way, names that hold a tab or a line break included.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/drive_probe.h"
 #include "platform/folder_listing.h"
 #include "support/fixture.h"
+#include "support/hung_mount.h"
 
 using namespace bramwick;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -20,7 +24,42 @@ std::vector<std::string> names(const FolderListing::Listing& listing) {
     return out;
 }
 
+// A folder whose listing waits on a share that stopped answering, while the folder itself
+// answers at once: a link in it leads there through another link, which only a look follows.
+// Says how long the helper's listing was waited for (ms), or "listed" when it came.
+int listingThatWaits(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1 || !test::enterPrivateMounts()) return 77;
+    const std::string& root = arguments[0];
+    test::HungMount hung(root + "/nas", 30);
+    if (!hung.mounted()) return 78;
+    test::makeFolder(root + "/folder");
+    test::makeLink(root + "/nas", root + "/folder/share");
+    test::makeLink("share/inside", root + "/folder/through");
+    const auto started = Clock::now();
+    const auto listing = DriveProbe::folders(root + "/folder");
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    std::printf("%s\n", listing ? "listed" : std::to_string(waited.count()).c_str());
+    return 0;
+}
+
+test::Role listingRole("listing-that-waits", listingThatWaits);
+
 } // namespace
+
+TEST(FolderListing, AFolderThatAnsweredHasTheListLimitToBeListed) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    const std::string root = test::makeTemporaryFolder("listing-waits");
+    auto run = test::runRole("listing-that-waits", {root});
+    test::removeTree(root);
+    if (run.status == 77) GTEST_SKIP() << "no private mount namespace here";
+    if (run.status == 78) GTEST_SKIP() << "no FUSE here (/dev/fuse)";
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(run.output, "listed\n");
+    const long waited = std::stol(run.output);
+    EXPECT_GE(waited, std::chrono::milliseconds(DriveProbe::listLimit).count() - 200);
+    EXPECT_LT(waited, std::chrono::milliseconds(DriveProbe::listLimit).count() + 2'000);
+}
 
 TEST(FolderListing, ListsFoldersAndLinksToFoldersByNameHereAndThroughTheHelper) {
     const std::string root = test::makeTemporaryFolder("listing");
@@ -67,5 +106,29 @@ TEST(FolderListing, ListsFoldersAndLinksToFoldersByNameHereAndThroughTheHelper) 
     });
     ASSERT_NE(file, entries.end());
     EXPECT_GT(file->bytes, 0);
+    test::removeTree(root);
+}
+
+// Where a path leads through its links, worked out without a look at the drives that may not
+// answer; none is mounted here, so every link is followed.
+TEST(FolderListing, ThroughLinksFollowsEveryLinkOfAPath) {
+    const std::string root = test::makeTemporaryFolder("through-links");
+    test::makeFolder(root + "/real/inner");
+    test::makeLink(root + "/real", root + "/absolute");
+    test::makeLink("real/inner", root + "/relative");
+    test::makeLink("../../real", root + "/real/inner/up");
+    test::makeLink(root + "/relative", root + "/chain");
+    test::makeLink("loop", root + "/loop");
+    const std::pair<std::string, std::string> cases[] = {
+        {root + "/real/inner", root + "/real/inner"},
+        {root + "/absolute/inner", root + "/real/inner"},
+        {root + "/relative", root + "/real/inner"},
+        {root + "/chain/up/inner/", root + "/real/inner"},
+        {root + "/absolute/missing/more", root + "/real/missing/more"},
+        {root + "/loop/x", root + "/loop/x"},
+        {"/", "/"},
+    };
+    for (const auto& [path, led] : cases)
+        EXPECT_EQ(FolderListing::throughLinks(path), led) << path;
     test::removeTree(root);
 }
